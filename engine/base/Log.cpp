@@ -1,0 +1,68 @@
+#include "engine/base/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::map<int, LogObserver> observers;
+  int nextId = 1;
+  bool toStderr = true;
+};
+
+LogState& state() {
+  static LogState s;
+  return s;
+}
+
+}  // namespace
+
+void log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string line;
+  if (n > 0) {
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    line.assign(buffer.data(), static_cast<size_t>(n));
+  }
+  va_end(args);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+  for (auto& [id, observer] : s.observers) observer(line);
+}
+
+int addLogObserver(LogObserver observer) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int id = s.nextId++;
+  s.observers.emplace(id, std::move(observer));
+  return id;
+}
+
+void removeLogObserver(int id) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.observers.erase(id);
+}
+
+void setLogToStderr(bool enabled) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.toStderr = enabled;
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// printf-style log line to standard error. Safe from any thread.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Observers see every line without its newline (the desktop trace, tests). Called on the
+// thread that logged, under the log's lock: keep them short and do not log from them.
+using LogObserver = std::function<void(const std::string& line)>;
+int addLogObserver(LogObserver observer);
+void removeLogObserver(int id);
+
+// Tests silence standard error without losing observers.
+void setLogToStderr(bool enabled);
+
+}  // namespace engine
