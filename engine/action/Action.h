@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Node;
+
+// Something that changes a node over time. The ActionManager owns running actions: it calls
+// startWithTarget() once, then step(dt) every frame with scheduler time until isDone(), then
+// stop(). Targets are not retained by the action.
+class Action : public Ref {
+ public:
+  static constexpr int kInvalidTag = -1;
+
+  virtual void startWithTarget(Node* target);
+  // Ends the action; the target is forgotten.
+  virtual void stop();
+  // Advances by dt seconds.
+  virtual void step(float dt) = 0;
+  // Applies progress t in [0, 1]; 1 means finished.
+  virtual void update(float t);
+  virtual bool isDone() const { return true; }
+
+  Node* getTarget() const { return _target; }
+  void setTarget(Node* target) { _target = target; }
+  // The node the action was run on (wrappers pass their own target to inner actions).
+  Node* getOriginalTarget() const { return _originalTarget; }
+  int getTag() const { return _tag; }
+  void setTag(int tag) { _tag = tag; }
+
+ protected:
+  Node* _target = nullptr;
+  Node* _originalTarget = nullptr;
+  int _tag = kInvalidTag;
+};
+
+// An action with a known length.
+class FiniteTimeAction : public Action {
+ public:
+  float getDuration() const { return _duration; }
+  void setDuration(float duration) { _duration = duration < 0 ? 0 : duration; }
+  // Seconds stepped beyond the end once done; a sequence hands them to the next action so
+  // that chained timings do not drift by a frame each.
+  virtual float getOvershoot() const = 0;
+
+ protected:
+  float _duration = 0;
+};
+
+// Runs over a duration. Elapsed time is kept in double so that 240 steps of 1/60 reach 4.0.
+class ActionInterval : public FiniteTimeAction {
+ public:
+  bool initWithDuration(float duration) {
+    setDuration(duration);
+    return true;
+  }
+
+  void startWithTarget(Node* target) override;
+  void step(float dt) override;
+  bool isDone() const override;
+  float getOvershoot() const override;
+  double getElapsed() const { return _elapsed; }
+
+ protected:
+  double _elapsed = 0;
+};
+
+// Happens at once: the first step applies it and reports the whole dt as overshoot.
+class ActionInstant : public FiniteTimeAction {
+ public:
+  void startWithTarget(Node* target) override;
+  void step(float dt) override;
+  bool isDone() const override { return _done; }
+  float getOvershoot() const override { return _done ? _lastDt : 0; }
+
+ protected:
+  bool _done = false;
+  float _lastDt = 0;
+};
+
+}  // namespace engine

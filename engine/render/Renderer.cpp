@@ -1,0 +1,50 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void NullRenderer::beginFrame(const Size&) {
+  ++_frames;
+  _draws.clear();
+  _drawCount = 0;
+  _stencilDepth = 0;
+}
+
+void NullRenderer::endFrame() {}
+
+void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices,
+                                 size_t vertexCount, const uint16_t*, size_t indexCount,
+                                 BlendMode blend) {
+  ++_drawCount;
+  if (!_recording) return;
+  Draw draw;
+  draw.texture = texture;
+  draw.vertexCount = vertexCount;
+  draw.indexCount = indexCount;
+  draw.blend = blend;
+  draw.stencilDepth = _stencilDepth;
+  if (vertexCount > 0) {
+    float minX = vertices[0].position.x, maxX = minX;
+    float minY = vertices[0].position.y, maxY = minY;
+    for (size_t i = 1; i < vertexCount; ++i) {
+      minX = std::min(minX, vertices[i].position.x);
+      maxX = std::max(maxX, vertices[i].position.x);
+      minY = std::min(minY, vertices[i].position.y);
+      maxY = std::max(maxY, vertices[i].position.y);
+    }
+    draw.bounds = Rect(minX, minY, maxX - minX, maxY - minY);
+    draw.color = vertices[0].color;
+  }
+  _draws.push_back(draw);
+}
+
+void NullRenderer::beginStencilMask(float) { ++_stencilDepth; }
+
+void NullRenderer::beginStencilContent(bool) {}
+
+void NullRenderer::endStencil() {
+  if (_stencilDepth > 0) --_stencilDepth;
+}
+
+}  // namespace engine

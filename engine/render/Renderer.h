@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+
+namespace engine {
+
+class Texture;
+
+// How a draw combines with what is below it. Colours arrive premultiplied by alpha.
+enum class BlendMode {
+  Normal,    // src + dst * (1 - src.a)
+  Additive,  // src + dst
+};
+
+// One corner of what a node draws: a point in design coordinates already transformed by the
+// node's world transform, the colour premultiplied with the node's cascaded opacity and tint,
+// and a texture coordinate in [0, 1] (ignored when drawing without a texture).
+struct Vertex {
+  Vec2 position;
+  Color4F color;
+  Vec2 texCoord;
+};
+
+// What nodes draw through, in tree order. Nodes never talk to the GPU.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // A frame of the given design size begins (cleared to black) and ends (presented).
+  virtual void beginFrame(const Size& designSize) = 0;
+  virtual void endFrame() = 0;
+
+  // Indexed triangles; texture null draws solid colour.
+  virtual void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                             const uint16_t* indices, size_t indexCount, BlendMode blend) = 0;
+
+  // Corners in the order bottom-left, bottom-right, top-left, top-right.
+  void drawQuad(const Texture* texture, const Vertex corners[4], BlendMode blend) {
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    drawTriangles(texture, corners, 4, kIndices, 6, blend);
+  }
+
+  // Clipping: draws between beginStencilMask and beginStencilContent only write the mask
+  // (pixels whose alpha exceeds the threshold); draws after beginStencilContent show only
+  // inside the mask (outside when inverted) until endStencil. Clips nest.
+  virtual void beginStencilMask(float alphaThreshold) = 0;
+  virtual void beginStencilContent(bool inverted) = 0;
+  virtual void endStencil() = 0;
+};
+
+// Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests.
+class NullRenderer : public Renderer {
+ public:
+  struct Draw {
+    const Texture* texture = nullptr;
+    size_t vertexCount = 0;
+    size_t indexCount = 0;
+    BlendMode blend = BlendMode::Normal;
+    int stencilDepth = 0;
+    // Bounds of the vertices and the colour of the first one.
+    Rect bounds;
+    Color4F color;
+  };
+
+  void beginFrame(const Size& designSize) override;
+  void endFrame() override;
+  void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                     const uint16_t* indices, size_t indexCount, BlendMode blend) override;
+  void beginStencilMask(float alphaThreshold) override;
+  void beginStencilContent(bool inverted) override;
+  void endStencil() override;
+
+  // Draws of the last frame begun (kept after endFrame until the next beginFrame).
+  const std::vector<Draw>& getDraws() const { return _draws; }
+  unsigned getFrameCount() const { return _frames; }
+  // Recording can be turned off for benchmarks; counting continues.
+  void setRecording(bool recording) { _recording = recording; }
+  size_t getDrawCount() const { return _drawCount; }
+
+ private:
+  std::vector<Draw> _draws;
+  unsigned _frames = 0;
+  size_t _drawCount = 0;
+  int _stencilDepth = 0;
+  bool _recording = true;
+};
+
+}  // namespace engine
