@@ -1,0 +1,203 @@
+#include "engine/http/HttpClient.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+namespace detail {
+struct HttpTicket {
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> delivered{false};
+};
+}  // namespace detail
+
+const char* toString(HttpMethod method) {
+  return method == HttpMethod::Post ? "POST" : "GET";
+}
+
+HttpRequestHandle::HttpRequestHandle(std::shared_ptr<detail::HttpTicket> ticket)
+    : _ticket(std::move(ticket)) {}
+
+void HttpRequestHandle::cancel() {
+  if (_ticket) _ticket->cancelled = true;
+}
+
+bool HttpRequestHandle::isPending() const {
+  return _ticket && !_ticket->cancelled && !_ticket->delivered;
+}
+
+void HttpRequestGuard::add(HttpRequestHandle handle) {
+  // Forget what is finished so a long-lived owner does not grow without bound.
+  std::vector<HttpRequestHandle> live;
+  for (auto& h : _handles) {
+    if (h.isPending()) live.push_back(std::move(h));
+  }
+  live.push_back(std::move(handle));
+  _handles = std::move(live);
+}
+
+void HttpRequestGuard::cancelAll() {
+  for (auto& h : _handles) h.cancel();
+  _handles.clear();
+}
+
+struct HttpClient::State {
+  struct Job {
+    HttpRequest request;
+    HttpCallback callback;
+    std::shared_ptr<detail::HttpTicket> ticket;
+  };
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> queue;
+  std::shared_ptr<HttpTransport> transport;
+  HttpSettings settings;
+  MainThreadPost post;
+  std::thread worker;
+  bool stopping = false;
+  std::atomic<bool> abort{false};
+
+  HttpObserver observer;  // main thread only
+};
+
+namespace {
+
+HttpClient::MainThreadPost defaultPost() {
+  return [](std::function<void()> fn) { fn(); };
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainThreadPost post)
+    : _state(std::make_shared<State>()) {
+  _state->transport = std::move(transport);
+  _state->post = post ? std::move(post) : defaultPost();
+}
+
+HttpClient::~HttpClient() {
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->stopping = true;
+    _state->abort = true;
+    for (auto& job : _state->queue) job.ticket->cancelled = true;
+    _state->queue.clear();
+  }
+  _state->wake.notify_all();
+  if (_state->worker.joinable()) _state->worker.join();
+}
+
+HttpClient& HttpClient::getInstance() {
+  static HttpClient instance;
+  return instance;
+}
+
+void HttpClient::setTransport(std::unique_ptr<HttpTransport> transport) {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->transport = std::move(transport);
+}
+
+void HttpClient::setSettings(const HttpSettings& settings) {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->settings = settings;
+}
+
+HttpSettings HttpClient::getSettings() const {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->settings;
+}
+
+void HttpClient::setObserver(HttpObserver observer) {
+  _state->observer = std::move(observer);
+}
+
+HttpRequestHandle HttpClient::get(const std::string& url, HttpCallback callback,
+                                  HttpHeaders headers) {
+  return send({HttpMethod::Get, url, {}, std::move(headers)}, std::move(callback));
+}
+
+HttpRequestHandle HttpClient::post(const std::string& url, const std::string& body,
+                                   HttpCallback callback, HttpHeaders headers) {
+  return send({HttpMethod::Post, url, body, std::move(headers)}, std::move(callback));
+}
+
+HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
+  if (_state->observer) {
+    HttpEvent event;
+    event.kind = HttpEvent::Kind::Request;
+    event.method = request.method;
+    event.url = request.url;
+    event.body = request.body;
+    _state->observer(event);
+  }
+  auto ticket = std::make_shared<detail::HttpTicket>();
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->queue.push_back({std::move(request), std::move(callback), ticket});
+    if (!_state->worker.joinable()) _state->worker = std::thread([this] { workerLoop(); });
+  }
+  _state->wake.notify_one();
+  return HttpRequestHandle(ticket);
+}
+
+void HttpClient::workerLoop() {
+  // Only `_state` is touched here: the destructor joins this thread before it goes.
+  State& s = *_state;
+  for (;;) {
+    State::Job job;
+    std::shared_ptr<HttpTransport> transport;
+    HttpSettings settings;
+    {
+      std::unique_lock<std::mutex> lock(s.mutex);
+      s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
+      if (s.stopping) return;
+      job = std::move(s.queue.front());
+      s.queue.pop_front();
+      transport = s.transport;
+      settings = s.settings;
+    }
+    if (job.ticket->cancelled) continue;  // nobody is waiting for it any more
+
+    HttpResponse response;
+    if (!transport) {
+      response.error = "no HTTP transport installed";
+    } else {
+      response = transport->perform(job.request, settings, s.abort);
+    }
+    if (s.abort) return;
+    if (!response.succeeded && response.error.empty()) {
+      response.error = "HTTP status " + std::to_string(response.status);
+    }
+
+    // Deliveries still queued when the client dies find no state and do nothing.
+    std::weak_ptr<State> weak = _state;
+    s.post([weak, job = std::move(job), response = std::move(response)]() {
+      auto state = weak.lock();
+      if (!state) return;
+      if (!response.succeeded) {
+        log("http: %s %s failed: %s", toString(job.request.method), job.request.url.c_str(),
+            response.error.c_str());
+      }
+      if (state->observer) {
+        HttpEvent event;
+        event.kind = HttpEvent::Kind::Done;
+        event.method = job.request.method;
+        event.url = job.request.url;
+        event.status = response.status;
+        event.ok = response.succeeded;
+        event.bytes = response.body.size();
+        state->observer(event);
+      }
+      if (job.ticket->cancelled) return;
+      job.ticket->delivered = true;
+      if (job.callback) job.callback(response);
+    });
+  }
+}
+
+}  // namespace engine

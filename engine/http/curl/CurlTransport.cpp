@@ -1,0 +1,172 @@
+#include "engine/http/curl/CurlTransport.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+#include <string>
+
+namespace engine {
+namespace {
+
+constexpr int kMaxRedirects = 5;
+constexpr int kPollMs = 50;  // how long an abort may wait
+
+// One easy handle and one multi handle, reused so connections stay open between requests.
+struct CurlState {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+struct Sink {
+  std::string* body;
+  std::size_t limit;
+  bool overflow = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (sink->body->size() + n > sink->limit) {
+    sink->overflow = true;
+    return 0;  // makes curl stop with a write error
+  }
+  sink->body->append(data, n);
+  return n;
+}
+
+bool headerIsClean(const std::string& name, const std::string& value) {
+  if (name.empty() || name.find_first_of(":\r\n") != std::string::npos) return false;
+  return value.find_first_of("\r\n") == std::string::npos;
+}
+
+bool schemeAllowed(const std::string& url) {
+  auto startsWith = [&](const char* prefix) {
+    const std::string p(prefix);
+    if (url.size() < p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
+class CurlTransport : public HttpTransport {
+ public:
+  CurlTransport() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    _s.easy = curl_easy_init();
+    _s.multi = curl_multi_init();
+  }
+
+  ~CurlTransport() override {
+    if (_s.multi) curl_multi_cleanup(_s.multi);
+    if (_s.easy) curl_easy_cleanup(_s.easy);
+  }
+
+  HttpResponse perform(const HttpRequest& request, const HttpSettings& settings,
+                       const std::atomic<bool>& abort) override {
+    HttpResponse response;
+    if (!_s.easy || !_s.multi) {
+      response.error = "libcurl could not start";
+      return response;
+    }
+    if (!schemeAllowed(request.url)) {
+      response.error = "only http and https addresses are fetched";
+      return response;
+    }
+
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers) {
+      if (!headerIsClean(name, value)) {
+        curl_slist_free_all(headers);
+        response.error = "header \"" + name + "\" holds a line break or a colon";
+        return response;
+      }
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    }
+
+    CURL* easy = _s.easy;
+    curl_easy_reset(easy);
+    _s.error[0] = '\0';
+    Sink sink{&response.body, settings.maxBodyBytes};
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, toMs(settings.connectTimeout));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, toMs(settings.totalTimeout));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _s.error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (request.method == HttpMethod::Post) {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    const CURLcode code = run(abort);
+    curl_slist_free_all(headers);
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<int>(status);
+    if (abort) {
+      response.error = "aborted at shutdown";
+    } else if (sink.overflow) {
+      response.error = "body larger than " + std::to_string(settings.maxBodyBytes) + " bytes";
+    } else if (code != CURLE_OK) {
+      response.error = _s.error[0] ? _s.error : curl_easy_strerror(code);
+    } else if (status < 200 || status > 299) {
+      response.error = "HTTP status " + std::to_string(status);
+    } else {
+      response.succeeded = true;
+    }
+    return response;
+  }
+
+ private:
+  static long toMs(double seconds) {
+    return seconds <= 0 ? 0L : static_cast<long>(seconds * 1000.0 + 0.5);
+  }
+
+  // Drives the transfer in short polls so a shutdown does not wait for a slow server.
+  CURLcode run(const std::atomic<bool>& abort) {
+    curl_multi_add_handle(_s.multi, _s.easy);
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running > 0 && !abort) {
+      if (curl_multi_perform(_s.multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running > 0) curl_multi_poll(_s.multi, nullptr, 0, kPollMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(_s.multi, &left)) {
+      if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+    }
+    if (abort) result = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_remove_handle(_s.multi, _s.easy);
+    return result;
+  }
+
+  CurlState _s;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> createCurlTransport() {
+  return std::make_unique<CurlTransport>();
+}
+
+}  // namespace engine
