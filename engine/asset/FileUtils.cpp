@@ -1,0 +1,170 @@
+#include "engine/asset/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+std::string withSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileUtils& FileUtils::getInstance() {
+  static FileUtils instance;
+  return instance;
+}
+
+void FileUtils::setSearchRoot(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _searchRoot = withSlash(dir);
+}
+
+std::string FileUtils::searchRoot() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _searchRoot;
+}
+
+std::string FileUtils::fullPath(const std::string& name) const {
+  if (name.empty() || name[0] == '/') return name;
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _searchRoot + name;
+}
+
+bool FileUtils::exists(const std::string& name) const {
+  if (name.empty()) return false;
+  struct stat st {};
+  return ::stat(fullPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileUtils::readFile(const std::string& name, std::string& out) const {
+  out.clear();
+  const std::string path = fullPath(name);
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!f) {
+    log("cannot open file '%s' (%s)", name.c_str(),
+        path.empty() ? "empty name" : std::strerror(errno));
+    return false;
+  }
+  char buffer[64 * 1024];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    log("cannot read file '%s'", name.c_str());
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> FileUtils::readBytes(const std::string& name) const {
+  std::string data;
+  readFile(name, data);
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+std::string FileUtils::readText(const std::string& name) const {
+  std::string data;
+  readFile(name, data);
+  return data;
+}
+
+void FileUtils::setWritablePath(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _writablePath = withSlash(dir);
+  _writableMade = false;
+}
+
+std::string FileUtils::writablePath() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_writablePath.empty()) {
+    _writablePath = withSlash(defaultWritablePath());
+  }
+  if (!_writableMade) {
+    _writableMade = makeDirectories(_writablePath);
+    if (!_writableMade) log("cannot create writable folder '%s'", _writablePath.c_str());
+  }
+  return _writablePath;
+}
+
+std::string FileUtils::defaultWritablePath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return withSlash(xdg) + "hangul/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return withSlash(home) + ".local/share/hangul/";
+  return "/tmp/hangul/";
+}
+
+bool FileUtils::makeDirectories(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::string path;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    path = dir.substr(0, pos);
+    if (path.empty()) continue;
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size) {
+  // One temporary name per process: two processes sharing a data folder cannot tear each other.
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    log("cannot write file '%s' (%s)", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  bool ok = writeAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+    // The rename itself must reach the disk too.
+    const int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return true;
+  }
+  log("cannot write file '%s' (%s)", path.c_str(), std::strerror(ok ? errno : savedErrno));
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace engine

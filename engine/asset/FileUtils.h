@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// File access for the whole engine. Every relative name the game uses ("splash.png",
+// "game9_1/A/data.json") lives under one asset root; absolute names are taken as they are
+// (pictures downloaded into the writable folder are named by their full path).
+// Paths are set once at start-up and may be read from any thread.
+class FileUtils {
+ public:
+  static FileUtils& getInstance();
+
+  // The asset root. Empty means the current directory. A trailing '/' is added.
+  void setSearchRoot(const std::string& dir);
+  std::string searchRoot() const;
+
+  // Where a name lives: absolute names unchanged, others under the asset root. The file need
+  // not exist; exists() tells.
+  std::string fullPath(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  // The whole file. A missing or unreadable file gives an empty result and a log line naming it.
+  std::vector<uint8_t> readBytes(const std::string& name) const;
+  std::string readText(const std::string& name) const;
+
+  // The folder for settings and downloads, ending in '/'; created on first use. Defaults to the
+  // per-user data folder ($XDG_DATA_HOME/hangul, else ~/.local/share/hangul).
+  void setWritablePath(const std::string& dir);
+  std::string writablePath() const;
+  static std::string defaultWritablePath();
+
+  // Replaces `path` atomically: a temporary beside it, flushed to disk, then renamed over it,
+  // so a crash leaves the old or the new file, never a torn one. False (and a log line) on
+  // failure, the old file untouched.
+  static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+  static bool writeFileAtomically(const std::string& path, const std::string& text) {
+    return writeFileAtomically(path, text.data(), text.size());
+  }
+
+  // mkdir -p; true when the folder exists afterwards.
+  static bool makeDirectories(const std::string& dir);
+
+ private:
+  FileUtils() = default;
+  bool readFile(const std::string& name, std::string& out) const;
+
+  mutable std::mutex _mutex;
+  std::string _searchRoot;
+  mutable std::string _writablePath;  // filled with the default on first use
+  mutable bool _writableMade = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,349 @@
+#include "engine/store/SettingsStore.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFileName = "settings.xml";
+
+const char* typeName(SettingValue::Type type) {
+  switch (type) {
+    case SettingValue::Type::Bool:
+      return "bool";
+    case SettingValue::Type::Int:
+      return "int";
+    case SettingValue::Type::Float:
+      return "float";
+    case SettingValue::Type::String:
+      return "string";
+  }
+  return "string";
+}
+
+bool parseInt(const std::string& text, int& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end || end == text.c_str() || errno == ERANGE || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  out = static_cast<int>(v);
+  return true;
+}
+
+// Any float text strtof takes in full, hex floats included (how the file stores them).
+bool parseFloat(const std::string& text, float& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (*end || end == text.c_str()) return false;
+  out = v;
+  return true;
+}
+
+// Hex float: exact for every value, NaN and infinities included.
+std::string exactFloat(float v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%a", static_cast<double>(v));
+  return buffer;
+}
+
+// Reads one <type key="...">text</type> element; false when it does not make a value.
+bool readEntry(const pugi::xml_node& node, std::string& key, SettingValue& value) {
+  const pugi::xml_attribute keyAttr = node.attribute("key");
+  if (!keyAttr) return false;
+  key = keyAttr.value();
+  const std::string text = node.child_value();
+  const std::string type = node.name();
+  if (type == "bool") {
+    if (text != "true" && text != "false") return false;
+    value = SettingValue::ofBool(text == "true");
+  } else if (type == "int") {
+    int v = 0;
+    if (!parseInt(text, v)) return false;
+    value = SettingValue::ofInt(v);
+  } else if (type == "float") {
+    float v = 0;
+    if (!parseFloat(text, v)) return false;
+    value = SettingValue::ofFloat(v);
+  } else if (type == "string") {
+    value = SettingValue::ofString(text);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SettingValue SettingValue::ofBool(bool v) {
+  SettingValue s;
+  s.type = Type::Bool;
+  s.boolValue = v;
+  return s;
+}
+
+SettingValue SettingValue::ofInt(int v) {
+  SettingValue s;
+  s.type = Type::Int;
+  s.intValue = v;
+  return s;
+}
+
+SettingValue SettingValue::ofFloat(float v) {
+  SettingValue s;
+  s.type = Type::Float;
+  s.floatValue = v;
+  return s;
+}
+
+SettingValue SettingValue::ofString(std::string v) {
+  SettingValue s;
+  s.type = Type::String;
+  s.stringValue = std::move(v);
+  return s;
+}
+
+SettingValue SettingValue::parse(const std::string& text) {
+  if (text == "true" || text == "false") return ofBool(text == "true");
+  int i = 0;
+  if (parseInt(text, i)) return ofInt(i);
+  // Only plain decimals: "nan", "inf" and hex stay strings.
+  float f = 0;
+  if (text.find_first_not_of("+-.0123456789eE") == std::string::npos &&
+      text.find_first_of("0123456789") != std::string::npos && parseFloat(text, f) &&
+      std::isfinite(f)) {
+    return ofFloat(f);
+  }
+  return ofString(text);
+}
+
+std::string SettingValue::toText() const {
+  switch (type) {
+    case Type::Bool:
+      return boolValue ? "true" : "false";
+    case Type::Int:
+      return std::to_string(intValue);
+    case Type::Float: {
+      char buffer[64];
+      for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(floatValue));
+        if (std::strtof(buffer, nullptr) == floatValue) break;
+      }
+      return buffer;
+    }
+    case Type::String:
+      return stringValue;
+  }
+  return stringValue;
+}
+
+bool SettingValue::operator==(const SettingValue& o) const {
+  if (type != o.type) return false;
+  switch (type) {
+    case Type::Bool:
+      return boolValue == o.boolValue;
+    case Type::Int:
+      return intValue == o.intValue;
+    case Type::Float:
+      return std::memcmp(&floatValue, &o.floatValue, sizeof floatValue) == 0;  // NaN == NaN
+    case Type::String:
+      return stringValue == o.stringValue;
+  }
+  return false;
+}
+
+SettingsStore& SettingsStore::getInstance() {
+  static SettingsStore instance;
+  return instance;
+}
+
+void SettingsStore::ensureOpen() const {
+  if (_opened) return;
+  load(FileUtils::getInstance().writablePath() + kFileName);
+}
+
+void SettingsStore::open(const std::string& file) { load(file); }
+
+void SettingsStore::load(const std::string& file) const {
+  _opened = true;
+  _file = file;
+  _values.clear();
+
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    if (errno != ENOENT) log("settings '%s': cannot open (%s)", file.c_str(), std::strerror(errno));
+    return;  // first run: no file yet
+  }
+  std::string text;
+  char buffer[16 * 1024];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+
+  std::string problem;
+  std::map<std::string, SettingValue> values;
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  const pugi::xml_node root = doc.child("settings");
+  if (!parsed) {
+    problem = std::string("not valid XML (") + parsed.description() + ")";
+  } else if (!root) {
+    problem = "no <settings> element";
+  } else {
+    for (const pugi::xml_node& node : root.children()) {
+      if (node.type() != pugi::node_element) continue;
+      std::string key;
+      SettingValue value;
+      if (!readEntry(node, key, value)) {
+        problem = std::string("bad entry <") + node.name() + " key=\"" +
+                  node.attribute("key").value() + "\">";
+        break;
+      }
+      values[key] = value;
+    }
+  }
+  if (problem.empty()) {
+    _values = std::move(values);
+    return;
+  }
+  // Keep the unreadable file for a look later; the next flush must not overwrite it.
+  const std::string aside = file + ".corrupt";
+  const bool moved = std::rename(file.c_str(), aside.c_str()) == 0;
+  log("settings '%s': %s; starting from defaults%s%s", file.c_str(), problem.c_str(),
+      moved ? ", kept as " : ", and it cannot be moved aside", moved ? aside.c_str() : "");
+}
+
+const SettingValue* SettingsStore::find(const std::string& key) const {
+  ensureOpen();
+  auto it = _values.find(key);
+  return it == _values.end() ? nullptr : &it->second;
+}
+
+bool SettingsStore::getBool(const std::string& key, bool defaultValue) const {
+  const SettingValue* v = find(key);
+  if (!v) return defaultValue;
+  switch (v->type) {
+    case SettingValue::Type::Bool:
+      return v->boolValue;
+    case SettingValue::Type::Int:
+      return v->intValue != 0;
+    case SettingValue::Type::Float:
+      return v->floatValue != 0;
+    case SettingValue::Type::String:
+      break;
+  }
+  return defaultValue;
+}
+
+int SettingsStore::getInt(const std::string& key, int defaultValue) const {
+  const SettingValue* v = find(key);
+  if (!v) return defaultValue;
+  switch (v->type) {
+    case SettingValue::Type::Bool:
+      return v->boolValue ? 1 : 0;
+    case SettingValue::Type::Int:
+      return v->intValue;
+    case SettingValue::Type::Float:
+      // Out of int's range (or NaN) has no int value.
+      if (std::isfinite(v->floatValue) && std::fabs(v->floatValue) < 2147483520.0f) {
+        return static_cast<int>(v->floatValue);
+      }
+      break;
+    case SettingValue::Type::String:
+      break;
+  }
+  return defaultValue;
+}
+
+float SettingsStore::getFloat(const std::string& key, float defaultValue) const {
+  const SettingValue* v = find(key);
+  if (!v) return defaultValue;
+  switch (v->type) {
+    case SettingValue::Type::Bool:
+      return v->boolValue ? 1.0f : 0.0f;
+    case SettingValue::Type::Int:
+      return static_cast<float>(v->intValue);
+    case SettingValue::Type::Float:
+      return v->floatValue;
+    case SettingValue::Type::String:
+      break;
+  }
+  return defaultValue;
+}
+
+std::string SettingsStore::getString(const std::string& key,
+                                     const std::string& defaultValue) const {
+  const SettingValue* v = find(key);
+  return v && v->type == SettingValue::Type::String ? v->stringValue : defaultValue;
+}
+
+void SettingsStore::set(const std::string& key, const SettingValue& value) {
+  ensureOpen();
+  _values[key] = value;
+  notify({SettingsEvent::Kind::Write, key, value});
+}
+
+void SettingsStore::remove(const std::string& key) {
+  ensureOpen();
+  _values.erase(key);
+}
+
+std::string SettingsStore::serialize() const {
+  ensureOpen();
+  pugi::xml_document doc;
+  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node root = doc.append_child("settings");
+  for (const auto& [key, value] : _values) {
+    pugi::xml_node node = root.append_child(typeName(value.type));
+    node.append_attribute("key") = key.c_str();
+    const std::string text =
+        value.type == SettingValue::Type::Float ? exactFloat(value.floatValue) : value.toText();
+    if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(text.c_str());
+  }
+  std::ostringstream out;
+  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+
+bool SettingsStore::flush() {
+  const std::string text = serialize();
+  const bool ok = FileUtils::writeFileAtomically(_file, text);
+  if (!ok) log("settings '%s': flush failed, values kept in memory", _file.c_str());
+  notify({SettingsEvent::Kind::Flush, {}, {}});
+  return ok;
+}
+
+int SettingsStore::addObserver(Observer observer) {
+  const int id = _nextObserverId++;
+  _observers.emplace(id, std::move(observer));
+  return id;
+}
+
+void SettingsStore::removeObserver(int id) {
+  _observers.erase(id);
+}
+
+void SettingsStore::notify(const SettingsEvent& event) const {
+  // A copy: an observer may remove itself.
+  const auto observers = _observers;
+  for (const auto& [id, observer] : observers) observer(event);
+}
+
+}  // namespace engine
