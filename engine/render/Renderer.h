@@ -9,7 +9,9 @@
 
 namespace engine {
 
+class Font;
 class Texture;
+struct TextLayout;
 
 // How a draw combines with what is below it. Colours arrive premultiplied by alpha.
 enum class BlendMode {
@@ -45,9 +47,17 @@ class Renderer {
     drawTriangles(texture, corners, 4, kIndices, 6, blend);
   }
 
+  // Text: the glyphs of a layout (font, layout, outline, offset, transform, colour, blend),
+  // each grown by `outline` points when above 0, moved by `offset` in the node's space, then
+  // mapped by the node's transform; colour premultiplied. Glyph bitmaps are the renderer's
+  // business, so a renderer that shows nothing skips them.
+  virtual void drawGlyphs(Font&, const TextLayout&, float, const Vec2&, const AffineTransform&,
+                          const Color4F&, BlendMode) {}
+
   // Clipping: draws between beginStencilMask and beginStencilContent only write the mask
-  // (pixels whose alpha exceeds the threshold); draws after beginStencilContent show only
-  // inside the mask (outside when inverted) until endStencil. Clips nest.
+  // (texels whose alpha, 0..1, is at least the threshold; 0 takes the whole drawn area);
+  // draws after beginStencilContent show only inside the mask (outside when inverted) until
+  // endStencil. Clips nest.
   virtual void beginStencilMask(float alphaThreshold) = 0;
   virtual void beginStencilContent(bool inverted) = 0;
   virtual void endStencil() = 0;

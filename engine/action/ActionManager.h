@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/schedule/Scheduler.h"
+
+namespace engine {
+
+class Action;
+class Node;
+
+// Runs actions per target node. Retains each action while it runs; does not retain the
+// target between frames (a node's destructor removes its actions) but holds it while
+// stepping, so an action may remove its own node safely.
+class ActionManager {
+ public:
+  ActionManager();
+  ~ActionManager();
+  ActionManager(const ActionManager&) = delete;
+  ActionManager& operator=(const ActionManager&) = delete;
+
+  // Starts the action on the target now; its first step comes in the next frame.
+  void addAction(Action* action, Node* target, bool paused);
+  void removeAction(Action* action);
+  void removeActionByTag(int tag, const void* target);
+  void removeAllActionsByTag(int tag, const void* target);
+  void removeAllActionsFromTarget(const void* target);
+  void removeAllActions();
+  Action* getActionByTag(int tag, const void* target) const;
+  size_t getNumberOfRunningActionsInTarget(const void* target) const;
+
+  void pauseTarget(const void* target);
+  void resumeTarget(const void* target);
+  bool isTargetPaused(const void* target) const;
+  // Targets that have actions, in order of their first action.
+  std::vector<const void*> getTargets() const;
+
+  void beginFrame() { _frame.begin(); }
+  // Steps every action of every unpaused target; finished actions are stopped and dropped.
+  void update(float dt);
+
+ private:
+  struct Entry {
+    RefPtr<Action> action;
+    uint64_t addedFrame = 0;
+  };
+  struct Element {
+    Node* target = nullptr;
+    std::vector<Entry> actions;
+    bool paused = false;
+    bool removed = false;
+    bool holes = false;  // dropped entries not yet compacted
+  };
+  Element* find(const void* target) const;
+  // Drops one running action from its element (stop() included).
+  void dropEntry(Element* element, size_t index);
+  void removeElement(Element* element);
+  void compact(Element* element);
+  void sweep();
+
+  std::vector<std::unique_ptr<Element>> _elements;
+  std::unordered_map<const void*, Element*> _index;
+  FrameCounter _frame;
+  bool _updating = false;
+  bool _needsSweep = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/asset/Image.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+// Draws the scene with OpenGL (the ES 2.0 subset) into the current context. Consecutive draws
+// that share texture, blend mode and program go out in one draw call. Textures upload on first
+// draw into their backend slot and are freed with the texture. Glyphs are rasterised once into
+// atlas pages of its own.
+class GlRenderer : public Renderer {
+ public:
+  struct Stats {
+    unsigned drawCalls = 0;
+    unsigned quads = 0;  // triangles / 2
+    unsigned textureUploads = 0;
+    unsigned glyphUploads = 0;
+  };
+
+  // Needs a current context; getProc resolves GL entry points by name. Null, with a log
+  // line, when the context lacks what the renderer needs.
+  static std::unique_ptr<GlRenderer> create(const std::function<void*(const char*)>& getProc);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Pixels of the framebuffer a frame fills; the design area is stretched over all of it.
+  void setDrawableSize(int width, int height);
+
+  void beginFrame(const Size& designSize) override;
+  void endFrame() override;
+  void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                     const uint16_t* indices, size_t indexCount, BlendMode blend) override;
+  void drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
+                  const AffineTransform& transform, const Color4F& color,
+                  BlendMode blend) override;
+  void beginStencilMask(float alphaThreshold) override;
+  void beginStencilContent(bool inverted) override;
+  void endStencil() override;
+
+  // The next frame is drawn at its design size into an offscreen target, handed over as an
+  // image (rows from the top, opaque), then shown as usual.
+  void requestCapture(std::function<void(Image)> done);
+
+  const Stats& lastFrameStats() const;
+  const Stats& totalStats() const;
+
+ private:
+  struct State;
+  explicit GlRenderer(std::unique_ptr<State> state);
+  std::unique_ptr<State> _state;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// One TrueType face at one size, in design points (1 point = 1 pixel of the design frame).
+// Metrics need no GPU; layouts are computed from them. Fonts are shared through load() and live
+// until purgeCache(), so glyph caches may key on their address.
+class Font {
+ public:
+  struct Glyph {
+    uint32_t index = 0;  // glyph index in the face; 0 is the face's "missing" glyph
+    float advance = 0;
+  };
+
+  // A rasterised glyph: 8-bit coverage, rows top to bottom. left/top place the bitmap's top-left
+  // corner relative to the pen on the baseline (y up).
+  struct Bitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<uint8_t> coverage;
+  };
+
+  // The font file at fullPath (an already resolved path) at the given size; shared per
+  // (file, size). Null with a log line naming the file when it cannot be read or parsed.
+  static std::shared_ptr<Font> load(const std::string& fullPath, float size);
+  // Same, from bytes already in memory; key names the face in the cache and in log lines.
+  static std::shared_ptr<Font> loadFromMemory(const std::string& key,
+                                              std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                              float size);
+  // Drops every cached font. Callers must also drop glyph caches keyed on them.
+  static void purgeCache();
+  // How many glyph bitmaps have been rasterised in this process (benchmarks, tests).
+  static uint64_t rasterisedCount();
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Unique for the process, never reused: caches key glyphs on it.
+  uint64_t id() const { return _id; }
+  const std::string& key() const { return _key; }
+  float size() const { return _size; }
+  float ascender() const { return _ascender; }
+  float descender() const { return _descender; }  // negative below the baseline
+  float lineHeight() const { return _lineHeight; }
+
+  // Metrics of a code point, cached. Code points the face lacks give glyph 0 and its advance.
+  const Glyph& glyph(char32_t codePoint);
+  float kerning(uint32_t leftIndex, uint32_t rightIndex) const;
+  // The glyph's coverage; outline > 0 gives the glyph grown by that many points on every side.
+  Bitmap rasterise(uint32_t glyphIndex, float outline) const;
+
+ private:
+  struct Face;
+  Font(std::shared_ptr<Face> face, std::string key, float size);
+
+  std::shared_ptr<Face> _face;
+  uint64_t _id = 0;
+  std::string _key;
+  float _size = 0;
+  float _ascender = 0;
+  float _descender = 0;
+  float _lineHeight = 0;
+  bool _hasKerning = false;
+  std::unordered_map<char32_t, Glyph> _glyphs;
+};
+
+// Decodes UTF-8; malformed sequences become U+FFFD, never an error.
+std::u32string decodeUtf8(const std::string& text);
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+#include "host/AppConfig.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/base/Log.h"
+
+namespace host {
+namespace {
+
+struct Current {
+  AppConfig config;
+  bool loaded = false;
+};
+
+Current& current() {
+  static Current c;
+  return c;
+}
+
+// Walks a dotted path ("pages.terms.korean") to a string or int member; *error names the key.
+class Reader {
+ public:
+  Reader(const rapidjson::Value& root, const std::string& fileName, std::string* error)
+      : _root(root), _fileName(fileName), _error(error) {}
+
+  bool string(const char* path, std::string* out) {
+    const rapidjson::Value* v = find(path);
+    if (!v) return false;
+    if (!v->IsString()) return fail(path, "must be a string");
+    out->assign(v->GetString(), v->GetStringLength());
+    return true;
+  }
+
+  bool integer(const char* path, int* out) {
+    const rapidjson::Value* v = find(path);
+    if (!v) return false;
+    if (!v->IsInt()) return fail(path, "must be an integer");
+    *out = v->GetInt();
+    return true;
+  }
+
+  bool fail(const char* path, const char* what) {
+    if (_error) *_error = _fileName + ": key \"" + path + "\" " + what;
+    return false;
+  }
+
+ private:
+  const rapidjson::Value* find(const char* path) {
+    const rapidjson::Value* v = &_root;
+    std::string p(path);
+    size_t start = 0;
+    while (true) {
+      const size_t dot = p.find('.', start);
+      const std::string part = p.substr(start, dot == std::string::npos ? dot : dot - start);
+      if (!v->IsObject()) {
+        fail(path, "is missing (its parent is not an object)");
+        return nullptr;
+      }
+      auto it = v->FindMember(part.c_str());
+      if (it == v->MemberEnd()) {
+        fail(path, "is missing");
+        return nullptr;
+      }
+      v = &it->value;
+      if (dot == std::string::npos) return v;
+      start = dot + 1;
+    }
+  }
+
+  const rapidjson::Value& _root;
+  const std::string& _fileName;
+  std::string* _error;
+};
+
+}  // namespace
+
+std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::string& fileName,
+                                          std::string* error) {
+  rapidjson::Document doc;
+  doc.Parse(text.c_str(), text.size());
+  if (doc.HasParseError()) {
+    if (error) {
+      *error = fileName + ": not valid JSON at offset " + std::to_string(doc.GetErrorOffset()) +
+               ": " + rapidjson::GetParseError_En(doc.GetParseError());
+    }
+    return std::nullopt;
+  }
+  Reader r(doc, fileName, error);
+  AppConfig c;
+  const bool ok = r.string("package_id", &c.packageId) &&
+                  r.integer("version_code", &c.versionCode) &&
+                  r.string("pages.terms.korean", &c.termsPageKorean) &&
+                  r.string("pages.terms.english", &c.termsPageEnglish) &&
+                  r.string("pages.privacy.korean", &c.privacyPageKorean) &&
+                  r.string("pages.privacy.english", &c.privacyPageEnglish) &&
+                  r.string("servers.init", &c.initServer) &&
+                  r.string("servers.report", &c.reportServer) &&
+                  r.string("store_page", &c.storePageTemplate);
+  if (!ok) return std::nullopt;
+  if (c.storePageTemplate.find("{id}") == std::string::npos || !isWebAddress(c.storePageTemplate)) {
+    r.fail("store_page", "must be an http(s) address holding {id}");
+    return std::nullopt;
+  }
+  return c;
+}
+
+std::optional<AppConfig> AppConfig::load(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), path, error);
+}
+
+std::string AppConfig::storePage(const std::string& target) const {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char ch : target) {
+    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+      encoded += static_cast<char>(ch);
+    } else {
+      encoded += '%';
+      encoded += kHex[ch >> 4];
+      encoded += kHex[ch & 15];
+    }
+  }
+  std::string page = storePageTemplate;
+  const size_t at = page.find("{id}");
+  if (at == std::string::npos) return std::string();
+  return page.replace(at, 4, encoded);
+}
+
+const AppConfig& appConfig() {
+  Current& c = current();
+  if (!c.loaded) {
+    c.loaded = true;
+    const std::string text = engine::FileUtils::getInstance().readText(AppConfig::kAssetPath);
+    std::string error;
+    std::optional<AppConfig> parsed = AppConfig::parse(
+        text, engine::FileUtils::getInstance().fullPath(AppConfig::kAssetPath), &error);
+    if (parsed) {
+      c.config = std::move(*parsed);
+    } else {
+      engine::log("%s", error.c_str());
+    }
+  }
+  return c.config;
+}
+
+void setAppConfig(AppConfig config) {
+  current().config = std::move(config);
+  current().loaded = true;
+}
+
+bool isWebAddress(const std::string& url) {
+  size_t rest = 0;
+  auto startsWith = [&url](const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+      if (i >= url.size() ||
+          std::tolower(static_cast<unsigned char>(url[i])) != static_cast<unsigned char>(prefix[i]))
+        return size_t{0};
+    }
+    return i;
+  };
+  rest = startsWith("https://");
+  if (rest == 0) rest = startsWith("http://");
+  if (rest == 0 || rest == url.size()) return false;
+  const char first = url[rest];
+  if (first == '/' || first == '?' || first == '#') return false;
+  for (unsigned char ch : url) {
+    if (ch <= 0x20 || ch == 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+#pragma once
+
+// The app's settings file ("app/settings.json" in the asset folder): who the app is on the
+// desktop, the maker's pages, the server addresses and the store-page address template.
+
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct AppConfig {
+  std::string packageId;
+  int versionCode = 0;
+  std::string termsPageKorean;
+  std::string termsPageEnglish;
+  std::string privacyPageKorean;
+  std::string privacyPageEnglish;
+  std::string initServer;    // scheme://host:port of the configuration server
+  std::string reportServer;  // scheme://host:port of the reporting server
+  std::string storePageTemplate;  // an http(s) address with "{id}" where the store target goes
+
+  // The asset path of the shipped file.
+  static constexpr const char* kAssetPath = "app/settings.json";
+
+  // Every key is required; on failure *error names the file and the key.
+  static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName,
+                                        std::string* error);
+  static std::optional<AppConfig> load(const std::string& path, std::string* error);
+
+  // The store's web page for a target; the target is percent-encoded so that it cannot change
+  // the address around it.
+  std::string storePage(const std::string& target) const;
+  const std::string& termsPage(bool korean) const {
+    return korean ? termsPageKorean : termsPageEnglish;
+  }
+  const std::string& privacyPage(bool korean) const {
+    return korean ? privacyPageKorean : privacyPageEnglish;
+  }
+};
+
+// The program's settings: what setAppConfig() gave, else the shipped file read from the asset
+// folder on first use (empty addresses and a log line when it cannot be read).
+const AppConfig& appConfig();
+void setAppConfig(AppConfig config);
+
+// http:// or https:// (any case) followed by a host, and no control characters or spaces.
+bool isWebAddress(const std::string& url);
+
+}  // namespace host
