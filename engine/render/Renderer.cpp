@@ -2,20 +2,22 @@
 
 #include <algorithm>
 
+#include "engine/scene/TextLayout.h"
+
 namespace engine {
 
 void NullRenderer::beginFrame(const Size&) {
   ++_frames;
   _draws.clear();
+  _glyphDraws.clear();
   _drawCount = 0;
   _stencilDepth = 0;
 }
 
 void NullRenderer::endFrame() {}
 
-void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices,
-                                 size_t vertexCount, const uint16_t*, size_t indexCount,
-                                 BlendMode blend) {
+void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                                 const uint16_t*, size_t indexCount, BlendMode blend) {
   ++_drawCount;
   if (!_recording) return;
   Draw draw;
@@ -39,7 +41,27 @@ void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices,
   _draws.push_back(draw);
 }
 
-void NullRenderer::beginStencilMask(float) { ++_stencilDepth; }
+void NullRenderer::drawGlyphs(Font&, const TextLayout& layout, float outline, const Vec2& offset,
+                              const AffineTransform& transform, const Color4F& color, BlendMode) {
+  ++_drawCount;
+  if (!_recording) return;
+  GlyphDraw draw;
+  draw.glyphCount = layout.glyphs.size();
+  draw.outline = outline;
+  draw.offset = offset;
+  draw.color = color;
+  draw.stencilDepth = _stencilDepth;
+  for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+    const Vec2 pen = transform.apply(Vec2(layout.glyphs[i].x, layout.glyphs[i].y) + offset);
+    const Rect point(pen, Size());
+    draw.penBounds = i == 0 ? point : draw.penBounds.unionWithRect(point);
+  }
+  _glyphDraws.push_back(draw);
+}
+
+void NullRenderer::beginStencilMask(float) {
+  ++_stencilDepth;
+}
 
 void NullRenderer::beginStencilContent(bool) {}
 

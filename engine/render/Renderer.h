@@ -76,17 +76,29 @@ class NullRenderer : public Renderer {
     Rect bounds;
     Color4F color;
   };
+  // One drawGlyphs call: what was asked, and the pens of the glyphs mapped to design points.
+  struct GlyphDraw {
+    size_t glyphCount = 0;
+    float outline = 0;
+    Vec2 offset;
+    Color4F color;
+    int stencilDepth = 0;
+    Rect penBounds;  // bounds of the moved, transformed pens on their baselines
+  };
 
   void beginFrame(const Size& designSize) override;
   void endFrame() override;
   void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
                      const uint16_t* indices, size_t indexCount, BlendMode blend) override;
+  void drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
+                  const AffineTransform& transform, const Color4F& color, BlendMode blend) override;
   void beginStencilMask(float alphaThreshold) override;
   void beginStencilContent(bool inverted) override;
   void endStencil() override;
 
   // Draws of the last frame begun (kept after endFrame until the next beginFrame).
   const std::vector<Draw>& getDraws() const { return _draws; }
+  const std::vector<GlyphDraw>& getGlyphDraws() const { return _glyphDraws; }
   unsigned getFrameCount() const { return _frames; }
   // Recording can be turned off for benchmarks; counting continues.
   void setRecording(bool recording) { _recording = recording; }
@@ -94,6 +106,7 @@ class NullRenderer : public Renderer {
 
  private:
   std::vector<Draw> _draws;
+  std::vector<GlyphDraw> _glyphDraws;
   unsigned _frames = 0;
   size_t _drawCount = 0;
   int _stencilDepth = 0;
