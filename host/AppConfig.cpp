@@ -93,15 +93,14 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
   }
   Reader r(doc, fileName, error);
   AppConfig c;
-  const bool ok = r.string("package_id", &c.packageId) &&
-                  r.integer("version_code", &c.versionCode) &&
-                  r.string("pages.terms.korean", &c.termsPageKorean) &&
-                  r.string("pages.terms.english", &c.termsPageEnglish) &&
-                  r.string("pages.privacy.korean", &c.privacyPageKorean) &&
-                  r.string("pages.privacy.english", &c.privacyPageEnglish) &&
-                  r.string("servers.init", &c.initServer) &&
-                  r.string("servers.report", &c.reportServer) &&
-                  r.string("store_page", &c.storePageTemplate);
+  const bool ok =
+      r.string("package_id", &c.packageId) && r.integer("version_code", &c.versionCode) &&
+      r.string("pages.terms.korean", &c.termsPageKorean) &&
+      r.string("pages.terms.english", &c.termsPageEnglish) &&
+      r.string("pages.privacy.korean", &c.privacyPageKorean) &&
+      r.string("pages.privacy.english", &c.privacyPageEnglish) &&
+      r.string("servers.init", &c.initServer) && r.string("servers.report", &c.reportServer) &&
+      r.string("store_page", &c.storePageTemplate);
   if (!ok) return std::nullopt;
   if (c.storePageTemplate.find("{id}") == std::string::npos || !isWebAddress(c.storePageTemplate)) {
     r.fail("store_page", "must be an http(s) address holding {id}");

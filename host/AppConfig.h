@@ -15,8 +15,8 @@ struct AppConfig {
   std::string termsPageEnglish;
   std::string privacyPageKorean;
   std::string privacyPageEnglish;
-  std::string initServer;    // scheme://host:port of the configuration server
-  std::string reportServer;  // scheme://host:port of the reporting server
+  std::string initServer;         // scheme://host:port of the configuration server
+  std::string reportServer;       // scheme://host:port of the reporting server
   std::string storePageTemplate;  // an http(s) address with "{id}" where the store target goes
 
   // The asset path of the shipped file.

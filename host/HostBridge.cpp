@@ -29,6 +29,7 @@ class AbsentBridge : public HostBridge {
 struct State {
   std::shared_ptr<HostBridge> active = std::make_shared<AbsentBridge>();
   std::function<void()> resume;
+  MainThreadQueue queue;
   std::function<void(int)> exit;
 };
 
@@ -39,9 +40,13 @@ State& state() {
 
 }  // namespace
 
-const MethodInfo& methodInfo(Method method) { return kMethods[static_cast<size_t>(method)]; }
+const MethodInfo& methodInfo(Method method) {
+  return kMethods[static_cast<size_t>(method)];
+}
 
-const std::vector<MethodInfo>& allMethods() { return kMethods; }
+const std::vector<MethodInfo>& allMethods() {
+  return kMethods;
+}
 
 std::optional<Method> methodByName(const std::string& name) {
   for (const MethodInfo& m : kMethods) {
@@ -74,13 +79,17 @@ std::optional<T> HostBridge::typed(Method method) {
   return std::get<T>(*answer);
 }
 
-std::optional<bool> HostBridge::isWifiConnected() { return typed<bool>(Method::IsWifiConnected); }
+std::optional<bool> HostBridge::isWifiConnected() {
+  return typed<bool>(Method::IsWifiConnected);
+}
 
 std::optional<bool> HostBridge::isNetWorkConnected() {
   return typed<bool>(Method::IsNetWorkConnected);
 }
 
-std::optional<int> HostBridge::getVersionCode() { return typed<int>(Method::GetVersionCode); }
+std::optional<int> HostBridge::getVersionCode() {
+  return typed<int>(Method::GetVersionCode);
+}
 
 std::optional<std::string> HostBridge::getPackageID() {
   return typed<std::string>(Method::GetPackageID);
@@ -102,15 +111,37 @@ bool HostBridge::moveYoutube(const std::string& link) {
   return call(Method::MoveYoutube, {link}).has_value();
 }
 
-bool HostBridge::forceUpdateApp() { return call(Method::ForceUpdateApp, {}).has_value(); }
+bool HostBridge::forceUpdateApp() {
+  return call(Method::ForceUpdateApp, {}).has_value();
+}
 
-HostBridge& bridge() { return *state().active; }
+HostBridge& bridge() {
+  return *state().active;
+}
 
 void setBridge(std::shared_ptr<HostBridge> bridge) {
   state().active = bridge ? std::move(bridge) : std::make_shared<AbsentBridge>();
 }
 
-void setResumeHandler(std::function<void()> handler) { state().resume = std::move(handler); }
+void setMainThreadQueue(MainThreadQueue queue) {
+  state().queue = std::move(queue);
+}
+
+void setResumeHandler(std::function<void()> handler) {
+  state().resume = std::move(handler);
+}
+
+void hostResumed() {
+  // The handler is looked up when it runs: the main menu may have gone meanwhile.
+  auto run = [] {
+    if (state().resume) state().resume();
+  };
+  if (state().queue) {
+    state().queue(run);
+  } else {
+    run();
+  }
+}
 
 void setExitHandler(std::function<void(int status)> handler) {
   state().exit = std::move(handler);

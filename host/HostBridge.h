@@ -90,8 +90,11 @@ class HostBridge {
 HostBridge& bridge();
 void setBridge(std::shared_ptr<HostBridge> bridge);
 
-// The host's resume entry point lands here from whatever thread the host uses; the handler runs
-// at the start of the next frame on the main thread.
+// The host's resume entry point lands here from whatever thread the host uses. The handler is
+// handed to the main-thread queue the program set (the engine scheduler's, so it runs at the
+// start of the next frame), or run at once when no queue is set.
+using MainThreadQueue = std::function<void(std::function<void()> function)>;
+void setMainThreadQueue(MainThreadQueue queue);
 void setResumeHandler(std::function<void()> handler);
 void hostResumed();
 

@@ -80,8 +80,8 @@ std::optional<Answer> JniBridge::invoke(const Call& call) {
   std::vector<jvalue> args;
   for (const std::string& a : call.args) {
     const std::u16string wide = utf8ToUtf16(a);
-    jstring s = e->NewString(reinterpret_cast<const jchar*>(wide.data()),
-                             static_cast<jsize>(wide.size()));
+    jstring s =
+        e->NewString(reinterpret_cast<const jchar*>(wide.data()), static_cast<jsize>(wide.size()));
     if (clearException(e) || !s) return std::nullopt;
     strings.emplace_back(e, s);
     jvalue v;
@@ -145,7 +145,8 @@ std::u16string utf8ToUtf16(const std::string& text) {
     }
     if (need) {
       size_t k = 1;
-      for (; k <= need && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+      for (; k <= need && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
+        cp = (cp << 6) | (s[i + k] & 0x3F);
       if (k <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         cp = 0xFFFD;
         len = k;  // skip the broken sequence's lead and the continuation bytes seen
@@ -208,4 +209,6 @@ Java_com_hangulcourse_game_AppActivity_nativeOnResumeCallback(JNIEnv*, jobject) 
 
 // Lets a JVM find the entry point in a program that links this library statically
 // (System.loadLibrary("hangul") then resolves names in the program itself).
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad_hangul(JavaVM*, void*) { return JNI_VERSION_1_8; }
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad_hangul(JavaVM*, void*) {
+  return JNI_VERSION_1_8;
+}

@@ -1,0 +1,81 @@
+// The app's settings file: the shipped one reads, every key is required, errors name the file
+// and the key.
+
+#include "host/AppConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string shipped() {
+  std::ifstream in(std::string(HANGUL_SOURCE_DIR) + "/content/static/app/settings.json");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AppConfig, TheShippedFileReads) {
+  std::string error;
+  const auto c = host::AppConfig::parse(shipped(), "settings.json", &error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_FALSE(c->packageId.empty());
+  for (bool korean : {true, false}) {
+    EXPECT_TRUE(host::isWebAddress(c->termsPage(korean)));
+    EXPECT_TRUE(host::isWebAddress(c->privacyPage(korean)));
+  }
+  EXPECT_NE(c->termsPage(true), c->termsPage(false));
+  EXPECT_NE(c->privacyPage(true), c->termsPage(true));
+  EXPECT_TRUE(host::isWebAddress(c->initServer));
+  EXPECT_TRUE(host::isWebAddress(c->storePage(c->packageId)));
+}
+
+TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
+  std::string base = shipped();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = base;
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"{", "not valid JSON"},
+      {"[]", "\"package_id\" is missing"},
+      {replaced("\"version_code\": 1", "\"version_code\": \"1\""),
+       "\"version_code\" must be an integer"},
+      {replaced("\"english\": \"https://hangul-course.example/en/terms.html\"", "\"x\": 1"),
+       "\"pages.terms.english\" is missing"},
+      {replaced("\"servers\": {", "\"servers\": 3, \"old\": {"), "\"servers.init\" is missing"},
+      {replaced("{id}", "ID"), "\"store_page\" must be an http(s) address"},
+      {replaced("https://play.google.com", "file://"), "\"store_page\" must be an http(s) address"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::AppConfig::parse(c.text, "/data/app/settings.json", &error)) << c.says;
+    EXPECT_EQ(error.rfind("/data/app/settings.json: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(host::AppConfig::load("/nonexistent/settings.json", &error));
+  EXPECT_EQ(error, "/nonexistent/settings.json: cannot be read");
+}
+
+TEST(AppConfig, WebAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://a.example/", true},   {"HTTP://A.EXAMPLE", true},
+      {"http://a:80/x?y#z", true},    {"https://", false},
+      {"http:///x", false},           {"https:a.example", false},
+      {"ftp://a.example/", false},    {"a.example", false},
+      {"https://a b/", false},        {"https://a.example/\n", false},
+      {"  https://a.example", false}, {"", false},
+  };
+  for (const auto& [url, ok] : cases) EXPECT_EQ(host::isWebAddress(url), ok) << url;
+}
+
+}  // namespace
