@@ -24,7 +24,8 @@ class TrackEntry {
   float getTrackTime() const { return static_cast<float>(_trackTime); }
   // Whole loops played: getTrackTime() / getAnimationDuration(), truncated.
   int getCompletedLoops() const;
-  // Seconds still to wait before the entry starts.
+  // When it starts: seconds after the previous entry's start, or on an empty track after the
+  // call that queued it.
   float getDelay() const { return static_cast<float>(_delay); }
   float getTimeScale() const { return _timeScale; }
   void setTimeScale(float scale) { _timeScale = scale; }
@@ -38,9 +39,11 @@ class TrackEntry {
   int _track = 0;
   bool _loop = false;
   bool _active = true;
-  bool _started = false;  // an entry queued behind another waits for it
+  bool _started = false;      // an entry queued behind another waits for it
+  bool _interrupted = false;  // set, add or clear took it off its track
   double _trackTime = 0;
   double _delay = 0;
+  double _waited = 0;  // on an empty track: time spent waiting for the delay
   float _timeScale = 1;
   int _reportedLoops = 0;  // completions sent so far
   std::shared_ptr<TrackEntry> _next;
@@ -54,10 +57,12 @@ using TrackEntryPtr = std::shared_ptr<TrackEntry>;
 class AnimationState {
  public:
   // Called for every loop a looping entry completes and once when a non-looping entry reaches
-  // its end, in the frame where it happens.
-  using CompletionListener = std::function<void(int trackIndex, const TrackEntry& entry)>;
+  // its end, in the frame where it happens (once per frame, however many loops a long frame
+  // spans). The entry tells its track, track time and duration.
+  using CompletionListener = std::function<void(TrackEntry& entry)>;
 
-  explicit AnimationState(std::shared_ptr<const SkeletonData> data);
+  // `logName` (the skeleton's file) goes into the log line of an unknown animation.
+  explicit AnimationState(std::shared_ptr<const SkeletonData> data, std::string logName = "");
 
   // Null (and one log line) when the animation does not exist; the track is then unchanged.
   TrackEntryPtr setAnimation(int track, const std::string& name, bool loop);
@@ -86,10 +91,11 @@ class AnimationState {
  private:
   const AnimationClip* find(const std::string& name) const;
   TrackEntryPtr makeEntry(int track, const AnimationClip* clip, bool loop) const;
-  void advance(TrackEntry& entry, double dt);
-  static void stopChain(TrackEntryPtr entry);
+  void advance(const TrackEntryPtr& entry, double dt);
+  static void stopChain(const TrackEntryPtr& entry);
 
   std::shared_ptr<const SkeletonData> _data;
+  std::string _logName;
   std::map<int, TrackEntryPtr> _tracks;
   std::vector<TrackEntryPtr> _completed;
   CompletionListener _listener;

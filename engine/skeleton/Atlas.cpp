@@ -113,6 +113,11 @@ std::shared_ptr<Atlas> Atlas::parse(const std::string& text, std::string& error)
   }
   for (size_t i = 0; i < atlas->_regions.size(); ++i) {
     AtlasRegion& r = atlas->_regions[i];
+    // An empty picture would map onto its attachment by a division by zero.
+    if (r.width <= 0 || r.height <= 0) {
+      error = "region '" + r.name + "' has no size";
+      return nullptr;
+    }
     if (!hasOrig[i] || r.originalWidth <= 0 || r.originalHeight <= 0) {
       r.originalWidth = r.width;
       r.originalHeight = r.height;

@@ -38,7 +38,9 @@ float fraction(const std::vector<Key>& keys, int i, float time) {
   return k0.curve.apply(std::clamp(t, 0.0f, 1.0f));
 }
 
-float lerp(float a, float b, float f) { return a + (b - a) * f; }
+float lerp(float a, float b, float f) {
+  return a + (b - a) * f;
+}
 
 // Shortest way round from a to b, in degrees.
 float angleDelta(float a, float b) {
@@ -121,7 +123,9 @@ void AnimationClip::apply(Skeleton& skeleton, float time) const {
   }
   for (const AttachmentTimeline& tl : attachments) {
     int i = keyBefore(tl.keys, time);
-    if (i >= 0) slotsNow[static_cast<size_t>(tl.slot)].attachment = tl.keys[static_cast<size_t>(i)].attachment;
+    if (i >= 0)
+      slotsNow[static_cast<size_t>(tl.slot)].attachment =
+          tl.keys[static_cast<size_t>(i)].attachment;
   }
   for (const ColorTimeline& tl : colors) {
     int i = keyBefore(tl.keys, time);

@@ -23,11 +23,14 @@ struct ParseError {
   throw ParseError{where + ": " + what};
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
 
 class Reader {
  public:
-  Reader(std::shared_ptr<const Atlas> atlas, float scale) : _atlas(std::move(atlas)), _scale(scale) {}
+  Reader(std::shared_ptr<const Atlas> atlas, float scale)
+      : _atlas(std::move(atlas)), _scale(scale) {}
 
   std::shared_ptr<SkeletonData> read(const Value& root);
   const std::set<std::string>& skipped() const { return _skipped; }
@@ -134,7 +137,8 @@ void Reader::readBones(const Value& root) {
     const Value& b = object((*bones)[i], where);
     BoneData bone;
     bone.name = required(b, "name", where);
-    if (_data->findBone(bone.name) >= 0) fail(where + ".name", "duplicate bone " + quoted(bone.name));
+    if (_data->findBone(bone.name) >= 0)
+      fail(where + ".name", "duplicate bone " + quoted(bone.name));
     if (member(b, "parent")) {
       std::string parent = string(b, "parent", "", where);
       bone.parent = _data->findBone(parent);
@@ -164,7 +168,8 @@ void Reader::readSlots(const Value& root) {
     const Value& s = object((*slots)[i], where);
     SlotData slot;
     slot.name = required(s, "name", where);
-    if (_data->findSlot(slot.name) >= 0) fail(where + ".name", "duplicate slot " + quoted(slot.name));
+    if (_data->findSlot(slot.name) >= 0)
+      fail(where + ".name", "duplicate slot " + quoted(slot.name));
     std::string bone = required(s, "bone", where);
     slot.bone = _data->findBone(bone);
     if (slot.bone < 0) fail(where + ".bone", "unknown bone " + quoted(bone));
@@ -431,7 +436,8 @@ std::shared_ptr<SkeletonData> SkeletonJson::read(const std::string& text,
     error = e.message;
     return nullptr;
   }
-  for (const std::string& line : reader.skipped()) log("skeleton %s: %s", file.c_str(), line.c_str());
+  for (const std::string& line : reader.skipped())
+    log("skeleton %s: %s", file.c_str(), line.c_str());
   return data;
 }
 
