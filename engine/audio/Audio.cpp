@@ -1,0 +1,77 @@
+#include "engine/audio/Audio.h"
+
+#include <vector>
+
+namespace engine {
+
+const char* toString(AudioPlayerKind player) {
+  switch (player) {
+    case AudioPlayerKind::Audio:
+      return "audio";
+    case AudioPlayerKind::Effect:
+      return "effect";
+    case AudioPlayerKind::Music:
+      return "music";
+  }
+  return "audio";
+}
+
+const char* toString(AudioOp op) {
+  switch (op) {
+    case AudioOp::Play:
+      return "play";
+    case AudioOp::Stop:
+      return "stop";
+    case AudioOp::StopAll:
+      return "stopAll";
+    case AudioOp::Pause:
+      return "pause";
+    case AudioOp::PauseAll:
+      return "pauseAll";
+    case AudioOp::Resume:
+      return "resume";
+    case AudioOp::ResumeAll:
+      return "resumeAll";
+    case AudioOp::Volume:
+      return "volume";
+    case AudioOp::End:
+      return "end";
+  }
+  return "play";
+}
+
+Audio::Audio() : _player(*this), _effects(*this), _music(*this) {}
+
+Audio& Audio::getInstance() {
+  static Audio instance;
+  return instance;
+}
+
+void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
+  _player.dropAll(false);
+  _effects.dropAll(false);
+  _music.dropAll(false);
+  _backend = std::move(backend);
+}
+
+void Audio::update(float dt) {
+  if (!_backend) return;
+  std::vector<int> ended;
+  _backend->update(dt, ended);
+  // A callback may stop a sound that ended in the same frame: voiceEnded skips it then.
+  for (int id : ended) {
+    if (!_player.voiceEnded(id)) _effects.voiceEnded(id);
+  }
+}
+
+void Audio::reset() {
+  _player.dropAll(true);
+  _effects.dropAll(true);
+  _music.dropAll(true);
+}
+
+void Audio::emit(const AudioEvent& event) const {
+  if (_observer) _observer(event);
+}
+
+}  // namespace engine

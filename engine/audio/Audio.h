@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEvent.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/EffectPlayer.h"
+#include "engine/audio/MusicPlayer.h"
+
+namespace engine {
+
+// The three players of the process over one backend, and the observer that sees every call
+// on them. Without a backend nothing plays: every play gives -1 and a log line.
+//
+//   int id = engine::Audio::player().play("sound/ui_base_2.mp3");
+//   engine::Audio::player().setFinishCallback(id, [](int, const std::string&) { ... });
+//   engine::Audio::effects().play("title.mp3", false, 1.0f, 0.0f, 1.0f);
+//   engine::Audio::music().play("back.mp3", true);
+class Audio {
+ public:
+  static Audio& getInstance();
+  static AudioPlayer& player() { return getInstance()._player; }
+  static EffectPlayer& effects() { return getInstance()._effects; }
+  static MusicPlayer& music() { return getInstance()._music; }
+
+  // Everything playing on the old backend is dropped without callbacks.
+  void setBackend(std::unique_ptr<AudioBackend> backend);
+  AudioBackend* getBackend() const { return _backend.get(); }
+
+  void setObserver(AudioObserver observer) { _observer = std::move(observer); }
+
+  // The frame hook (the Director's frame listener calls it): advances the backend and runs
+  // the finish callbacks of the sounds that ended.
+  void update(float dt);
+
+  // Stops everything and forgets callbacks and volumes; backend and observer stay (tests).
+  void reset();
+
+ private:
+  friend class VoicePlayer;
+  friend class MusicPlayer;
+  Audio();
+  void emit(const AudioEvent& event) const;
+  int nextId() { return _nextId++; }
+
+  std::unique_ptr<AudioBackend> _backend;
+  AudioObserver _observer;
+  int _nextId = 1;  // ids are never reused, so a stale one cannot reach a newer sound
+  AudioPlayer _player;
+  EffectPlayer _effects;
+  MusicPlayer _music;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/audio/MusicPlayer.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+AudioEvent musicEvent(AudioOp op, const std::string& file) {
+  AudioEvent e;
+  e.player = AudioPlayerKind::Music;
+  e.op = op;
+  if (!file.empty()) e.file = file;
+  return e;
+}
+
+}  // namespace
+
+bool MusicPlayer::play(const std::string& file, bool loop) {
+  _file = file;
+  AudioBackend* backend = _audio.getBackend();
+  std::string error = "no audio backend";
+  const bool ok = backend && backend->playMusic(file, loop, _volume, error);
+  if (!ok) log("audio: cannot play music %s: %s", file.c_str(), error.c_str());
+  AudioEvent e = musicEvent(AudioOp::Play, file);
+  e.file = file;
+  e.loop = loop;
+  e.volume = _volume;
+  _audio.emit(e);
+  return ok;
+}
+
+void MusicPlayer::stop() {
+  if (AudioBackend* backend = _audio.getBackend()) backend->stopMusic();
+  _audio.emit(musicEvent(AudioOp::Stop, _file));
+}
+
+void MusicPlayer::pause() {
+  if (AudioBackend* backend = _audio.getBackend()) backend->pauseMusic();
+  _audio.emit(musicEvent(AudioOp::Pause, _file));
+}
+
+void MusicPlayer::resume() {
+  if (AudioBackend* backend = _audio.getBackend()) backend->resumeMusic();
+  _audio.emit(musicEvent(AudioOp::Resume, _file));
+}
+
+void MusicPlayer::setVolume(float volume) {
+  _volume = clampVolume(volume);
+  if (AudioBackend* backend = _audio.getBackend()) backend->setMusicVolume(_volume);
+  AudioEvent e = musicEvent(AudioOp::Volume, _file);
+  e.volume = _volume;
+  _audio.emit(e);
+}
+
+bool MusicPlayer::isPlaying() const {
+  const AudioBackend* backend = _audio.getBackend();
+  return backend && backend->isMusicPlaying();
+}
+
+void MusicPlayer::dropAll(bool silence) {
+  if (AudioBackend* backend = silence ? _audio.getBackend() : nullptr) {
+    backend->stopMusic();
+    backend->setMusicVolume(1.0f);
+  }
+  _file.clear();
+  _volume = 1.0f;
+}
+
+}  // namespace engine
