@@ -5,31 +5,33 @@
 #include "Classes/app/Settings.h"
 #include "engine/base/Log.h"
 
-namespace {
-
-template <typename T>
-std::string format(const char* pattern, T value) {
-  char text[512];
-  std::snprintf(text, sizeof(text), pattern, value);
-  return text;
-}
-
-}  // namespace
-
 void Parameter::putData(const std::string& key, const std::string& value) {
   _data.emplace(key, value);
 }
 
-void Parameter::putData(const std::string& key, int value) { putData(key, format("%d", value)); }
-
-void Parameter::putData(const std::string& key, float value) {
-  putData(key, format("%f", static_cast<double>(value)));
+void Parameter::putData(const std::string& key, int value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d", value);
+  putData(key, std::string(text));
 }
 
-void Parameter::putData(const std::string& key, long value) { putData(key, format("%ld", value)); }
+void Parameter::putData(const std::string& key, float value) {
+  putData(key, static_cast<double>(value));
+}
+
+void Parameter::putData(const std::string& key, long value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%ld", value);
+  putData(key, std::string(text));
+}
 
 void Parameter::putData(const std::string& key, double value) {
-  putData(key, format("%lf", value));
+  // "%f" of a large double needs more than 300 characters.
+  const int n = std::snprintf(nullptr, 0, "%lf", value);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%lf", value);
+  text.resize(static_cast<size_t>(n));
+  putData(key, text);
 }
 
 std::string Parameter::makeParameters() const {

@@ -1,0 +1,69 @@
+#pragma once
+
+// The process-wide shared state: content selectors, the sound flag, what is on screen, the
+// server's configuration, the popup rotation and the host-call wrappers.
+
+#include <string>
+#include <vector>
+
+#include "Classes/net/EventInfo.h"
+#include "Classes/net/PopupInfo.h"
+
+class GameScene;
+class ToastBox;
+
+class Util {
+ public:
+  // The one instance; created by its first user and never destroyed.
+  static Util* s_player;
+  static Util* getInstance();
+
+  Util();
+  void init();
+
+  std::string getLanguage() const;
+  std::string getOS() const;
+  std::string getPackageID() const;
+  int getVersionCode() const;
+  bool isWifiConnected() const;
+  bool isNetWorkConnected() const;
+  void openNativeWebView(const std::string& url);
+  void moveEventWebView(const std::string& url);
+  void move_app(const std::string& target);
+  // Opens this app's store page, then ends the process.
+  [[noreturn]] void updateApp();
+
+  static std::string getImageName(const std::string& url);
+  void sendAnalastic(const std::string& category, const std::string& action,
+                     const std::string& label);
+
+  void savePopupInfo();
+  bool isTimeToShowPopup() const;
+  void setPopupIndex(int index);
+  int getPopupIndex() const;
+
+  std::string _menuBackground;
+  std::string _titleSound;
+  int _menuKind = 0;
+  int _themeNo = 0;
+  std::string _gameSuffix;
+  bool _soundOn = true;
+  int _gameSubject = 0;
+  int _courseIndex = 0;
+  int _faceSetIndex = 0;
+  GameScene* _currentGame = nullptr;
+  ToastBox* _currentToastBox = nullptr;
+  std::vector<PopupInfo> _popupList;
+  std::vector<EventInfo> _eventList;
+  int _latestVersionCode = 0;
+  int _serviceActive = 0;
+  int _useYoutube = 0;
+  int _useHomeApps = 0;
+  std::string _youtubeLink;
+  std::string _youtubeIconUrl;
+  std::string _homeAppsTarget;
+  std::string _homeAppsIconUrl;
+  int _popupPeriodHours = 0;
+  float _serverTime = 0;
+  float _popupSettingTime = 0;
+};
