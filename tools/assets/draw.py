@@ -453,7 +453,8 @@ class Painter:
     def result(self):
         if self.ss == 1:
             return self.base
-        return self.base.resize((self.w, self.h), Image.LANCZOS)
+        # Area averaging: an exact downsample that leaves no ringing halo for trimming to keep.
+        return self.base.reduce(self.ss)
 
 
 def _shift(layer, off):

@@ -1,0 +1,409 @@
+#!/usr/bin/python3
+"""Builds the asset folder from content/: recipes, static files and manifests (see README.md)."""
+
+import argparse
+import fnmatch
+import glob
+import hashlib
+import io
+import json
+import multiprocessing
+import os
+import sys
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from recipes import RecipeError, RecipeFile, Where, get, safe_relpath  # noqa: E402
+
+# Kinds that read content/characters/characters.json.
+CHARACTER_KINDS = ("skeleton", "speech", "voice")
+STATE_VERSION = 1
+
+
+def sha(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def file_sha(path):
+    try:
+        with open(path, "rb") as f:
+            return sha(f.read())
+    except OSError:
+        return None
+
+
+def builder_sha():
+    h = hashlib.sha256()
+    for name in sorted(os.listdir(HERE)):
+        if name.endswith(".py") and not name.startswith("test_"):
+            with open(os.path.join(HERE, name), "rb") as f:
+                h.update(name.encode() + b"\0" + f.read())
+    return h.hexdigest()
+
+
+class Job:
+    """One recipe entry (or one static file) and what it needs to be built in a worker."""
+
+    def __init__(self, tree, recipe, entry, recipe_dir, templates, content):
+        self.tree = tree  # "assets" or "server"
+        self.recipe = recipe  # content/... for messages
+        self.entry = entry
+        self.dir = recipe_dir
+        self.templates = templates
+        self.content = content
+        self.out = entry["out"]
+        self.key = f"{tree}:{self.out}"
+
+    @property
+    def where(self):
+        return Where(self.recipe, self.out)
+
+    def declared_outputs(self):
+        """Output paths known before building (for duplicates and --only)."""
+        kind = self.entry.get("kind")
+        if kind == "sheet":
+            return [self.out + ".plist", self.out + ".png"]
+        if kind == "skeleton":
+            return [self.out + ".json", self.out + ".atlas", self.out + ".png"]
+        if kind == "copy" and "files" in self.entry:
+            return [self.out + rel for rel, _ in copy_matches(self)]
+        return [self.out]
+
+    def hash(self, code_sha, characters_sha):
+        h = hashlib.sha256()
+        h.update(code_sha.encode())
+        h.update(json.dumps(self.entry, sort_keys=True, ensure_ascii=False).encode())
+        if self.entry.get("kind") == "picture" or self.entry.get("kind") in ("sheet", "skeleton"):
+            h.update(json.dumps(self.templates, sort_keys=True, ensure_ascii=False).encode())
+        if self.entry.get("kind") in CHARACTER_KINDS:
+            h.update((characters_sha or "").encode())
+        return h.hexdigest()
+
+
+def copy_matches(job):
+    """(relative output below `out`, source path) for a copy entry with a `files` glob."""
+    pattern = get(job.entry, "files", job.where, str, required=True)
+    pattern = safe_relpath(pattern, job.where, "files")
+    fixed = []
+    for part in pattern.split("/"):
+        if any(c in part for c in "*?["):
+            break
+        fixed.append(part)
+    base = os.path.join(job.dir, *fixed)
+    out = []
+    for path in sorted(glob.glob(os.path.join(job.dir, pattern), recursive=True)):
+        if os.path.isfile(path):
+            out.append((os.path.relpath(path, base).replace(os.sep, "/"), path))
+    if not out:
+        job.where.fail("files", f"{pattern!r} matches no file")
+    return out
+
+
+class Result:
+    def __init__(self):
+        self.files = {}  # relative output path -> bytes
+        self.inputs = set()  # file system paths read
+        self.pictures = []  # relative paths of pictures, for the contact sheet
+
+
+def build_job(job):
+    """Builds one job into a Result (runs in a worker process)."""
+    import kinds  # imported here so a worker pays for PIL only when it draws
+
+    res = Result()
+    kinds.build(job, res)
+    return res
+
+
+def _worker(args):
+    job, roots = args
+    t0 = time.time()
+    try:
+        res = build_job(job)
+    except RecipeError as e:
+        return job.key, None, str(e), 0
+    except Exception:  # a fault in the builder itself: name the entry, keep the trace
+        return job.key, None, f"{job.where}: builder fault:\n{traceback.format_exc()}", 0
+    outputs = {}
+    for rel, data in res.files.items():
+        write_if_changed(os.path.join(roots[job.tree], rel), data)
+        outputs[rel] = sha(data)
+    inputs = {p: file_sha(p) for p in sorted(res.inputs)}
+    return job.key, {"outputs": outputs, "inputs": inputs}, None, time.time() - t0
+
+
+def write_if_changed(path, data):
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def collect(content):
+    """Walks content/: returns (jobs, manifests [(path, tree)], errors)."""
+    jobs, manifests, errors = [], [], []
+    for dirpath, dirnames, filenames in os.walk(content):
+        dirnames.sort()
+        for name in sorted(filenames):
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, content).replace(os.sep, "/")
+            shown = "content/" + rel
+            top = rel.split("/", 1)[0]
+            tree = "server" if top == "server" else "assets"
+            if top == "static":
+                entry = {"kind": "static", "out": rel[len("static/"):], "src": path}
+                jobs.append(Job("assets", shown, entry, dirpath, {}, content))
+            elif name.endswith(".recipe.json"):
+                try:
+                    rf = RecipeFile(path, shown, tree)
+                except RecipeError as e:
+                    errors.append(str(e))
+                    continue
+                for entry in rf.entries:
+                    jobs.append(Job(tree, shown, entry, rf.dir, rf.templates, content))
+            elif name == "manifest.txt":
+                manifests.append((path, tree))
+    return jobs, manifests, errors
+
+
+def expand_braces(line):
+    """`a{1..3}b` and `{x,y}` expansion, left to right."""
+    start = line.find("{")
+    if start < 0:
+        return [line]
+    end = line.find("}", start)
+    if end < 0:
+        return [line]
+    body = line[start + 1:end]
+    if ".." in body and "," not in body:
+        a, b = body.split("..", 1)
+        try:
+            values = [str(v) for v in range(int(a), int(b) + 1)]
+        except ValueError:
+            values = [body]
+    else:
+        values = body.split(",")
+    return [x for v in values for x in expand_braces(line[:start] + v + line[end + 1:])]
+
+
+def read_manifest(path):
+    items = []
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if line:
+                items.extend((n, x) for x in expand_braces(line))
+    return items
+
+
+def check_manifest(path, shown, root):
+    """Returns the missing entries of one manifest as messages."""
+    import plistlib
+
+    missing = []
+    plists = {}
+    for n, item in read_manifest(path):
+        file_, _, frame = item.partition(":")
+        full = os.path.join(root, file_)
+        if not os.path.isfile(full):
+            missing.append(f"{shown}:{n}: {item}: not produced")
+            continue
+        if frame:
+            if file_ not in plists:
+                try:
+                    with open(full, "rb") as f:
+                        plists[file_] = plistlib.load(f).get("frames", {})
+                except Exception as e:  # a plist we cannot read is as bad as a missing frame
+                    plists[file_] = {}
+                    missing.append(f"{shown}:{n}: {file_}: unreadable plist: {e}")
+            if frame not in plists[file_]:
+                missing.append(f"{shown}:{n}: {item}: no such frame")
+    return missing
+
+
+def load_state(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            state = json.load(f)
+        if state.get("version") == STATE_VERSION:
+            return state
+    except (OSError, ValueError):
+        pass
+    return {"version": STATE_VERSION, "entries": {}}
+
+
+def save_state(path, state):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    write_if_changed(path, json.dumps(state, sort_keys=True, indent=0).encode())
+
+
+def up_to_date(old, hash_, root):
+    if not old or old.get("hash") != hash_:
+        return False
+    for rel, s in old["outputs"].items():
+        if file_sha(os.path.join(root, rel)) != s:
+            return False
+    return all(file_sha(p) == s for p, s in old["inputs"].items())
+
+
+def contact_sheet(paths, out):
+    """One PNG with a labelled thumbnail of every picture."""
+    from PIL import Image, ImageDraw
+
+    import draw
+
+    cell, label_h, cols = 160, 28, 10
+    paths = sorted(paths)
+    rows = (len(paths) + cols - 1) // cols
+    sheet = Image.new("RGB", (cols * cell, max(1, rows) * (cell + label_h)), (60, 60, 70))
+    d = ImageDraw.Draw(sheet)
+    font = draw._font(draw.font_file("plain", Where("contact sheet")), 11)
+    for i, (root, rel) in enumerate(paths):
+        x, y = (i % cols) * cell, (i // cols) * (cell + label_h)
+        try:
+            im = Image.open(os.path.join(root, rel)).convert("RGBA")
+        except OSError:
+            continue
+        im.thumbnail((cell - 8, cell - 8))
+        bg = Image.new("RGBA", (cell - 4, cell - 4), (200, 200, 200, 255))
+        for cy in range(0, bg.height, 12):  # checkerboard so transparency shows
+            for cx in range(0, bg.width, 12):
+                if (cx // 12 + cy // 12) % 2:
+                    ImageDraw.Draw(bg).rectangle((cx, cy, cx + 11, cy + 11), fill=(235, 235, 235, 255))
+        bg.alpha_composite(im, ((bg.width - im.width) // 2, (bg.height - im.height) // 2))
+        sheet.paste(bg.convert("RGB"), (x + 2, y + 2))
+        name = rel if len(rel) <= 26 else "…" + rel[-25:]
+        d.text((x + 4, y + cell + 4), name, font=font, fill=(255, 255, 255))
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    sheet.save(out)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--out", required=True, help="asset folder")
+    ap.add_argument("--server-out", help="development server's picture folder (default: OUT/../server-assets)")
+    ap.add_argument("--state", help="state file of the incremental build (default: OUT/../assets-state.json)")
+    ap.add_argument("-j", type=int, default=2)
+    ap.add_argument("--only", action="append", default=[], help="build only outputs matching this glob")
+    ap.add_argument("--contact-sheet", help="write a PNG with every built picture")
+    ap.add_argument("-v", action="store_true", help="list what is rebuilt")
+    args = ap.parse_args(argv)
+
+    t0 = time.time()
+    content = os.path.abspath(args.content)
+    out = os.path.abspath(args.out)
+    server_out = os.path.abspath(args.server_out or os.path.join(out, "..", "server-assets"))
+    state_path = os.path.abspath(args.state or os.path.join(out, "..", "assets-state.json"))
+    roots = {"assets": out, "server": server_out}
+    for r in roots.values():
+        os.makedirs(r, exist_ok=True)
+
+    jobs, manifests, errors = collect(content)
+    owners = {}
+    for job in jobs:
+        try:
+            outs = job.declared_outputs()
+        except RecipeError as e:
+            errors.append(str(e))
+            continue
+        for o in outs:
+            k = (job.tree, o)
+            if k in owners:
+                errors.append(f"{job.where}: out: {o} is also written by {owners[k]}")
+            owners[k] = str(job.where)
+    if errors:
+        print("\n".join(errors), file=sys.stderr)
+        return 1
+
+    if args.only:
+        jobs = [j for j in jobs
+                if any(fnmatch.fnmatch(o, p) for o in j.declared_outputs() for p in args.only)]
+
+    code_sha = builder_sha()
+    characters_sha = file_sha(os.path.join(content, "characters", "characters.json"))
+    state = load_state(state_path)
+    old_entries = state["entries"]
+    todo, new_entries = [], {}
+    for job in jobs:
+        h = job.hash(code_sha, characters_sha)
+        old = old_entries.get(job.key)
+        if up_to_date(old, h, roots[job.tree]):
+            new_entries[job.key] = old
+        else:
+            todo.append((job, h))
+
+    # The slow kinds first so the two workers finish together.
+    weight = {"skeleton": 0, "music": 1, "sheet": 2, "speech": 3, "voice": 3}
+    todo.sort(key=lambda jh: (weight.get(jh[0].entry.get("kind"), 9), jh[0].key))
+    by_key = {j.key: (j, h) for j, h in todo}
+    if todo:
+        if args.j > 1 and len(todo) > 1:
+            ctx = multiprocessing.get_context("fork")
+            with ctx.Pool(args.j) as pool:
+                results = list(pool.imap_unordered(_worker, [(j, roots) for j, _ in todo], chunksize=1))
+        else:
+            results = [_worker((j, roots)) for j, _ in todo]
+        for key, rec, err, secs in sorted(results, key=lambda r: r[0]):
+            if err:
+                errors.append(err)
+                continue
+            rec["hash"] = by_key[key][1]
+            new_entries[key] = rec
+            if args.v:
+                print(f"built {key} ({secs:.2f} s)")
+
+    if args.only:
+        # A partial build keeps what it did not look at.
+        merged = dict(old_entries)
+        merged.update(new_entries)
+        new_entries = merged
+    else:
+        # Outputs that no recipe declares any more go away.
+        declared = set(owners)
+        for key, e in old_entries.items():
+            tree = key.split(":", 1)[0]
+            for o in e["outputs"]:
+                path = os.path.join(roots[tree], o)
+                if (tree, o) not in declared and os.path.isfile(path):
+                    os.remove(path)
+                    if args.v:
+                        print(f"removed {tree}:{o}")
+    state["entries"] = new_entries
+    save_state(state_path, state)
+
+    if errors:
+        print("\n".join(errors), file=sys.stderr)
+        return 1
+
+    if not args.only:
+        missing = []
+        for path, tree in manifests:
+            shown = "content/" + os.path.relpath(path, content).replace(os.sep, "/")
+            missing.extend(check_manifest(path, shown, roots[tree]))
+        if missing:
+            print("manifest entries missing after the build:\n" + "\n".join(missing), file=sys.stderr)
+            return 1
+
+    if args.contact_sheet:
+        pics = [(roots[k.split(":", 1)[0]], o) for k, e in sorted(new_entries.items()) for o in e["outputs"]
+                if o.endswith((".png", ".jpg"))]
+        contact_sheet(pics, args.contact_sheet)
+
+    n_built = len(todo)
+    print(f"assets: {n_built} built, {len(jobs) - n_built} up to date, {time.time() - t0:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

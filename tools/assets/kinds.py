@@ -1,0 +1,161 @@
+"""What each recipe kind produces: the bytes of its output files."""
+
+import io
+import os
+
+from PIL import Image
+
+import draw
+import pack
+from recipes import Where, get, get_numbers, safe_relpath
+
+
+def build(job, res):
+    kind = job.entry.get("kind")
+    fn = KINDS.get(kind)
+    if fn is None:
+        job.where.fail("kind", f"unknown kind {kind!r} ({', '.join(sorted(k for k in KINDS if k != 'static'))})")
+    fn(job, res)
+
+
+def read_input(job, res, src, key="src"):
+    rel = safe_relpath(src, job.where, key)
+    path = os.path.join(job.dir, rel)
+    if not os.path.isfile(path):
+        job.where.fail(key, f"input file {src} not found")
+    res.inputs.add(path)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def encode_image(img, out, where, quality=88, trailer_byte=None):
+    buf = io.BytesIO()
+    ext = os.path.splitext(out)[1].lower()
+    if ext == ".png":
+        img.save(buf, "PNG")
+    elif ext in (".jpg", ".jpeg"):
+        rgb = Image.new("RGB", img.size, (255, 255, 255))
+        rgb.paste(img, mask=img.getchannel("A") if img.mode == "RGBA" else None)
+        rgb.save(buf, "JPEG", quality=quality, optimize=True)
+    else:
+        where.fail("out", f"a picture must end in .png or .jpg, not {ext!r}")
+    data = buf.getvalue()
+    if trailer_byte is not None:
+        if ext != ".png":
+            where.fail("trailer_byte", "only a PNG can carry a trailer byte")
+        data += bytes([trailer_byte & 0xFF])
+    return data
+
+
+def kind_picture(job, res):
+    e, where = job.entry, job.where
+    inputs = []
+    img = draw.render_picture(e, where, job.dir, job.templates, inputs=inputs)
+    res.inputs.update(inputs)
+    trailer = get(e, "trailer_byte", where, int)
+    if trailer is not None and not -128 <= trailer <= 127:
+        where.fail("trailer_byte", f"{trailer} is outside -128..127")
+    quality = get(e, "quality", where, int, 88)
+    res.files[job.out] = encode_image(img, job.out, where, quality, trailer)
+    res.pictures.append(job.out)
+
+
+def render_frames(job, frames, res, key="frames"):
+    """Draws the frames of a sheet or an atlas: [(name, image)] in list order, names unique."""
+    where = job.where
+    if not isinstance(frames, list) or not frames:
+        where.fail(key, "must be a non-empty list")
+    out, seen = [], set()
+    for i, fr in enumerate(frames):
+        if not isinstance(fr, dict):
+            where.fail(f"{key}[{i}]", "must be an object")
+        name = get(fr, "name", where, str, required=True)
+        if name in seen:
+            where.fail(f"{key}.{name}", "frame name used twice")
+        seen.add(name)
+        inputs = []
+        fw = Where(where.recipe, f"{where.out}:{name}")
+        img = draw.render_picture(fr, fw, job.dir, job.templates, inputs=inputs)
+        res.inputs.update(inputs)
+        out.append((name, img))
+    return out
+
+
+def kind_sheet(job, res):
+    e, where = job.entry, job.where
+    padding = get(e, "padding", where, int, 2)
+    do_trim = get(e, "trim", where, bool, True)
+    items, info = [], {}
+    for name, img in render_frames(job, e.get("frames"), res):
+        if do_trim:
+            cropped, (tx, ty) = pack.trim(img)
+        else:
+            cropped, (tx, ty) = img, (0, 0)
+        items.append((name, cropped))
+        info[name] = (cropped.width, cropped.height, img.width, img.height, tx, ty)
+    size, pos = pack.pack(items, padding)
+    if max(size) > 4096:
+        where.fail("frames", f"the sheet would be {size[0]} x {size[1]}, larger than 4096")
+    page = pack.compose(size, items, pos)
+    png = os.path.basename(job.out) + ".png"
+    frames = {n: (pos[n][0], pos[n][1]) + info[n] for n in info}
+    res.files[job.out + ".plist"] = pack.plist_bytes(png, size, frames)
+    res.files[job.out + ".png"] = encode_image(page, job.out + ".png", where)
+    res.pictures.append(job.out + ".png")
+
+
+def kind_font(job, res):
+    face = get(job.entry, "face", job.where, str, required=True)
+    path = draw.font_file(face, job.where, "face")
+    res.inputs.add(path)
+    with open(path, "rb") as f:
+        res.files[job.out] = f.read()
+
+
+def kind_copy(job, res):
+    e = job.entry
+    if "files" in e:
+        import build as _build
+
+        if not job.out.endswith("/"):
+            job.where.fail("out", "must end in / when `files` is a glob")
+        for rel, path in _build.copy_matches(job):
+            res.inputs.add(path)
+            with open(path, "rb") as f:
+                res.files[job.out + rel] = f.read()
+        return
+    src = get(e, "src", job.where, str, required=True)
+    res.files[job.out] = read_input(job, res, src)
+
+
+def kind_static(job, res):
+    path = job.entry["src"]
+    res.inputs.add(path)
+    with open(path, "rb") as f:
+        res.files[job.out] = f.read()
+
+
+def kind_sound(job, res):
+    import sound
+
+    sound.build(job, res)
+
+
+def kind_skeleton(job, res):
+    import skeleton
+
+    skeleton.build(job, res)
+
+
+KINDS = {
+    "picture": kind_picture,
+    "sheet": kind_sheet,
+    "font": kind_font,
+    "copy": kind_copy,
+    "static": kind_static,
+    "skeleton": kind_skeleton,
+    "speech": kind_sound,
+    "voice": kind_sound,
+    "tone": kind_sound,
+    "music": kind_sound,
+}

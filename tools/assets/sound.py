@@ -1,0 +1,341 @@
+"""Sounds: espeak-ng speech and character voices, synthesised effects and looping music, all MP3."""
+
+import array
+import json
+import math
+import os
+import random
+import re
+import subprocess
+import tempfile
+import wave
+
+from recipes import get
+
+RATE = 22050
+# Fixed encoder settings: the same samples give the same bytes.
+LAME = ["lame", "--quiet", "-m", "m", "-b", "64", "--noreplaygain"]
+
+
+# -- notes
+
+_NOTE = re.compile(r"^([A-Ga-g])([#b]?)(-?\d)$")
+_SEMI = {"c": 0, "d": 2, "e": 4, "f": 5, "g": 7, "a": 9, "b": 11}
+
+
+def note_freq(name):
+    m = _NOTE.match(name)
+    if not m:
+        return None
+    semi = _SEMI[m.group(1).lower()] + {"#": 1, "b": -1, "": 0}[m.group(2)]
+    midi = 12 * (int(m.group(3)) + 1) + semi
+    return 440.0 * 2 ** ((midi - 69) / 12)
+
+
+def parse_notes(text, where, key):
+    """"C5 E5:2 r | G5" -> [(freq or None, steps)]."""
+    if not isinstance(text, str):
+        where.fail(key, "must be a string of notes")
+    out = []
+    for tok in text.split():
+        if tok == "|":
+            continue
+        name, _, steps = tok.partition(":")
+        try:
+            n = int(steps) if steps else 1
+        except ValueError:
+            where.fail(key, f"bad length in {tok!r}")
+        if n < 1:
+            where.fail(key, f"bad length in {tok!r}")
+        if name.lower() == "r":
+            out.append((None, n))
+            continue
+        f = note_freq(name)
+        if f is None:
+            where.fail(key, f"bad note {tok!r} (C5, F#4, Bb3, r for a rest)")
+        out.append((f, n))
+    if not out:
+        where.fail(key, "no notes")
+    return out
+
+
+# -- oscillators (one note, with its envelope, as a list of floats)
+
+WAVES = ("sine", "triangle", "square", "bell")
+
+
+def tone(wave_, freq, dur, tail=0.08, freq_end=None, level=1.0):
+    """A note of `dur` seconds plus a release tail; freq may glide to freq_end."""
+    n_on = int(dur * RATE)
+    n = n_on + int(tail * RATE)
+    out = [0.0] * n
+    phase = 0.0
+    two_pi = 2 * math.pi
+    attack = max(1, int(0.006 * RATE))
+    for i in range(n):
+        t = i / RATE
+        f = freq if freq_end is None else freq + (freq_end - freq) * min(1.0, i / max(1, n_on))
+        phase += two_pi * f / RATE
+        if wave_ == "sine":
+            v = math.sin(phase)
+        elif wave_ == "triangle":
+            v = 2 / math.pi * math.asin(math.sin(phase))
+        elif wave_ == "square":  # a few odd harmonics: round, not buzzy
+            v = (math.sin(phase) + math.sin(3 * phase) / 3 + math.sin(5 * phase) / 5 + math.sin(7 * phase) / 7) * 0.8
+        else:  # bell: a bright partial that dies fast over a sine
+            v = math.sin(phase) * math.exp(-2.5 * t) + 0.35 * math.sin(2.76 * phase) * math.exp(-7 * t)
+        if i < attack:
+            env = i / attack
+        elif wave_ == "bell":
+            env = 1.0
+        else:
+            env = 0.65 + 0.35 * math.exp(-(i - attack) / (0.08 * RATE))
+        if i >= n_on:
+            env *= math.exp(-(i - n_on) / (0.25 * tail * RATE + 1))
+        out[i] = v * env * level
+    return out
+
+
+def noise(dur, seed, decay=None, smooth=0.0, level=1.0, sweep=None):
+    """White noise through a one-pole low-pass (smooth 0..1, or a sweep (from, to)); exp decay."""
+    rng = random.Random(seed)
+    n = int(dur * RATE)
+    out = [0.0] * n
+    y = 0.0
+    for i in range(n):
+        a = smooth if sweep is None else sweep[0] + (sweep[1] - sweep[0]) * i / n
+        y = a * y + (1 - a) * rng.uniform(-1, 1)
+        env = math.exp(-i / (decay * RATE)) if decay else math.sin(math.pi * i / n)
+        out[i] = y * env * level
+    return out
+
+
+def mix_into(buf, src, at, circular=False):
+    n = len(buf)
+    for i, v in enumerate(src):
+        j = at + i
+        if j >= n:
+            if not circular:
+                buf.extend([0.0] * (j - n + 1))
+                n = len(buf)
+            else:
+                j %= n
+        buf[j] += v
+
+
+def sequence(notes, tempo, wave_, level=0.6):
+    step = 60.0 / tempo
+    buf = []
+    t = 0
+    for f, steps in notes:
+        if f is not None:
+            mix_into(buf, tone(wave_, f, steps * step * 0.92, level=level), int(t * RATE))
+        t += steps * step
+    if len(buf) < int(t * RATE):
+        buf.extend([0.0] * (int(t * RATE) - len(buf)))
+    return buf
+
+
+def _concat(*parts):
+    out = []
+    for p in parts:
+        out.extend(p)
+    return out
+
+
+def _layer(*parts):
+    out = []
+    for p in parts:
+        mix_into(out, p, 0)
+    return out
+
+
+# Effects made of notes or sweeps; each a function of nothing, fixed seeds.
+PRESETS = {
+    "click": lambda: _layer(tone("sine", 1500, 0.02, 0.03, 900, 0.8), noise(0.03, 1, decay=0.006, level=0.3)),
+    "tap": lambda: tone("sine", 900, 0.04, 0.05, 700, 0.8),
+    "pop": lambda: tone("sine", 900, 0.08, 0.05, 280, 0.9),
+    "jump": lambda: tone("square", 260, 0.25, 0.06, 880, 0.5),
+    "bomb": lambda: _layer(noise(0.9, 2, decay=0.25, smooth=0.85, level=1.2), tone("sine", 90, 0.5, 0.3, 40, 0.8)),
+    "sparkle": lambda: sequence(parse_notes("C7 E7 G7 C8 E8", None, ""), 900, "bell", 0.5),
+    "wrong": lambda: sequence(parse_notes("E4:2 C4:3", None, ""), 420, "square", 0.5),
+    "correct": lambda: sequence(parse_notes("C6 E6 G6:3", None, ""), 480, "bell", 0.6),
+    "whoosh": lambda: noise(0.45, 3, sweep=(0.95, 0.55), level=0.9),
+    "jingle": lambda: _layer(sequence(parse_notes("C5 E5 G5 C6 r E6:2 C6:4", None, ""), 330, "bell", 0.6),
+                             sequence(parse_notes("C4:4 G3:2 C4:4", None, ""), 330, "triangle", 0.35)),
+    "fanfare": lambda: sequence(parse_notes("G4 C5 E5 G5:2 E5 G5:4", None, ""), 400, "triangle", 0.6),
+    "finish": lambda: _layer(sequence(parse_notes("C5 E5 G5 C6 E6 G6 C7:4", None, ""), 480, "bell", 0.6),
+                             sequence(parse_notes("C4:6 C3:4", None, ""), 480, "triangle", 0.3)),
+    "start": lambda: sequence(parse_notes("G5 C6:3", None, ""), 300, "bell", 0.6),
+}
+
+
+def normalise(buf, peak=0.85):
+    m = max((abs(v) for v in buf), default=0.0)
+    if m > 0:
+        k = peak / m
+        buf = [v * k for v in buf]
+    return buf
+
+
+def fade_edges(buf, ms=4):
+    n = min(len(buf) // 2, int(RATE * ms / 1000))
+    for i in range(n):
+        buf[i] *= i / n
+        buf[-1 - i] *= i / n
+    return buf
+
+
+def to_wav(buf, path):
+    pcm = array.array("h", (int(max(-1.0, min(1.0, v)) * 32767) for v in buf))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(pcm.tobytes())
+
+
+def run(cmd, where, key):
+    try:
+        p = subprocess.run(cmd, capture_output=True)
+    except FileNotFoundError:
+        where.fail(key, f"{cmd[0]} is not installed (scripts/setup)")
+    if p.returncode != 0:
+        where.fail(key, f"{cmd[0]} failed: {p.stderr.decode(errors='replace').strip()[:300]}")
+
+
+def encode_mp3(wav_path, where, key):
+    mp3 = wav_path + ".mp3"
+    run(LAME + [wav_path, mp3], where, key)
+    with open(mp3, "rb") as f:
+        return f.read()
+
+
+# -- kinds
+
+def build(job, res):
+    kind = job.entry["kind"]
+    with tempfile.TemporaryDirectory(prefix="hangul-sound-") as tmp:
+        wav = os.path.join(tmp, "s.wav")
+        if kind in ("tone", "music"):
+            buf = build_tone(job) if kind == "tone" else build_music(job)
+            to_wav(buf, wav)
+        else:
+            build_speech(job, res, wav, tmp)
+        res.files[job.out] = encode_mp3(wav, job.where, "kind")
+
+
+def build_tone(job):
+    e, where = job.entry, job.where
+    if "preset" in e:
+        p = get(e, "preset", where, str)
+        if p not in PRESETS:
+            where.fail("preset", f"unknown preset {p!r} ({', '.join(sorted(PRESETS))})")
+        buf = PRESETS[p]()
+    else:
+        w = get(e, "wave", where, str, "sine")
+        if w not in WAVES:
+            where.fail("wave", f"unknown wave {w!r} ({', '.join(WAVES)})")
+        tempo = get(e, "tempo", where, float, 240)
+        if tempo <= 0:
+            where.fail("tempo", "must be positive")
+        buf = sequence(parse_notes(get(e, "notes", where, str, required=True), where, "notes"), tempo, w)
+    return fade_edges(normalise(buf, get(e, "volume", where, float, 0.85)))
+
+
+def build_music(job):
+    """The pattern rendered on a circle so note tails wrap to the start, then cut at a zero crossing."""
+    e, where = job.entry, job.where
+    tempo = get(e, "tempo", where, float, 200)
+    if tempo <= 0:
+        where.fail("tempo", "must be positive")
+    w = get(e, "wave", where, str, "triangle")
+    if w not in WAVES:
+        where.fail("wave", f"unknown wave {w!r} ({', '.join(WAVES)})")
+    repeat = get(e, "repeat", where, int, 1)
+    if repeat < 1:
+        where.fail("repeat", "must be at least 1")
+    melody = parse_notes(get(e, "melody", where, str, required=True), where, "melody")
+    lines = [(melody, w, 0.45)]
+    if "bass" in e:
+        bass = parse_notes(get(e, "bass", where, str), where, "bass")
+        if sum(s for _, s in bass) != sum(s for _, s in melody):
+            where.fail("bass", f"{sum(s for _, s in bass)} steps, the melody has {sum(s for _, s in melody)}")
+        lines.append((bass, get(e, "bass_wave", where, str, "sine"), 0.35))
+    step = 60.0 / tempo
+    steps = sum(s for _, s in melody)
+    total = int(round(steps * step * RATE)) * repeat
+    buf = [0.0] * total
+    for r in range(repeat):
+        for notes, wv, level in lines:
+            t = r * steps * step
+            for f, n in notes:
+                if f is not None:
+                    mix_into(buf, tone(wv, f, n * step * 0.9, tail=0.15, level=level), int(t * RATE), circular=True)
+                t += n * step
+        if get(e, "drums", where, bool, True):
+            for k in range(0, steps, 2):
+                at = int((r * steps + k) * step * RATE)
+                mix_into(buf, noise(0.05, 7 + k, decay=0.012, level=0.18 if k % 4 else 0.3), at, circular=True)
+    buf = normalise(buf, 0.8)
+    # Start at the first rising zero crossing so the wrap from the end is seamless.
+    for i in range(min(len(buf) - 1, RATE // 20)):
+        if buf[i] <= 0.0 < buf[i + 1]:
+            buf = buf[i + 1:] + buf[:i + 1]
+            break
+    return buf
+
+
+def characters(job, res):
+    path = os.path.join(job.content, "characters", "characters.json")
+    res.inputs.add(path)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        job.where.fail("character", f"cannot read content/characters/characters.json: {e}")
+
+
+def build_speech(job, res, wav, tmp):
+    e, where = job.entry, job.where
+    chars = characters(job, res)
+    if job.entry["kind"] == "voice":
+        key = get(e, "character", where, str, required=True)
+        say = get(e, "say", where, str, required=True)
+        if key not in chars or "words" not in chars[key]:
+            where.fail("character", f"unknown character {key!r} ({', '.join(k for k in chars if 'words' in chars[k])})")
+        if say not in ("smile", "yaho", "cry"):
+            where.fail("say", f"unknown voice kind {say!r} (smile, yaho, cry)")
+        base = chars[key]["voice"]
+        text = get(e, "text", where, str, chars[key]["words"].get(say))
+        if not text:
+            where.fail("text", f"no words for {say!r} in characters.json")
+        # A child's voice: higher, and the kind sets the pace and the wobble.
+        style = {"smile": (1.25, 8, ["tremolo", "9", "35"]), "yaho": (1.1, 12, []),
+                 "cry": (0.75, 4, ["tremolo", "5", "55"])}[say]
+        pitch = min(99, base["pitch"] + style[1])
+        speed = int(base["speed"] * style[0])
+        shift = base.get("shift", 0) + 150
+        lang, extra = get(e, "lang", where, str, "ko"), style[2]
+    else:
+        text = get(e, "text", where, str, required=True)
+        voice = get(e, "voice", where, str, "narrator")
+        if voice not in chars:
+            where.fail("voice", f"unknown voice {voice!r} (narrator or a character key)")
+        base = chars[voice]["voice"]
+        pitch = get(e, "pitch", where, int, base["pitch"])
+        speed = get(e, "speed", where, int, base["speed"])
+        shift = get(e, "shift", where, float, base.get("shift", 0))
+        lang = get(e, "lang", where, str, "en" if job.out.endswith("_en.mp3") else "ko")
+        extra = []
+    if not text.strip():
+        where.fail("text", "is empty")
+    if not 0 <= pitch <= 99:
+        where.fail("pitch", f"{pitch} is outside 0..99")
+    raw = os.path.join(tmp, "raw.wav")
+    run(["espeak-ng", "-v", lang, "-p", str(pitch), "-s", str(max(80, speed)), "-w", raw, "--", text],
+        where, "text")
+    # Resample, shift the pitch (cents) and trim the silence espeak leaves at both ends.
+    run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "pitch", str(int(shift))] + extra
+        + ["silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse",
+           "pad", "0.03", "0.08"], where, "text")
