@@ -11,14 +11,19 @@ void NullRenderer::beginFrame(const Size&) {
   _draws.clear();
   _glyphDraws.clear();
   _drawCount = 0;
+  _current = {};
   _stencilDepth = 0;
 }
 
-void NullRenderer::endFrame() {}
+void NullRenderer::endFrame() {
+  _stats = _current;
+}
 
 void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
                                  const uint16_t*, size_t indexCount, BlendMode blend) {
   ++_drawCount;
+  ++_current.drawCalls;
+  _current.quads += static_cast<unsigned>(indexCount / 6);
   if (!_recording) return;
   Draw draw;
   draw.texture = texture;
@@ -44,6 +49,8 @@ void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices,
 void NullRenderer::drawGlyphs(Font&, const TextLayout& layout, float outline, const Vec2& offset,
                               const AffineTransform& transform, const Color4F& color, BlendMode) {
   ++_drawCount;
+  ++_current.drawCalls;
+  _current.quads += static_cast<unsigned>(layout.glyphs.size());
   if (!_recording) return;
   GlyphDraw draw;
   draw.glyphCount = layout.glyphs.size();

@@ -19,9 +19,18 @@ enum class BlendMode {
   Additive,  // src + dst
 };
 
+// What a frame cost, for benchmarks and the trace.
+struct RenderStats {
+  unsigned drawCalls = 0;
+  unsigned quads = 0;           // triangles / 2
+  unsigned textureUploads = 0;  // textures sent to the GPU (glyph pages included)
+  unsigned glyphsRasterised = 0;
+};
+
 // One corner of what a node draws: a point in design coordinates already transformed by the
 // node's world transform, the colour premultiplied with the node's cascaded opacity and tint,
-// and a texture coordinate in [0, 1] (ignored when drawing without a texture).
+// and a texture coordinate in [0, 1], u to the right and v down from the picture's top-left
+// texel (rows as the image stores them); ignored when drawing without a texture.
 struct Vertex {
   Vec2 position;
   Color4F color;
@@ -61,6 +70,9 @@ class Renderer {
   virtual void beginStencilMask(float alphaThreshold) = 0;
   virtual void beginStencilContent(bool inverted) = 0;
   virtual void endStencil() = 0;
+
+  // The last frame ended.
+  virtual RenderStats getFrameStats() const = 0;
 };
 
 // Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests.
@@ -95,6 +107,7 @@ class NullRenderer : public Renderer {
   void beginStencilMask(float alphaThreshold) override;
   void beginStencilContent(bool inverted) override;
   void endStencil() override;
+  RenderStats getFrameStats() const override { return _stats; }
 
   // Draws of the last frame begun (kept after endFrame until the next beginFrame).
   const std::vector<Draw>& getDraws() const { return _draws; }
@@ -107,6 +120,7 @@ class NullRenderer : public Renderer {
  private:
   std::vector<Draw> _draws;
   std::vector<GlyphDraw> _glyphDraws;
+  RenderStats _stats, _current;
   unsigned _frames = 0;
   size_t _drawCount = 0;
   int _stencilDepth = 0;

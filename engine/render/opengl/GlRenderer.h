@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/asset/Image.h"
 #include "engine/render/Renderer.h"
@@ -14,12 +15,7 @@ namespace engine {
 // atlas pages of its own.
 class GlRenderer : public Renderer {
  public:
-  struct Stats {
-    unsigned drawCalls = 0;
-    unsigned quads = 0;  // triangles / 2
-    unsigned textureUploads = 0;
-    unsigned glyphUploads = 0;
-  };
+  using Stats = RenderStats;
 
   // Needs a current context; getProc resolves GL entry points by name. Null, with a log
   // line, when the context lacks what the renderer needs.
@@ -36,8 +32,7 @@ class GlRenderer : public Renderer {
   void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
                      const uint16_t* indices, size_t indexCount, BlendMode blend) override;
   void drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
-                  const AffineTransform& transform, const Color4F& color,
-                  BlendMode blend) override;
+                  const AffineTransform& transform, const Color4F& color, BlendMode blend) override;
   void beginStencilMask(float alphaThreshold) override;
   void beginStencilContent(bool inverted) override;
   void endStencil() override;
@@ -46,8 +41,13 @@ class GlRenderer : public Renderer {
   // image (rows from the top, opaque), then shown as usual.
   void requestCapture(std::function<void(Image)> done);
 
-  const Stats& lastFrameStats() const;
+  RenderStats getFrameStats() const override;
+  // Summed over every frame so far.
   const Stats& totalStats() const;
+  // Textures (glyph pages included) this renderer holds on the GPU now.
+  size_t residentTextureCount() const;
+  // "OpenGL ES 3.2 Mesa ..., llvmpipe" and the like, for log lines.
+  std::string description() const;
 
  private:
   struct State;

@@ -1,0 +1,568 @@
+#include "engine/render/opengl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/asset/Texture.h"
+#include "engine/base/Log.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/opengl/GlApi.h"
+#include "engine/scene/Font.h"
+#include "engine/scene/TextLayout.h"
+
+namespace engine {
+namespace {
+
+// No #version line: GLSL ES 1.00 on an ES context, GLSL 1.10 on a desktop one.
+const char* const kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform vec4 u_projection;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+  v_color = a_color;
+  v_texCoord = a_texCoord;
+}
+)";
+
+const char* const kFragmentShader = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform float u_alphaThreshold;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+  vec4 c = v_color * texture2D(u_texture, v_texCoord);
+  if (c.a < u_alphaThreshold) discard;
+  gl_FragColor = c;
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kColor = 1, kTexCoord = 2 };
+constexpr size_t kFloatsPerVertex = 8;       // x y r g b a u v
+constexpr size_t kMaxBatchVertices = 65536;  // 16-bit indices, relative to the batch start
+
+// What a texture of ours knows on the GPU side. The owner's liveness guards the delete: once
+// the renderer (and with it the context) is gone, there is nothing left to free.
+struct GlShared {
+  GlApi gl;
+  size_t resident = 0;
+};
+
+struct GlTexture : TextureBackendData {
+  std::weak_ptr<GlShared> owner;
+  GLuint name = 0;
+  ~GlTexture() override {
+    if (auto shared = owner.lock()) {
+      shared->gl.DeleteTextures(1, &name);
+      --shared->resident;
+    }
+  }
+};
+
+}  // namespace
+
+struct GlRenderer::State {
+  std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
+  GlApi& gl = shared->gl;
+  GLuint program = 0;
+  GLint uProjection = -1, uTexture = -1, uThreshold = -1;
+  GLuint vbo = 0, ibo = 0;
+  GLuint white = 0;  // 1 x 1 opaque white: solid colour through the textured path
+  std::string description;
+
+  int drawableWidth = 0, drawableHeight = 0;
+  Size designSize{1024, 614};
+
+  // The frame as recorded; executed at endFrame (twice when a capture is asked for).
+  enum class Op { Draw, MaskBegin, ContentBegin, ClipEnd };
+  struct Command {
+    Op op = Op::Draw;
+    GLuint texture = 0;
+    BlendMode blend = BlendMode::Normal;
+    float threshold = 0;
+    bool inverted = false;
+    int depth = 0;
+    size_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;
+  };
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<Command> commands;
+  int depth = 0;  // clip nesting while recording
+  bool inMask = false;
+  float maskThreshold = 0;
+  bool overflowLogged = false;
+
+  GlyphAtlas atlas;
+  std::vector<GLuint> pages;
+
+  std::function<void(Image)> capture;
+  Stats frame, last, total;
+
+  ~State() {
+    if (!gl.DeleteProgram) return;
+    for (GLuint p : pages) gl.DeleteTextures(1, &p);
+    gl.DeleteTextures(1, &white);
+    gl.DeleteBuffers(1, &vbo);
+    gl.DeleteBuffers(1, &ibo);
+    gl.DeleteProgram(program);
+  }
+
+  GLuint compile(GLenum type, const char* source) {
+    GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char info[512] = {};
+      gl.GetShaderInfoLog(shader, sizeof(info), nullptr, info);
+      log("render: shader does not compile: %s", info);
+      gl.DeleteShader(shader);
+      return 0;
+    }
+    return shader;
+  }
+
+  bool init() {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.BindAttribLocation(program, kPosition, "a_position");
+    gl.BindAttribLocation(program, kColor, "a_color");
+    gl.BindAttribLocation(program, kTexCoord, "a_texCoord");
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char info[512] = {};
+      gl.GetProgramInfoLog(program, sizeof(info), nullptr, info);
+      log("render: shaders do not link: %s", info);
+      return false;
+    }
+    uProjection = gl.GetUniformLocation(program, "u_projection");
+    uTexture = gl.GetUniformLocation(program, "u_texture");
+    uThreshold = gl.GetUniformLocation(program, "u_alphaThreshold");
+    gl.GenBuffers(1, &vbo);
+    gl.GenBuffers(1, &ibo);
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    white = makeTexture(1, 1, texel);
+    auto text = [&](GLenum what) {
+      const GLubyte* s = gl.GetString(what);
+      return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    description = text(GL_VERSION) + ", " + text(GL_RENDERER);
+    return gl.GetError() == GL_NO_ERROR;
+  }
+
+  GLuint makeTexture(int w, int h, const uint8_t* pixels) {
+    GLuint name = 0;
+    gl.GenTextures(1, &name);
+    gl.BindTexture(GL_TEXTURE_2D, name);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    ++frame.textureUploads;
+    return name;
+  }
+
+  // The GL name of a texture, uploading it on first use.
+  GLuint nameOf(const Texture* texture) {
+    if (!texture) return white;
+    auto* data = dynamic_cast<GlTexture*>(texture->backendData());
+    if (data && data->owner.lock() == shared) return data->name;
+    if (data) data->owner.reset();  // another renderer's; its context is not ours to touch
+    auto mine = std::make_unique<GlTexture>();
+    mine->owner = shared;
+    mine->name =
+        makeTexture(texture->pixelsWide(), texture->pixelsHigh(), texture->pixels().data());
+    ++shared->resident;
+    GLuint name = mine->name;
+    // The slot is the renderer's cache, not part of the picture.
+    const_cast<Texture*>(texture)->setBackendData(std::move(mine));
+    return name;
+  }
+
+  void record(Op op, int atDepth, bool inverted = false, float threshold = 0) {
+    Command c;
+    c.op = op;
+    c.depth = atDepth;
+    c.inverted = inverted;
+    c.threshold = threshold;
+    commands.push_back(c);
+  }
+
+  // Room for n more vertices in a batch of this texture and blend, merging when it can.
+  Command& batchFor(GLuint texture, BlendMode blend, size_t vertexCount) {
+    const float threshold = inMask ? maskThreshold : 0;
+    if (!commands.empty()) {
+      Command& c = commands.back();
+      if (c.op == Op::Draw && c.texture == texture && c.blend == blend &&
+          c.threshold == threshold && c.vertexCount + vertexCount <= kMaxBatchVertices)
+        return c;
+    }
+    Command c;
+    c.texture = texture;
+    c.blend = blend;
+    c.threshold = threshold;
+    c.vertexStart = vertices.size() / kFloatsPerVertex;
+    c.indexStart = indices.size();
+    commands.push_back(c);
+    return commands.back();
+  }
+
+  void append(Command& batch, const Vertex* v, size_t vertexCount, const uint16_t* idx,
+              size_t indexCount) {
+    const size_t base = batch.vertexCount;
+    for (size_t i = 0; i < vertexCount; ++i) {
+      const Vertex& p = v[i];
+      vertices.insert(vertices.end(), {p.position.x, p.position.y, p.color.r, p.color.g, p.color.b,
+                                       p.color.a, p.texCoord.x, p.texCoord.y});
+    }
+    for (size_t i = 0; i < indexCount; ++i) {
+      indices.push_back(static_cast<uint16_t>(base + std::min<size_t>(idx[i], vertexCount - 1)));
+    }
+    batch.vertexCount += vertexCount;
+    batch.indexCount += indexCount;
+  }
+
+  void uploadGlyphPages() {
+    for (size_t i = 0; i < atlas.pageCount(); ++i) {
+      const int size = atlas.pageSize();
+      if (i >= pages.size()) {
+        pages.push_back(makeTexture(size, size, atlas.page(i).pixels.data()));
+        ++shared->resident;
+        atlas.takeDirtyRows(i);
+        continue;
+      }
+      GlyphAtlas::DirtyRows rows = atlas.takeDirtyRows(i);
+      if (rows.empty()) continue;
+      gl.BindTexture(GL_TEXTURE_2D, pages[i]);
+      gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.begin, size, rows.end - rows.begin, GL_RGBA,
+                       GL_UNSIGNED_BYTE,
+                       atlas.page(i).pixels.data() + static_cast<size_t>(rows.begin) * size * 4);
+      ++frame.textureUploads;
+    }
+  }
+
+  void setStencil(GLenum func, int ref, GLenum pass, bool colour) {
+    gl.StencilFunc(func, ref, 0xff);
+    gl.StencilOp(GL_KEEP, GL_KEEP, pass);
+    gl.ColorMask(colour, colour, colour, colour);
+  }
+
+  void drawScreenQuad() {
+    // The quad recorded at the start of every frame (vertices 0..3, indices 0..5).
+    gl.BindTexture(GL_TEXTURE_2D, white);
+    gl.Uniform1f(uThreshold, 0);
+    bindVertices(0);
+    gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  }
+
+  void bindVertices(size_t vertexStart) {
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    const char* base =
+        reinterpret_cast<const char*>(vertexStart * kFloatsPerVertex * sizeof(float));
+    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, base);
+    gl.VertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, base + 2 * sizeof(float));
+    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, base + 6 * sizeof(float));
+  }
+
+  // Runs the recorded frame into the bound framebuffer of the given pixel size.
+  void execute(int width, int height, Stats* stats) {
+    gl.Viewport(0, 0, width, height);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.StencilMask(0xff);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.ClearStencil(0);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Enable(GL_BLEND);
+    gl.UseProgram(program);
+    gl.Uniform4f(uProjection, 2 / designSize.width, 2 / designSize.height, -1, -1);
+    gl.Uniform1i(uTexture, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                  vertices.data(), GL_STREAM_DRAW);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                  GL_STREAM_DRAW);
+    gl.EnableVertexAttribArray(kPosition);
+    gl.EnableVertexAttribArray(kColor);
+    gl.EnableVertexAttribArray(kTexCoord);
+
+    // Stencil: where the clip at depth d shows its content the value is d, elsewhere less.
+    // A mask adds one where it is drawn inside its parent; the clip's end takes it back.
+    for (const Command& c : commands) {
+      switch (c.op) {
+        case Op::Draw: {
+          if (c.indexCount == 0) break;
+          gl.BindTexture(GL_TEXTURE_2D, c.texture);
+          gl.BlendFunc(GL_ONE, c.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+          gl.Uniform1f(uThreshold, c.threshold);
+          bindVertices(c.vertexStart);
+          gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));
+          if (stats) {
+            ++stats->drawCalls;
+            stats->quads += static_cast<unsigned>(c.indexCount / 6);
+          }
+          break;
+        }
+        case Op::MaskBegin:
+          gl.Enable(GL_STENCIL_TEST);
+          setStencil(GL_EQUAL, c.depth - 1, GL_INCR, false);
+          break;
+        case Op::ContentBegin:
+          if (c.inverted) {
+            // Parent minus mask: (d - 1) -> a marker above every depth, mask d -> d - 1,
+            // marker -> d. Depths stay below 128, so the marker is any value with bit 7.
+            setStencil(GL_EQUAL, c.depth - 1, GL_INVERT, false);
+            drawScreenQuad();
+            setStencil(GL_EQUAL, c.depth, GL_DECR, false);
+            drawScreenQuad();
+            gl.StencilFunc(GL_NOTEQUAL, c.depth, 0x80);
+            gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            drawScreenQuad();
+          }
+          setStencil(GL_EQUAL, c.depth, GL_KEEP, true);
+          break;
+        case Op::ClipEnd:
+          setStencil(GL_EQUAL, c.depth, GL_DECR, false);
+          drawScreenQuad();
+          if (c.depth <= 1) {
+            gl.Disable(GL_STENCIL_TEST);
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+          } else {
+            setStencil(GL_EQUAL, c.depth - 1, GL_KEEP, true);
+          }
+          break;
+      }
+    }
+    gl.Disable(GL_STENCIL_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+
+  Image captureFrame() {
+    const int w = std::max(1, static_cast<int>(std::lround(designSize.width)));
+    const int h = std::max(1, static_cast<int>(std::lround(designSize.height)));
+    GLint previous = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0, colour = 0, stencil = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.GenTextures(1, &colour);
+    gl.BindTexture(GL_TEXTURE_2D, colour);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    gl.GenRenderbuffers(1, &stencil);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, stencil);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, w, h);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      // Some drivers only take stencil packed with depth.
+      constexpr GLenum kDepth24Stencil8 = 0x88F0;
+      gl.RenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, w, h);
+      gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    }
+    Image image;
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      execute(w, h, nullptr);
+      image.width = w;
+      image.height = h;
+      image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+      gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+      gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+      // GL rows run from the bottom; images from the top.
+      const size_t stride = static_cast<size_t>(w) * 4;
+      std::vector<uint8_t> row(stride);
+      for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = image.pixels.data() + static_cast<size_t>(y) * stride;
+        uint8_t* b = image.pixels.data() + static_cast<size_t>(h - 1 - y) * stride;
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+      }
+    } else {
+      log("render: no offscreen target for the screenshot");
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    gl.DeleteRenderbuffers(1, &stencil);
+    gl.DeleteTextures(1, &colour);
+    gl.DeleteFramebuffers(1, &fbo);
+    return image;
+  }
+};
+
+std::unique_ptr<GlRenderer> GlRenderer::create(const std::function<void*(const char*)>& getProc) {
+  auto state = std::make_unique<State>();
+  std::string missing;
+  if (!state->gl.load(getProc, &missing)) {
+    log("render: the GL context lacks %s", missing.c_str());
+    state->gl = GlApi();
+    return nullptr;
+  }
+  if (!state->init()) return nullptr;
+  return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(state)));
+}
+
+GlRenderer::GlRenderer(std::unique_ptr<State> state) : _state(std::move(state)) {}
+
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::setDrawableSize(int width, int height) {
+  _state->drawableWidth = width;
+  _state->drawableHeight = height;
+}
+
+void GlRenderer::beginFrame(const Size& designSize) {
+  State& s = *_state;
+  if (designSize.width > 0 && designSize.height > 0) s.designSize = designSize;
+  s.vertices.clear();
+  s.indices.clear();
+  s.commands.clear();
+  s.depth = 0;
+  s.inMask = false;
+  s.frame = {};
+  s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
+  // Vertices 0..3: the whole design area, for stencil passes.
+  const float w = s.designSize.width, h = s.designSize.height;
+  const Vertex quad[4] = {{{0, 0}, {}, {}}, {{w, 0}, {}, {}}, {{0, h}, {}, {}}, {{w, h}, {}, {}}};
+  static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+  State::Command screen;
+  s.append(screen, quad, 4, kIndices, 6);
+}
+
+void GlRenderer::endFrame() {
+  State& s = *_state;
+  while (s.depth > 0) endStencil();  // an unbalanced clip must not leak into the next frame
+  s.uploadGlyphPages();
+  if (s.capture) {
+    auto done = std::move(s.capture);
+    s.capture = nullptr;
+    Image image = s.captureFrame();
+    done(std::move(image));
+  }
+  const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(s.designSize.width);
+  const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(s.designSize.height);
+  s.execute(w, h, &s.frame);
+  s.frame.glyphsRasterised =
+      static_cast<unsigned>(s.atlas.rasterisedCount()) - s.frame.glyphsRasterised;
+  s.last = s.frame;
+  s.total.drawCalls += s.frame.drawCalls;
+  s.total.quads += s.frame.quads;
+  s.total.textureUploads += s.frame.textureUploads;
+  s.total.glyphsRasterised += s.frame.glyphsRasterised;
+}
+
+void GlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                               const uint16_t* indices, size_t indexCount, BlendMode blend) {
+  State& s = *_state;
+  if (vertexCount == 0 || indexCount == 0) return;
+  if (vertexCount > kMaxBatchVertices) {
+    if (!s.overflowLogged) log("render: a draw of %zu vertices is too large", vertexCount);
+    s.overflowLogged = true;
+    return;
+  }
+  State::Command& batch = s.batchFor(s.nameOf(texture), blend, vertexCount);
+  s.append(batch, vertices, vertexCount, indices, indexCount);
+}
+
+void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
+                            const AffineTransform& transform, const Color4F& color,
+                            BlendMode blend) {
+  State& s = *_state;
+  static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+  const float texel = 1.0f / static_cast<float>(s.atlas.pageSize());
+  for (const TextLayout::Placed& p : layout.glyphs) {
+    const GlyphAtlas::Entry& e = s.atlas.find(font, p.glyph, outline);
+    if (e.page < 0) continue;
+    // Pages are uploaded at the end of the frame; a new page gets its name then, so keep
+    // one name per page index known now.
+    while (s.pages.size() <= static_cast<size_t>(e.page)) {
+      const int size = s.atlas.pageSize();
+      s.pages.push_back(s.makeTexture(size, size, s.atlas.page(s.pages.size()).pixels.data()));
+      ++s.shared->resident;
+    }
+    const float x0 = p.x + offset.x + static_cast<float>(e.left);
+    const float y1 = p.y + offset.y + static_cast<float>(e.top);
+    const float x1 = x0 + static_cast<float>(e.width);
+    const float y0 = y1 - static_cast<float>(e.height);
+    const float u0 = static_cast<float>(e.x) * texel,
+                u1 = static_cast<float>(e.x + e.width) * texel;
+    const float v0 = static_cast<float>(e.y) * texel,
+                v1 = static_cast<float>(e.y + e.height) * texel;
+    const Vertex quad[4] = {{transform.apply({x0, y0}), color, {u0, v1}},
+                            {transform.apply({x1, y0}), color, {u1, v1}},
+                            {transform.apply({x0, y1}), color, {u0, v0}},
+                            {transform.apply({x1, y1}), color, {u1, v0}}};
+    State::Command& batch = s.batchFor(s.pages[static_cast<size_t>(e.page)], blend, 4);
+    s.append(batch, quad, 4, kIndices, 6);
+  }
+}
+
+void GlRenderer::beginStencilMask(float alphaThreshold) {
+  State& s = *_state;
+  if (s.depth >= 127) return;  // the stencil's 8 bits, with room for the inverted marker
+  ++s.depth;
+  s.inMask = true;
+  s.maskThreshold = std::clamp(alphaThreshold, 0.0f, 1.0f);
+  s.record(State::Op::MaskBegin, s.depth);
+}
+
+void GlRenderer::beginStencilContent(bool inverted) {
+  State& s = *_state;
+  if (s.depth == 0) return;
+  s.inMask = false;
+  s.record(State::Op::ContentBegin, s.depth, inverted);
+}
+
+void GlRenderer::endStencil() {
+  State& s = *_state;
+  if (s.depth == 0) return;
+  s.inMask = false;
+  s.record(State::Op::ClipEnd, s.depth);
+  --s.depth;
+}
+
+void GlRenderer::requestCapture(std::function<void(Image)> done) {
+  _state->capture = std::move(done);
+}
+
+RenderStats GlRenderer::getFrameStats() const {
+  return _state->last;
+}
+
+const GlRenderer::Stats& GlRenderer::totalStats() const {
+  return _state->total;
+}
+
+size_t GlRenderer::residentTextureCount() const {
+  return _state->shared->resident;
+}
+
+std::string GlRenderer::description() const {
+  return _state->description;
+}
+
+}  // namespace engine

@@ -1,0 +1,348 @@
+#include "engine/render/opengl/GlRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine/asset/Texture.h"
+#include "engine/base/Ref.h"
+#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/TextLayout.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
+const Size kDesign(1024, 614);
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// A picture of w x h texels, each coloured by its position (rows from the top).
+Texture* texture(int w, int h, const std::function<Rgba(int x, int y)>& texel) {
+  Image image;
+  image.width = w;
+  image.height = h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      Rgba c = texel(x, y);
+      image.pixels.insert(image.pixels.end(),
+                          {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                           static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.a)});
+    }
+  }
+  return Texture::create(std::move(image), "test");
+}
+
+// Corners bottom-left, bottom-right, top-left, top-right; the whole picture on the rect.
+void quad(Renderer& r, const Rect& rect, const Color4F& color, const Texture* tex = nullptr,
+          BlendMode blend = BlendMode::Normal, const AffineTransform& t = AffineTransform()) {
+  const Vertex v[4] = {{t.apply({rect.getMinX(), rect.getMinY()}), color, {0, 1}},
+                       {t.apply({rect.getMaxX(), rect.getMinY()}), color, {1, 1}},
+                       {t.apply({rect.getMinX(), rect.getMaxY()}), color, {0, 0}},
+                       {t.apply({rect.getMaxX(), rect.getMaxY()}), color, {1, 0}}};
+  r.drawQuad(tex, v, blend);
+}
+
+const Color4F kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1, 1, 1, 1);
+
+class GlRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { context() = OffscreenContext::create(); }
+  static void TearDownTestSuite() {
+    AutoreleasePool::getInstance().drain();
+    context().reset();
+  }
+  static std::unique_ptr<OffscreenContext>& context() {
+    static std::unique_ptr<OffscreenContext> c;
+    return c;
+  }
+  void SetUp() override {
+    if (!context()) GTEST_SKIP() << "no offscreen GL context here";
+  }
+  void TearDown() override { AutoreleasePool::getInstance().drain(); }
+  GlRenderer& renderer() { return context()->renderer(); }
+
+  // One frame drawn by `draw`, captured at the design size.
+  Image frame(const std::function<void(Renderer&)>& draw) {
+    GlRenderer& r = renderer();
+    r.beginFrame(kDesign);
+    draw(r);
+    Image out;
+    r.requestCapture([&](Image image) { out = std::move(image); });
+    r.endFrame();
+    EXPECT_EQ(out.width, 1024);
+    EXPECT_EQ(out.height, 614);
+    return out;
+  }
+};
+
+// The pixel at design point (x, y), origin bottom-left.
+Rgba at(const Image& image, int x, int y) {
+  const uint8_t* p =
+      image.pixels.data() + (static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void expectPixel(const Image& image, int x, int y, Rgba want) {
+  Rgba got = at(image, x, y);
+  const int tolerance = 3;
+  EXPECT_TRUE(std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+              std::abs(got.b - want.b) <= tolerance)
+      << "at (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b << " want "
+      << want.r << "," << want.g << "," << want.b;
+}
+
+constexpr Rgba kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255}, kBluePx{0, 0, 255, 255},
+    kBlackPx{0, 0, 0, 255}, kWhitePx{255, 255, 255, 255};
+
+TEST_F(GlRendererTest, QuadsCoverExactlyTheirRectanglesPictureUpright) {
+  // Quadrants of the picture: top-left red, top-right green, bottom-left blue, bottom-right
+  // white.
+  Texture* tex = texture(4, 4, [](int x, int y) {
+    if (y < 2) return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+    return x < 2 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 255, 255};
+  });
+  Image image = frame([&](Renderer& r) {
+    quad(r, Rect(0, 0, 1024, 614), Color4F(0.2f, 0.2f, 0.2f, 1));  // a full-screen layer
+    quad(r, Rect(100, 100, 200, 100), kWhite, tex);
+  });
+  struct Probe {
+    int x, y;
+    Rgba want;
+  } probes[] = {
+      {0, 0, {51, 51, 51, 255}},    {1023, 613, {51, 51, 51, 255}},
+      {99, 150, {51, 51, 51, 255}}, {300, 150, {51, 51, 51, 255}},  // just outside left / right
+      {150, 99, {51, 51, 51, 255}}, {150, 200, {51, 51, 51, 255}},  // below / above
+      {100, 199, kRedPx},           {299, 199, kGreenPx},           // top corners
+      {100, 100, kBluePx},          {299, 100, kWhitePx},           // bottom corners
+  };
+  for (const Probe& p : probes) expectPixel(image, p.x, p.y, p.want);
+}
+
+TEST_F(GlRendererTest, TransformsAndOpacityBlendPremultiplied) {
+  Texture* tex = texture(2, 1, [](int x, int) {
+    return x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+  });
+  AffineTransform mirror;  // scale x -1 around x = 600
+  mirror.a = -1;
+  mirror.tx = 1200;
+  AffineTransform quarterTurn;  // 90 degrees clockwise about (800, 300)
+  quarterTurn.a = 0;
+  quarterTurn.b = -1;
+  quarterTurn.c = 1;
+  quarterTurn.d = 0;
+  quarterTurn.tx = 800 - 300;
+  quarterTurn.ty = 300 + 800;
+  const float half = 128 / 255.0f;
+  Image image = frame([&](Renderer& r) {
+    quad(r, Rect(0, 0, 1024, 614), kBlue);
+    quad(r, Rect(0, 400, 200, 100), kWhite, tex);                               // plain: red left
+    quad(r, Rect(500, 400, 200, 100), kWhite, tex, BlendMode::Normal, mirror);  // red right
+    quad(r, Rect(700, 200, 200, 200), kWhite, tex, BlendMode::Normal, quarterTurn);
+    quad(r, Rect(0, 0, 100, 100), Color4F(half, half, half, half));  // white at opacity 128
+    quad(r, Rect(200, 0, 100, 100), Color4F(half, 0, 0, half), nullptr, BlendMode::Additive);
+  });
+  expectPixel(image, 50, 450, kRedPx);
+  expectPixel(image, 150, 450, kGreenPx);
+  expectPixel(image, 550, 450, kGreenPx);  // the mirrored copy shows its right edge on the left
+  expectPixel(image, 650, 450, kRedPx);
+  // Turned clockwise, the picture's left edge is on top.
+  expectPixel(image, 800, 399, kRedPx);
+  expectPixel(image, 800, 201, kGreenPx);
+  expectPixel(image, 50, 50, {128, 128, 255, 255});  // half white over blue
+  expectPixel(image, 250, 50, {128, 0, 255, 255});   // additive
+}
+
+TEST_F(GlRendererTest, ConsecutiveQuadsSharingStateGoOutInOneDrawCall) {
+  Texture* a = texture(1, 1, [](int, int) { return Rgba{255, 0, 0, 255}; });
+  Texture* b = texture(1, 1, [](int, int) { return Rgba{0, 255, 0, 255}; });
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    unsigned drawCalls;
+    unsigned quads;
+  } cases[] = {
+      {"one texture",
+       [&](Renderer& r) {
+         for (int i = 0; i < 100; ++i) quad(r, Rect(i, 0, 10, 10), kWhite, a);
+       },
+       1, 100},
+      {"texture changes",
+       [&](Renderer& r) {
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         quad(r, Rect(0, 0, 10, 10), kWhite, b);
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+       },
+       3, 3},
+      {"blend changes",
+       [&](Renderer& r) {
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         quad(r, Rect(0, 0, 10, 10), kWhite, a, BlendMode::Additive);
+       },
+       2, 2},
+      {"a clip between",
+       [&](Renderer& r) {
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         r.beginStencilMask(0);
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         r.beginStencilContent(false);
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+         r.endStencil();
+         quad(r, Rect(0, 0, 10, 10), kWhite, a);
+       },
+       4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame(c.draw);
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls);
+    EXPECT_EQ(renderer().getFrameStats().quads, c.quads);
+  }
+}
+
+TEST_F(GlRendererTest, ClipsShowContentOnlyWhereTheStencilPasses) {
+  // Opaque on the left half, transparent on the right; alpha 100 at the very left column.
+  Texture* stencil = texture(4, 1, [](int x, int) {
+    if (x == 0) return Rgba{100, 100, 100, 100};
+    return x < 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
+  });
+  const Rect area(0, 0, 400, 100);  // stencil texels 100 points wide each
+  auto clip = [&](Renderer& r, float threshold, bool inverted, const Color4F& content) {
+    r.beginStencilMask(threshold);
+    quad(r, area, kWhite, stencil);
+    r.beginStencilContent(inverted);
+    quad(r, Rect(0, 0, 1024, 614), content);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    Rgba at50, at150, at250, at600;
+  } cases[] = {
+      {"threshold 0.5",
+       [&](Renderer& r) {
+         clip(r, 0.5f, false, kRed);
+         r.endStencil();
+       },
+       kBlackPx, kRedPx, kBlackPx, kBlackPx},
+      {"threshold 0 takes the drawn area",
+       [&](Renderer& r) {
+         clip(r, 0, false, kRed);
+         r.endStencil();
+       },
+       kRedPx, kRedPx, kRedPx, kBlackPx},
+      {"inverted",
+       [&](Renderer& r) {
+         clip(r, 0.5f, true, kRed);
+         r.endStencil();
+       },
+       kRedPx, kBlackPx, kRedPx, kRedPx},
+      {"nested inside a clip",
+       [&](Renderer& r) {
+         r.beginStencilMask(0);
+         quad(r, Rect(100, 0, 300, 100), kWhite);  // outer: from x = 100
+         r.beginStencilContent(false);
+         clip(r, 0, false, kGreen);  // inner: up to x = 400
+         r.endStencil();
+         quad(r, Rect(500, 0, 200, 100), kBlue);  // still clipped by the outer
+         r.endStencil();
+         quad(r, Rect(550, 0, 100, 50), kRed);  // after both: everywhere
+       },
+       kBlackPx, kGreenPx, kGreenPx, kRedPx},
+      {"inverted inside a clip",
+       [&](Renderer& r) {
+         r.beginStencilMask(0);
+         quad(r, Rect(100, 0, 924, 100), kWhite);
+         r.beginStencilContent(false);
+         clip(r, 0.5f, true, kGreen);  // the outer area minus the opaque half
+         r.endStencil();
+         r.endStencil();
+       },
+       kBlackPx, kBlackPx, kGreenPx, kGreenPx},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image = frame(c.draw);
+    expectPixel(image, 50, 50, c.at50);
+    expectPixel(image, 150, 50, c.at150);
+    expectPixel(image, 250, 50, c.at250);
+    expectPixel(image, 600, 25, c.at600);
+  }
+}
+
+TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
+  const size_t before = renderer().residentTextureCount();
+  Texture* tex = texture(8, 8, [](int, int) { return Rgba{0, 0, 255, 255}; });
+  tex->retain();
+  AutoreleasePool::getInstance().drain();
+  EXPECT_EQ(renderer().residentTextureCount(), before);  // not drawn yet
+
+  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
+  EXPECT_EQ(renderer().getFrameStats().textureUploads, 1u);
+  EXPECT_EQ(renderer().residentTextureCount(), before + 1);
+  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
+  EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
+
+  tex->release();  // what the texture cache does when it drops the last user
+  EXPECT_EQ(renderer().residentTextureCount(), before);
+}
+
+TEST_F(GlRendererTest, GlyphsAreRasterisedOnceAndDrawnWithTheirOutline) {
+  auto font = Font::load(kFontFile, 60);
+  ASSERT_NE(font, nullptr);
+  TextLayout layout = TextLayout::make(*font, U"한글 Ag", TextStyle());
+  AffineTransform place;
+  place.tx = 100;
+  place.ty = 300;
+  auto text = [&](Renderer& r) {
+    quad(r, Rect(0, 0, 1024, 614), Color4F(0.5f, 0.5f, 0.5f, 1));
+    r.drawGlyphs(*font, layout, 4, Vec2(), place, Color4F(0, 0, 0, 1), BlendMode::Normal);
+    r.drawGlyphs(*font, layout, 0, Vec2(), place, kWhite, BlendMode::Normal);
+  };
+  Image image = frame(text);
+  EXPECT_GT(renderer().getFrameStats().glyphsRasterised, 0u);
+  // Somewhere along the text, white glyph pixels with black outline pixels beside them.
+  int white = 0, black = 0;
+  for (int x = 100; x < 100 + static_cast<int>(layout.width); ++x) {
+    for (int y = 290; y < 360; ++y) {
+      Rgba p = at(image, x, y);
+      white += p.r > 240 && p.g > 240;
+      black += p.r < 15 && p.g < 15;
+    }
+  }
+  EXPECT_GT(white, 200);
+  EXPECT_GT(black, 200);
+  expectPixel(image, 50, 300, {128, 128, 128, 255});  // left of the text
+
+  const uint64_t rasterised = Font::rasterisedCount();
+  frame(text);
+  EXPECT_EQ(Font::rasterisedCount(), rasterised);
+  EXPECT_EQ(renderer().getFrameStats().glyphsRasterised, 0u);
+  EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
+  EXPECT_EQ(renderer().getFrameStats().drawCalls, 2u);  // background, then all glyphs of a page
+}
+
+TEST_F(GlRendererTest, AScreenshotIsThePngOfTheDesignFrame) {
+  Image image = frame([&](Renderer& r) {
+    quad(r, Rect(0, 0, 512, 614), kRed);
+    quad(r, Rect(512, 0, 512, 307), Color4F(0, 0.5f, 0, 0.5f));
+  });
+  const std::string path = ::testing::TempDir() + "render_shot.png";
+  ASSERT_TRUE(saveScreenshot(image, path));
+  Image back = Image::load(path);
+  ASSERT_EQ(back.width, 1024);
+  ASSERT_EQ(back.height, 614);
+  expectPixel(back, 10, 10, kRedPx);
+  expectPixel(back, 600, 10, {0, 128, 0, 255});
+  expectPixel(back, 600, 500, kBlackPx);
+  std::remove(path.c_str());
+  EXPECT_FALSE(saveScreenshot(Image(), path));
+}
+
+}  // namespace
+}  // namespace engine
