@@ -11,7 +11,9 @@ void Action::startWithTarget(Node* target) {
   _target = target;
 }
 
-void Action::stop() { _target = nullptr; }
+void Action::stop() {
+  _target = nullptr;
+}
 
 void Action::update(float) {}
 
@@ -20,13 +22,22 @@ void ActionInterval::startWithTarget(Node* target) {
   _elapsed = 0;
 }
 
-bool ActionInterval::isDone() const { return _elapsed + kTimeEpsilon >= _duration; }
+bool ActionInterval::isDone() const {
+  return _elapsed + kTimeEpsilon >= _duration;
+}
+
+float ActionInterval::progressAt(double elapsed) const {
+  if (elapsed + kTimeEpsilon >= _duration) return 1;
+  return static_cast<float>(std::clamp(elapsed / _duration, 0.0, 1.0));
+}
 
 void ActionInterval::step(float dt) {
-  _elapsed += dt;
-  float t = 1;
-  if (!isDone()) t = static_cast<float>(std::clamp(_elapsed / _duration, 0.0, 1.0));
-  update(t);
+  advanceTo(_elapsed + dt);
+}
+
+void ActionInterval::advanceTo(double elapsed) {
+  _elapsed = elapsed;
+  update(progressAt(elapsed));
 }
 
 float ActionInterval::getOvershoot() const {
@@ -41,6 +52,11 @@ void ActionInstant::startWithTarget(Node* target) {
 
 void ActionInstant::step(float dt) {
   _lastDt = dt;
+  advanceTo(dt);
+}
+
+void ActionInstant::advanceTo(double) {
+  if (_done) return;
   _done = true;
   update(1);
 }

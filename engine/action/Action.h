@@ -21,6 +21,9 @@ class Action : public Ref {
   // Applies progress t in [0, 1]; 1 means finished.
   virtual void update(float t);
   virtual bool isDone() const { return true; }
+  // A fresh, unstarted copy with the same parameters (tag included), autoreleased. An action
+  // runs on one node at a time; run a clone on the next.
+  virtual Action* clone() const = 0;
 
   Node* getTarget() const { return _target; }
   void setTarget(Node* target) { _target = target; }
@@ -30,6 +33,13 @@ class Action : public Ref {
   void setTag(int tag) { _tag = tag; }
 
  protected:
+  // For clone(): gives the copy this action's tag.
+  template <class T>
+  T* withTag(T* copy) const {
+    if (copy) copy->setTag(_tag);
+    return copy;
+  }
+
   Node* _target = nullptr;
   Node* _originalTarget = nullptr;
   int _tag = kInvalidTag;
@@ -38,11 +48,16 @@ class Action : public Ref {
 // An action with a known length.
 class FiniteTimeAction : public Action {
  public:
+  FiniteTimeAction* clone() const override = 0;
   float getDuration() const { return _duration; }
   void setDuration(float duration) { _duration = duration < 0 ? 0 : duration; }
   // Seconds stepped beyond the end once done; a sequence hands them to the next action so
   // that chained timings do not drift by a frame each.
   virtual float getOvershoot() const = 0;
+  // Brings the action to the state `elapsed` seconds after its start, forwards only. Sequences,
+  // spawns and repeats drive their children this way, in double, so that a child ends in the
+  // very frame its parent's clock reaches its end.
+  virtual void advanceTo(double elapsed) = 0;
 
  protected:
   float _duration = 0;
@@ -55,24 +70,33 @@ class ActionInterval : public FiniteTimeAction {
     setDuration(duration);
     return true;
   }
+  ActionInterval* clone() const override = 0;
 
   void startWithTarget(Node* target) override;
   void step(float dt) override;
   bool isDone() const override;
   float getOvershoot() const override;
+  // Default: update() with the progress at `elapsed` (1 once the end is reached).
+  void advanceTo(double elapsed) override;
   double getElapsed() const { return _elapsed; }
 
  protected:
+  // Progress at `elapsed`: 0..1, exactly 1 within kTimeEpsilon of the end.
+  float progressAt(double elapsed) const;
+
   double _elapsed = 0;
 };
 
 // Happens at once: the first step applies it and reports the whole dt as overshoot.
 class ActionInstant : public FiniteTimeAction {
  public:
+  ActionInstant* clone() const override = 0;
   void startWithTarget(Node* target) override;
   void step(float dt) override;
   bool isDone() const override { return _done; }
   float getOvershoot() const override { return _done ? _lastDt : 0; }
+  // Applies the action once, whatever the time.
+  void advanceTo(double elapsed) override;
 
  protected:
   bool _done = false;

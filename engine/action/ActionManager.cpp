@@ -9,7 +9,9 @@ namespace engine {
 
 ActionManager::ActionManager() = default;
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+  removeAllActions();
+}
 
 ActionManager::Element* ActionManager::find(const void* target) const {
   auto it = _index.find(target);
@@ -23,7 +25,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     _elements.push_back(std::make_unique<Element>());
     element = _elements.back().get();
     element->target = target;
-    element->paused = paused;
+    element->paused = paused || (_pauseSource && _pauseSource->isTargetPaused(target));
     _index[target] = element;
   }
   // Keep it alive through startWithTarget, which may run game code.
@@ -42,9 +44,9 @@ void ActionManager::dropEntry(Element* element, size_t index) {
 
 void ActionManager::compact(Element* element) {
   auto& actions = element->actions;
-  actions.erase(std::remove_if(actions.begin(), actions.end(),
-                               [](const Entry& e) { return !e.action; }),
-                actions.end());
+  actions.erase(
+      std::remove_if(actions.begin(), actions.end(), [](const Entry& e) { return !e.action; }),
+      actions.end());
   element->holes = false;
   if (actions.empty()) removeElement(element);
 }
@@ -166,16 +168,14 @@ void ActionManager::update(float dt) {
     Element* element = _elements[i].get();
     if (element->removed || element->paused) continue;
     RefPtr<Node> keepTarget(element->target);
-    for (size_t j = 0; j < element->actions.size() && !element->removed && !element->paused;
-         ++j) {
+    for (size_t j = 0; j < element->actions.size() && !element->removed && !element->paused; ++j) {
       if (element->actions[j].addedFrame == frame) continue;
       RefPtr<Action> action = element->actions[j].action;
       if (!action) continue;
       action->step(dt);
       if (element->removed) break;
       // Still the same entry (the step may have removed it, or everything) and finished?
-      if (j < element->actions.size() && element->actions[j].action == action &&
-          action->isDone()) {
+      if (j < element->actions.size() && element->actions[j].action == action && action->isDone()) {
         element->actions[j].action = nullptr;
         element->holes = true;
         action->stop();

@@ -24,8 +24,12 @@ class ActionManager {
   ActionManager(const ActionManager&) = delete;
   ActionManager& operator=(const ActionManager&) = delete;
 
-  // Starts the action on the target now; its first step comes in the next frame.
+  // Starts the action on the target now; its first step comes in the next frame. A target new
+  // to the manager starts paused if `paused` or if the pause source says so.
   void addAction(Action* action, Node* target, bool paused);
+  // The scheduler links itself here, so that a target it paused (pauseTarget, pauseAllTargets)
+  // keeps new actions frozen too until it is resumed.
+  void setPauseSource(const Scheduler* scheduler) { _pauseSource = scheduler; }
   void removeAction(Action* action);
   void removeActionByTag(int tag, const void* target);
   void removeAllActionsByTag(int tag, const void* target);
@@ -66,6 +70,7 @@ class ActionManager {
   std::vector<std::unique_ptr<Element>> _elements;
   std::unordered_map<const void*, Element*> _index;
   FrameCounter _frame;
+  const Scheduler* _pauseSource = nullptr;
   bool _updating = false;
   bool _needsSweep = false;
 };

@@ -32,6 +32,12 @@ struct Scheduler::Update {
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
+void Scheduler::setActionManager(ActionManager* actionManager) {
+  if (_actionManager) _actionManager->setPauseSource(nullptr);
+  _actionManager = actionManager;
+  if (_actionManager) _actionManager->setPauseSource(this);
+}
+
 void Scheduler::schedule(SchedulerCallback callback, const void* target, float interval,
                          unsigned repeat, float delay, bool paused, const std::string& key) {
   if (!callback) return;
@@ -75,8 +81,9 @@ void Scheduler::scheduleUpdate(SchedulerCallback callback, const void* target, i
   update->priority = priority;
   update->addedFrame = _frame.current();
   // After every entry of the same or lower priority: equal priorities keep arrival order.
-  auto at = std::upper_bound(_updates.begin(), _updates.end(), priority,
-                             [](int p, const std::unique_ptr<Update>& u) { return p < u->priority; });
+  auto at =
+      std::upper_bound(_updates.begin(), _updates.end(), priority,
+                       [](int p, const std::unique_ptr<Update>& u) { return p < u->priority; });
   _updates.insert(at, std::move(update));
   if (paused) _pausedTargets.insert(target);
 }
@@ -230,12 +237,14 @@ void Scheduler::sweep() {
   // unschedule (and so re-enter this function).
   std::vector<std::unique_ptr<Timer>> deadTimers;
   std::vector<std::unique_ptr<Update>> deadUpdates;
-  auto keepTimers = std::stable_partition(_timers.begin(), _timers.end(),
-                                          [](const std::unique_ptr<Timer>& t) { return !t->cancelled; });
+  auto keepTimers =
+      std::stable_partition(_timers.begin(), _timers.end(),
+                            [](const std::unique_ptr<Timer>& t) { return !t->cancelled; });
   for (auto it = keepTimers; it != _timers.end(); ++it) deadTimers.push_back(std::move(*it));
   _timers.erase(keepTimers, _timers.end());
-  auto keepUpdates = std::stable_partition(
-      _updates.begin(), _updates.end(), [](const std::unique_ptr<Update>& u) { return !u->cancelled; });
+  auto keepUpdates =
+      std::stable_partition(_updates.begin(), _updates.end(),
+                            [](const std::unique_ptr<Update>& u) { return !u->cancelled; });
   for (auto it = keepUpdates; it != _updates.end(); ++it) deadUpdates.push_back(std::move(*it));
   _updates.erase(keepUpdates, _updates.end());
 }

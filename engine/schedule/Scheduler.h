@@ -79,7 +79,7 @@ class Scheduler {
   void runMainThreadFunctions();
 
   // The action manager stepped after timers and updates, paused along with its targets.
-  void setActionManager(ActionManager* actionManager) { _actionManager = actionManager; }
+  void setActionManager(ActionManager* actionManager);
   ActionManager* getActionManager() const { return _actionManager; }
 
   // The Director opens every frame before events run; update() closes it.

@@ -1,0 +1,36 @@
+#include "engine/action/Speed.h"
+
+namespace engine {
+
+Speed* Speed::create(Action* action, float speed) {
+  if (!action) return nullptr;
+  return createRef<Speed>([&](Speed& s) {
+    s._inner = action;
+    s.setSpeed(speed);
+    return true;
+  });
+}
+
+Speed* Speed::clone() const {
+  return withTag(create(_inner->clone(), _speed));
+}
+
+void Speed::startWithTarget(Node* target) {
+  Action::startWithTarget(target);
+  _inner->startWithTarget(target);
+}
+
+void Speed::stop() {
+  if (_target) _inner->stop();
+  Action::stop();
+}
+
+void Speed::step(float dt) {
+  _inner->step(dt * _speed);
+}
+
+bool Speed::isDone() const {
+  return _inner->isDone();
+}
+
+}  // namespace engine
