@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/asset/Texture.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
@@ -37,6 +39,11 @@ class SpriteFrame : public Ref {
             (_originalSize.height - _rect.size.height) / 2 + _offset.y};
   }
 
+  // The name the sprite-frame cache first knew it by (empty for frames made by hand); the
+  // tree dump shows it as the sprite's picture.
+  const std::string& name() const { return _name; }
+  void setName(const std::string& name) { _name = name; }
+
  private:
   SpriteFrame() = default;
   RefPtr<Texture> _texture;
@@ -44,6 +51,19 @@ class SpriteFrame : public Ref {
   bool _rotated = false;
   Vec2 _offset;
   Size _originalSize;
+  std::string _name;
 };
+
+// Texture coordinate (u right, v down from the top row, both 0..1) of a point of a picture
+// stored at `rect` of the texture (turned as SpriteFrame describes when `rotated`). The point
+// is in the picture's own points: x right from its left edge, y up from its bottom edge.
+inline Vec2 textureCoordinate(const Texture& texture, const Rect& rect, bool rotated,
+                              const Vec2& point) {
+  const float texelX = rotated ? rect.origin.x + point.y : rect.origin.x + point.x;
+  const float texelY =
+      rotated ? rect.origin.y + point.x : rect.origin.y + rect.size.height - point.y;
+  return {texelX / static_cast<float>(texture.pixelsWide()),
+          texelY / static_cast<float>(texture.pixelsHigh())};
+}
 
 }  // namespace engine

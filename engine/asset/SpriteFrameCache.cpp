@@ -211,7 +211,10 @@ bool SpriteFrameCache::addSheet(const std::string& plistFile, const std::string&
     for (const std::string& name : all) {
       names.push_back(name);
       if (again && has(name)) continue;
-      if (!frame) frame = SpriteFrame::create(texture, e.rect, e.rotated, e.offset, e.originalSize);
+      if (!frame) {
+        frame = SpriteFrame::create(texture, e.rect, e.rotated, e.offset, e.originalSize);
+        frame->setName(e.name);
+      }
       _frames[name] = frame;
     }
   }
@@ -223,6 +226,7 @@ void SpriteFrameCache::add(const std::string& name, SpriteFrame* frame) {
     log("sprite frame cache: no frame given for '%s'", name.c_str());
     return;
   }
+  if (frame->name().empty()) frame->setName(name);
   _frames[name] = frame;
 }
 

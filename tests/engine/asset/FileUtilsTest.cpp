@@ -1,0 +1,74 @@
+#include "engine/asset/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/LogCapture.h"
+
+namespace engine {
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hangul_files_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    files.setSearchRoot(dir);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  FileUtils& files = FileUtils::getInstance();
+  std::string dir;
+};
+
+TEST_F(FileUtilsTest, NamesResolveUnderTheRootUnlessAbsolute) {
+  EXPECT_EQ(files.searchRoot(), dir + "/");
+  EXPECT_EQ(files.fullPath("game9_1/A/data.json"), dir + "/game9_1/A/data.json");
+  EXPECT_EQ(files.fullPath("/elsewhere/x.png"), "/elsewhere/x.png");
+
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/a/b"));
+  std::ofstream(dir + "/a/b/data.json") << "{\"k\": 1}";
+  EXPECT_TRUE(files.exists("a/b/data.json"));
+  EXPECT_FALSE(files.exists("a/b")) << "a folder is not a file";
+  EXPECT_FALSE(files.exists(""));
+  EXPECT_EQ(files.readText("a/b/data.json"), "{\"k\": 1}");
+  EXPECT_EQ(files.readBytes(dir + "/a/b/data.json").size(), 8u);
+}
+
+TEST_F(FileUtilsTest, MissingFilesReadEmptyWithALogLineNamingThem) {
+  LogCapture log;
+  EXPECT_EQ(files.readText("nope.json"), "");
+  EXPECT_TRUE(files.readBytes("").empty());
+  EXPECT_EQ(log.count({"nope.json"}), 1u);
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
+  const std::string path = dir + "/settings.xml";
+  ASSERT_TRUE(FileUtils::writeFileAtomically(path, std::string("old")));
+  ASSERT_TRUE(FileUtils::writeFileAtomically(path, std::string("new text")));
+  EXPECT_EQ(files.readText(path), "new text");
+
+  LogCapture log;
+  EXPECT_FALSE(FileUtils::writeFileAtomically(dir + "/no/such/folder/f", std::string("x")));
+  EXPECT_EQ(log.count({"no/such/folder/f"}), 1u);
+  // Writing over a folder fails at the rename; the folder and no temporary stay behind.
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/taken"));
+  std::ofstream(dir + "/taken/inner") << "x";
+  EXPECT_FALSE(FileUtils::writeFileAtomically(dir + "/taken", std::string("x")));
+  EXPECT_EQ(files.readText(path), "new text");
+  EXPECT_EQ(std::system(("ls '" + dir + "' | grep -q tmp").c_str()) == 0, false);
+}
+
+TEST_F(FileUtilsTest, WritablePathIsCreatedOnFirstUse) {
+  files.setWritablePath(dir + "/data/hangul");
+  EXPECT_EQ(files.writablePath(), dir + "/data/hangul/");
+  EXPECT_EQ(::access((dir + "/data/hangul").c_str(), W_OK), 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,201 @@
+#include "engine/store/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "engine/asset/FileUtils.h"
+#include "tests/LogCapture.h"
+
+namespace engine {
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hangul_store_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    file = dir + "/settings.xml";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string read(const std::string& path) const {
+    return FileUtils::getInstance().readText(path);
+  }
+  bool exists(const std::string& path) const { return ::access(path.c_str(), F_OK) == 0; }
+
+  std::string dir;
+  std::string file;
+};
+
+TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveAFlushAndAReopen) {
+  {
+    SettingsStore store(file);
+    EXPECT_EQ(store.getInt("popup_index", -1), -1) << "absent keys give the default";
+    store.setBool("isCheckPrivacy", true);
+    store.setInt("is_korean", 1);
+    store.setInt("min", std::numeric_limits<int>::min());
+    store.setFloat("time", 1.7e9f);
+    store.setString("name", "한글 <&> \"x\"");
+    store.setString("empty", "");
+    ASSERT_TRUE(store.flush());
+  }
+  SettingsStore store(file);
+  EXPECT_TRUE(store.getBool("isCheckPrivacy"));
+  EXPECT_EQ(store.getInt("is_korean"), 1);
+  EXPECT_EQ(store.getInt("min"), std::numeric_limits<int>::min());
+  EXPECT_EQ(store.getFloat("time"), 1.7e9f);
+  EXPECT_EQ(store.getString("name"), "한글 <&> \"x\"");
+  EXPECT_TRUE(store.has("empty"));
+  EXPECT_EQ(store.getString("empty", "default"), "");
+}
+
+TEST_F(SettingsStoreTest, FloatsRoundTripBitForBit) {
+  const float values[] = {0.1f,
+                          1.0f / 3,
+                          -0.0f,
+                          std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(),
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          16777217.0f};
+  {
+    SettingsStore store(file);
+    for (size_t i = 0; i < std::size(values); ++i)
+      store.setFloat("f" + std::to_string(i), values[i]);
+    ASSERT_TRUE(store.flush());
+  }
+  SettingsStore store(file);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const float back = store.getFloat("f" + std::to_string(i), 42);
+    EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << "value #" << i;
+  }
+}
+
+TEST_F(SettingsStoreTest, NumbersConvertBetweenTypesAndStringsDoNot) {
+  SettingsStore store(file);
+  store.setFloat("f", 2.75f);
+  store.setInt("i", 3);
+  store.setBool("b", true);
+  store.setString("s", "12");
+  store.setFloat("huge", 1e20f);
+  EXPECT_EQ(store.getInt("f"), 2);
+  EXPECT_EQ(store.getFloat("i"), 3.0f);
+  EXPECT_EQ(store.getInt("b"), 1);
+  EXPECT_TRUE(store.getBool("i"));
+  EXPECT_EQ(store.getInt("s", -1), -1);
+  EXPECT_EQ(store.getString("i", "none"), "none");
+  EXPECT_EQ(store.getInt("huge", -1), -1) << "out of int's range";
+}
+
+TEST_F(SettingsStoreTest, ACutOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {
+  std::string whole;
+  {
+    SettingsStore store(file);
+    store.setInt("is_korean", 1);
+    store.setString("name", "a long enough value to cut in the middle");
+    ASSERT_TRUE(store.flush());
+    whole = read(file);
+  }
+  const std::string cases[] = {
+      whole.substr(0, whole.size() / 2),  // torn by something other than our flush
+      "",
+      "<other/>",
+      "<settings><int key=\"n\">twelve</int></settings>",
+      "<settings><colour key=\"c\">red</colour></settings>",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    std::ofstream(file, std::ios::trunc) << text;
+    LogCapture log;
+    SettingsStore store(file);
+    EXPECT_FALSE(store.has("is_korean"));
+    EXPECT_EQ(store.getInt("is_korean", -1), -1);
+    EXPECT_EQ(log.count({file, "kept as", ".corrupt"}), 1u);
+    EXPECT_EQ(read(file + ".corrupt"), text);
+    EXPECT_FALSE(exists(file));
+
+    // The next flush writes a fresh file and leaves the kept one alone.
+    store.setInt("is_korean", 0);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 0);
+    EXPECT_EQ(read(file + ".corrupt"), text);
+  }
+}
+
+TEST_F(SettingsStoreTest, AFlushCutInTheMiddleLeavesTheOldFileReadable) {
+  {
+    SettingsStore store(file);
+    store.setInt("is_korean", 1);
+    ASSERT_TRUE(store.flush());
+  }
+  // What a crash during a flush leaves: a partial temporary beside the intact file.
+  std::ofstream(file + ".tmp12345") << "<?xml version=\"1.0\"?><settings><int key=\"is_";
+  SettingsStore store(file);
+  EXPECT_EQ(store.getInt("is_korean"), 1);
+  EXPECT_FALSE(exists(file + ".corrupt"));
+
+  // A flush that cannot write reports it, keeps the values and the old file.
+  store.setInt("is_korean", 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+  LogCapture log;
+  const bool ok = store.flush();
+  ::chmod(dir.c_str(), 0700);
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_FALSE(ok);
+    EXPECT_GE(log.count({file}), 1u);
+    EXPECT_EQ(SettingsStore(file).getInt("is_korean"), 1);
+  }
+  EXPECT_EQ(store.getInt("is_korean"), 0);
+}
+
+TEST_F(SettingsStoreTest, ObserversSeeWritesAndFlushes) {
+  SettingsStore store(file);
+  std::vector<std::string> seen;
+  const int id = store.addObserver([&](const SettingsEvent& e) {
+    seen.push_back(e.kind == SettingsEvent::Kind::Flush ? "flush" : e.key + "=" + e.value.toText());
+  });
+  store.setFloat("popup_setting_time", 0.1f);
+  store.setBool("sound", false);
+  store.flush();
+  store.removeObserver(id);
+  store.setInt("later", 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"popup_setting_time=0.1", "sound=false", "flush"}));
+}
+
+TEST(SettingValueTest, ParsesCommandLineTextToTheNarrowestType) {
+  struct Case {
+    const char* text;
+    SettingValue::Type type;
+    const char* back;
+  } cases[] = {
+      {"true", SettingValue::Type::Bool, "true"},
+      {"false", SettingValue::Type::Bool, "false"},
+      {"12", SettingValue::Type::Int, "12"},
+      {"-3", SettingValue::Type::Int, "-3"},
+      {"99999999999", SettingValue::Type::Float, "1e+11"},
+      {"0.5", SettingValue::Type::Float, "0.5"},
+      {"1e3", SettingValue::Type::Float, "1000"},
+      {"nan", SettingValue::Type::String, "nan"},
+      {"0x10", SettingValue::Type::String, "0x10"},
+      {" 1", SettingValue::Type::String, " 1"},
+      {"TRUE", SettingValue::Type::String, "TRUE"},
+      {"", SettingValue::Type::String, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SettingValue v = SettingValue::parse(c.text);
+    EXPECT_EQ(v.type, c.type);
+    EXPECT_EQ(v.toText(), c.back);
+  }
+}
+
+}  // namespace
+}  // namespace engine
