@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -137,6 +138,10 @@ class EventDispatcher {
   void addEventListenerWithFixedPriority(EventListener* listener, int priority);
   void removeEventListener(EventListener* listener);
   void removeListenersForTarget(Node* node, bool recursive = false);
+  // The name Node's clean-up calls.
+  void removeEventListenersForTarget(Node* node, bool recursive = false) {
+    removeListenersForTarget(node, recursive);
+  }
   void removeAllEventListeners();
   size_t getListenerCount() const { return _listeners.size(); }
   bool hasListenersForTarget(const Node* node) const;
@@ -156,8 +161,10 @@ class EventDispatcher {
   void dispatchQueuedEvents();
 
  private:
+  // Shared so that the Touch a listener saw at began is the one it sees until the end, even
+  // while a callback dispatches more input.
   struct ActiveTouch {
-    Touch touch;
+    std::shared_ptr<Touch> touch;
     std::vector<RefPtr<EventListenerTouchOneByOne>> claimers;
   };
   struct QueuedInput {
