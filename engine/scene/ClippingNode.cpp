@@ -1,0 +1,78 @@
+#include "engine/scene/ClippingNode.h"
+
+#include <algorithm>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+ClippingNode* ClippingNode::create() {
+  return createRef<ClippingNode>();
+}
+
+ClippingNode* ClippingNode::create(Node* stencil) {
+  ClippingNode* node = create();
+  node->setStencil(stencil);
+  return node;
+}
+
+void ClippingNode::setStencil(Node* stencil) {
+  if (stencil == _stencil.get()) return;
+  RefPtr<Node> old = _stencil;
+  _stencil = stencil;
+  if (_running) {
+    if (old) {
+      old->onExitTransitionDidStart();
+      old->onExit();
+    }
+    if (_stencil) {
+      _stencil->onEnter();
+      _stencil->onEnterTransitionDidFinish();
+    }
+  }
+}
+
+void ClippingNode::onEnter() {
+  Node::onEnter();
+  if (_stencil) _stencil->onEnter();
+}
+
+void ClippingNode::onEnterTransitionDidFinish() {
+  Node::onEnterTransitionDidFinish();
+  if (_stencil) _stencil->onEnterTransitionDidFinish();
+}
+
+void ClippingNode::onExitTransitionDidStart() {
+  if (_stencil) _stencil->onExitTransitionDidStart();
+  Node::onExitTransitionDidStart();
+}
+
+void ClippingNode::onExit() {
+  if (_stencil) _stencil->onExit();
+  Node::onExit();
+}
+
+void ClippingNode::cleanup() {
+  if (_stencil) _stencil->cleanup();
+  Node::cleanup();
+}
+
+void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform,
+                         bool parentDirty) {
+  if (!_visible) return;
+  if (!_stencil) {
+    Node::visit(renderer, parentTransform, parentDirty);
+    return;
+  }
+  // The renderer takes "alpha at least t" with 0 for the whole area; for 8-bit texels
+  // "above t" is "at least t + 1/255".
+  const float threshold =
+      _alphaThreshold >= 1 ? 0.0f : std::min(1.0f, std::max(0.0f, _alphaThreshold) + 1 / 255.0f);
+  renderer.beginStencilMask(threshold);
+  _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), true);
+  renderer.beginStencilContent(_inverted);
+  Node::visit(renderer, parentTransform, parentDirty);
+  renderer.endStencil();
+}
+
+}  // namespace engine
