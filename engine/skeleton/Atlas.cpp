@@ -104,13 +104,6 @@ std::shared_ptr<Atlas> Atlas::parse(const std::string& text, std::string& error)
     }
     if (!ok) return fail("bad '" + key + "' of region '" + region.name + "'");
   }
-  for (const AtlasPage& page : atlas->_pages) {
-    if (page.width <= 0) {
-      lineNo = 0;
-      error = "page '" + page.file + "' has no 'size'";
-      return nullptr;
-    }
-  }
   for (size_t i = 0; i < atlas->_regions.size(); ++i) {
     AtlasRegion& r = atlas->_regions[i];
     // An empty picture would map onto its attachment by a division by zero.
@@ -124,6 +117,11 @@ std::shared_ptr<Atlas> Atlas::parse(const std::string& text, std::string& error)
     }
   }
   return atlas;
+}
+
+void Atlas::setPageSize(size_t page, int width, int height) {
+  _pages[page].width = width;
+  _pages[page].height = height;
 }
 
 const AtlasRegion* Atlas::findRegion(const std::string& name) const {

@@ -10,7 +10,7 @@ namespace engine::skeleton {
 // One picture file of an atlas.
 struct AtlasPage {
   std::string file;  // relative to the atlas file's folder
-  int width = 0;
+  int width = 0;     // 0 until known when the file gives no size
   int height = 0;
   bool linear = true;  // filter; false = nearest
 };
@@ -42,7 +42,10 @@ class Atlas {
   const std::vector<AtlasPage>& pages() const { return _pages; }
   const std::vector<AtlasRegion>& regions() const { return _regions; }
   const AtlasRegion* findRegion(const std::string& name) const;
+  // Needs the page's size: given in the file, or set from its picture.
   RegionUVs uvs(const AtlasRegion& region) const;
+  // For a page without `size`: the picture's, once it is loaded.
+  void setPageSize(size_t page, int width, int height);
 
  private:
   std::vector<AtlasPage> _pages;

@@ -234,6 +234,9 @@ RegionAttachment Reader::readRegion(const std::string& name, const Value& v,
   att.path = string(v, "path", name, where);
   const AtlasRegion* region = _atlas ? _atlas->findRegion(att.path) : nullptr;
   if (!region) fail(where, "region " + quoted(att.path) + " is not in the atlas");
+  const AtlasPage& page = _atlas->pages()[static_cast<size_t>(region->page)];
+  if (page.width <= 0 || page.height <= 0)
+    fail(where, "atlas page " + quoted(page.file) + " has no size");
   att.page = region->page;
   att.uvs = _atlas->uvs(*region);
   att.color = color(v, "color", where);

@@ -60,6 +60,22 @@ TEST(Atlas, RotatedAndTrimmedRegionsMapOntoTheAttachment) {
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(c[i], expected[i]) << i;
 }
 
+TEST(Atlas, PageWithoutSizeTakesItsPicturesOnceKnown) {
+  std::string error;
+  auto atlas = Atlas::parse("page.png\nr\n  xy: 2, 0\n  size: 4, 4\n", error);
+  ASSERT_TRUE(atlas) << error;
+  EXPECT_EQ(atlas->pages()[0].width, 0);
+  std::string json = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+      "skins": [{"name": "default", "attachments": {"s": {"r": {}}}}]})";
+  EXPECT_FALSE(SkeletonJson::read(json, atlas, 1, "nosize.json", error));
+  EXPECT_NE(error.find("atlas page 'page.png' has no size"), std::string::npos) << error;
+  atlas->setPageSize(0, 8, 4);
+  auto data = SkeletonJson::read(json, atlas, 1, "nosize.json", error);
+  ASSERT_TRUE(data) << error;
+  EXPECT_FLOAT_EQ(data->attachments[0].uvs.u[0], 0.25f);
+  EXPECT_FLOAT_EQ(data->attachments[0].uvs.u[1], 0.75f);
+}
+
 TEST(Atlas, BadTextNamesTheLine) {
   struct Case {
     const char* text;
@@ -67,7 +83,6 @@ TEST(Atlas, BadTextNamesTheLine) {
   };
   const Case cases[] = {
       {"page.png\nsize: big\n", "line 2"},
-      {"page.png\nfilter: Linear\n", "has no 'size'"},
       {"page.png\nsize: 8,8\nr\n  xy: 1\n", "line 4: bad 'xy' of region 'r'"},
       {"page.png\nsize: 8,8\nr\n  size: -1, 2\n", "line 4"},
       {"page.png\nsize: 8,8\nr\n  size: 0, 0\n", "region 'r' has no size"},

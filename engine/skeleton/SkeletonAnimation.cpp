@@ -1,0 +1,244 @@
+#include "engine/skeleton/SkeletonAnimation.h"
+
+#include <cstdio>
+#include <map>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/Texture.h"
+#include "engine/asset/TextureCache.h"
+#include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/skeleton/SkeletonJson.h"
+
+namespace engine {
+
+// What one pair of files gives: the data and the textures of its atlas pages (null where a
+// page did not load: its attachments are not drawn).
+struct SkeletonAnimation::Files {
+  std::shared_ptr<const skeleton::SkeletonData> data;
+  std::vector<RefPtr<Texture>> pages;
+};
+
+namespace {
+
+std::string folderOf(const std::string& file) {
+  size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+BlendMode rendererBlend(skeleton::BlendMode blend) {
+  // The renderer knows normal and additive; multiply and screen draw as normal.
+  return blend == skeleton::BlendMode::Additive ? BlendMode::Additive : BlendMode::Normal;
+}
+
+}  // namespace
+
+std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
+    const std::string& jsonFile, const std::string& atlasFile, float scale, std::string& error) {
+  // Shared while some node uses them; read again after the last one is gone.
+  static std::map<std::string, std::weak_ptr<const Files>> cache;
+  FileUtils& files = FileUtils::getInstance();
+  char scaleText[32];
+  std::snprintf(scaleText, sizeof scaleText, "%g", scale);
+  const std::string key =
+      files.fullPath(jsonFile) + '\n' + files.fullPath(atlasFile) + '\n' + scaleText;
+  if (auto found = cache[key].lock()) return found;
+
+  for (const std::string* name : {&atlasFile, &jsonFile}) {
+    if (!files.exists(*name)) {
+      error = *name + ": missing file";
+      return nullptr;
+    }
+  }
+  std::string why;
+  auto atlas = skeleton::Atlas::parse(files.readText(atlasFile), why);
+  if (!atlas) {
+    error = atlasFile + ": " + why;
+    return nullptr;
+  }
+  auto loaded = std::make_shared<Files>();
+  const std::string folder = folderOf(atlasFile);
+  for (size_t i = 0; i < atlas->pages().size(); ++i) {
+    Texture* texture = TextureCache::getInstance().load(folder + atlas->pages()[i].file);
+    loaded->pages.emplace_back(texture);
+    if (texture && atlas->pages()[i].width <= 0)
+      atlas->setPageSize(i, texture->pixelsWide(), texture->pixelsHigh());
+  }
+  loaded->data =
+      skeleton::SkeletonJson::read(files.readText(jsonFile), atlas, scale, jsonFile, why);
+  if (!loaded->data) {
+    error = jsonFile + ": " + why;
+    return nullptr;
+  }
+  cache[key] = loaded;
+  return loaded;
+}
+
+SkeletonAnimation::SkeletonAnimation() = default;
+SkeletonAnimation::~SkeletonAnimation() = default;
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& jsonFile,
+                                                         const std::string& atlasFile,
+                                                         float scale) {
+  return createRef<SkeletonAnimation>(
+      [&](SkeletonAnimation& node) { return node.initWithFiles(jsonFile, atlasFile, scale); });
+}
+
+bool SkeletonAnimation::initWithFiles(const std::string& jsonFile, const std::string& atlasFile,
+                                      float scale) {
+  if (!init()) return false;
+  std::string error;
+  _files = loadFiles(jsonFile, atlasFile, scale, error);
+  if (!_files) {
+    log("skeleton %s", error.c_str());
+    return true;  // an empty node: the scene still builds
+  }
+  _skeleton = std::make_unique<skeleton::Skeleton>(_files->data);
+  _state = std::make_unique<skeleton::AnimationState>(_files->data, jsonFile);
+  _state->setCompletionListener([this](TrackEntry& entry) {
+    if (_listener) {
+      CompleteListener listener = _listener;  // it may replace itself
+      listener(&entry);
+    }
+  });
+  scheduleUpdate();
+  return true;
+}
+
+SkeletonAnimation::TrackEntry* SkeletonAnimation::setAnimation(int track, const std::string& name,
+                                                               bool loop) {
+  if (!_state) return nullptr;
+  markPoseDirty();
+  return _state->setAnimation(track, name, loop).get();
+}
+
+SkeletonAnimation::TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name,
+                                                               bool loop, float delay) {
+  if (!_state) return nullptr;
+  markPoseDirty();
+  return _state->addAnimation(track, name, loop, delay).get();
+}
+
+SkeletonAnimation::TrackEntry* SkeletonAnimation::getCurrent(int track) const {
+  return _state ? _state->getCurrent(track).get() : nullptr;
+}
+
+void SkeletonAnimation::clearTracks() {
+  if (_state) _state->clearTracks();
+}
+
+void SkeletonAnimation::clearTrack(int track) {
+  if (_state) _state->clearTrack(track);
+}
+
+void SkeletonAnimation::setToSetupPose() {
+  if (!_skeleton) return;
+  _skeleton->setToSetupPose();
+  markPoseDirty();
+}
+
+void SkeletonAnimation::setBonesToSetupPose() {
+  if (!_skeleton) return;
+  _skeleton->setBonesToSetupPose();
+  markPoseDirty();
+}
+
+void SkeletonAnimation::setSlotsToSetupPose() {
+  if (!_skeleton) return;
+  _skeleton->setSlotsToSetupPose();
+  markPoseDirty();
+}
+
+void SkeletonAnimation::setCompleteListener(CompleteListener listener) {
+  _listener = std::move(listener);
+}
+
+void SkeletonAnimation::setTimeScale(float scale) {
+  if (_state) _state->setTimeScale(scale);
+}
+
+float SkeletonAnimation::getTimeScale() const {
+  return _state ? _state->getTimeScale() : 1;
+}
+
+std::map<int, std::string> SkeletonAnimation::getTrackAnimationNames() const {
+  return _state ? _state->getTrackAnimations() : std::map<int, std::string>();
+}
+
+void SkeletonAnimation::pose() const {
+  if (!_poseDirty || !_skeleton) return;
+  _poseDirty = false;
+  _state->apply(*_skeleton);
+  _skeleton->updateWorldTransform();
+}
+
+Rect SkeletonAnimation::getSkeletonBounds() const {
+  if (!_skeleton) return {};
+  pose();
+  return _skeleton->bounds();
+}
+
+Rect SkeletonAnimation::getBoundingBox() const {
+  return getNodeToParentTransform().applyToRect(getSkeletonBounds());
+}
+
+void SkeletonAnimation::update(float dt) {
+  if (!_state) return;
+  // A completion listener may remove this node; it lives on until the frame ends.
+  retain();
+  autorelease();
+  _state->update(dt);
+  markPoseDirty();
+  pose();
+  _state->fireCompletions();
+}
+
+void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& transform) {
+  if (!_skeleton) return;
+  pose();
+  const skeleton::SkeletonData& data = _skeleton->data();
+  const float opacity = getDisplayedOpacity() / 255.0f;
+  const Color3B& tint = getDisplayedColor();
+  const Texture* batchTexture = nullptr;
+  BlendMode batchBlend = BlendMode::Normal;
+  _vertices.clear();
+  _indices.clear();
+  auto flush = [&] {
+    if (!_indices.empty())
+      renderer.drawTriangles(batchTexture, _vertices.data(), _vertices.size(), _indices.data(),
+                             _indices.size(), batchBlend);
+    _vertices.clear();
+    _indices.clear();
+  };
+  float corners[8];
+  for (size_t s = 0; s < data.slots.size(); ++s) {
+    const skeleton::Slot& slot = _skeleton->slots()[s];
+    if (slot.attachment < 0) continue;
+    const skeleton::RegionAttachment& att = data.attachments[static_cast<size_t>(slot.attachment)];
+    const Texture* texture = _files->pages[static_cast<size_t>(att.page)].get();
+    const float alpha = opacity * slot.color.a * att.color.a;
+    if (!texture || alpha <= 0) continue;
+    const BlendMode blend = rendererBlend(data.slots[s].blend);
+    // Consecutive quads of one page and blend go out as one draw; 16-bit indices bound a batch.
+    if (texture != batchTexture || blend != batchBlend || _vertices.size() + 4 > 0xffff) {
+      flush();
+      batchTexture = texture;
+      batchBlend = blend;
+    }
+    const Color4F color(tint.r / 255.0f * slot.color.r * att.color.r * alpha,
+                        tint.g / 255.0f * slot.color.g * att.color.g * alpha,
+                        tint.b / 255.0f * slot.color.b * att.color.b * alpha, alpha);
+    _skeleton->slotCorners(s, corners);
+    const auto base = static_cast<uint16_t>(_vertices.size());
+    for (int k = 0; k < 4; ++k) {
+      _vertices.push_back({transform.apply({corners[2 * k], corners[2 * k + 1]}),
+                           color,
+                           {att.uvs.u[k], att.uvs.v[k]}});
+    }
+    // Corners run bottom-left, bottom-right, top-right, top-left.
+    for (uint16_t i : {0, 1, 2, 2, 3, 0}) _indices.push_back(static_cast<uint16_t>(base + i));
+  }
+  flush();
+}
+
+}  // namespace engine
