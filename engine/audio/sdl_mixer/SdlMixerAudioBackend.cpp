@@ -1,0 +1,224 @@
+#include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/virtual/VirtualAudioBackend.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr int kFirstChannels = 32;
+constexpr int kMaxChannels = 256;
+
+int mixerVolume(float volume) {
+  return static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME);
+}
+
+}  // namespace
+
+struct SdlMixerState {
+  std::unordered_map<std::string, Mix_Chunk*> chunks;
+  std::map<int, int> channelOf;  // voice id -> mixer channel
+  std::vector<int> voiceOn;      // mixer channel -> voice id, -1 when free
+  std::vector<bool> panned;      // the channel carries a panning effect
+  std::vector<int> endedUnseen;  // voices found ended when their channel was reused
+  Mix_Music* music = nullptr;
+  std::string musicFile;
+  bool musicOn = false;
+};
+
+SdlMixerAudioBackend::SdlMixerAudioBackend() : _s(std::make_unique<SdlMixerState>()) {}
+
+std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);  // WAV needs nothing; a missing codec fails at load
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    error = Mix_GetError();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  std::unique_ptr<SdlMixerAudioBackend> backend(new SdlMixerAudioBackend());
+  const int channels = Mix_AllocateChannels(kFirstChannels);
+  backend->_s->voiceOn.assign(static_cast<size_t>(channels), -1);
+  backend->_s->panned.assign(static_cast<size_t>(channels), false);
+  return backend;
+}
+
+SdlMixerAudioBackend::~SdlMixerAudioBackend() {
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  if (_s->music) Mix_FreeMusic(_s->music);
+  for (auto& entry : _s->chunks) Mix_FreeChunk(entry.second);
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlMixerAudioBackend::preload(const std::string& file, std::string& error) {
+  if (_s->chunks.count(file)) return true;
+  const FileUtils& files = FileUtils::getInstance();
+  if (file.empty() || !files.exists(file)) {
+    error = "no such file";
+    return false;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(files.fullPath(file).c_str());
+  if (!chunk) {
+    error = Mix_GetError();
+    return false;
+  }
+  _s->chunks.emplace(file, chunk);
+  return true;
+}
+
+size_t SdlMixerAudioBackend::cachedCount() const {
+  return _s->chunks.size();
+}
+
+bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const VoiceParams& params,
+                                      std::string& error) {
+  if (!preload(file, error)) return false;
+  Mix_Chunk* chunk = _s->chunks[file];
+  int channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
+  while (channel < 0 && _s->voiceOn.size() < kMaxChannels) {
+    const int more = Mix_AllocateChannels(static_cast<int>(_s->voiceOn.size()) * 2);
+    _s->voiceOn.resize(static_cast<size_t>(more), -1);
+    _s->panned.resize(static_cast<size_t>(more), false);
+    channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
+  }
+  if (channel < 0) {
+    error = "every mixer channel is busy";
+    return false;
+  }
+  const auto ch = static_cast<size_t>(channel);
+  // The channel was free, so whatever it held before ended by itself.
+  if (_s->voiceOn[ch] >= 0) {
+    _s->endedUnseen.push_back(_s->voiceOn[ch]);
+    _s->channelOf.erase(_s->voiceOn[ch]);
+  }
+  _s->voiceOn[ch] = id;
+  _s->channelOf[id] = channel;
+  Mix_Volume(channel, mixerVolume(params.volume));
+  if (params.pan != 0.0f || _s->panned[ch]) {
+    const float pan = params.pan;
+    const auto left = static_cast<Uint8>(pan <= 0.0f ? 255 : 255 * (1.0f - pan));
+    const auto right = static_cast<Uint8>(pan >= 0.0f ? 255 : 255 * (1.0f + pan));
+    Mix_SetPanning(channel, left, right);  // 255/255 takes the effect off again
+    _s->panned[ch] = pan != 0.0f;
+  }
+  return true;
+}
+
+void SdlMixerAudioBackend::stopVoice(int id) {
+  auto it = _s->channelOf.find(id);
+  if (it == _s->channelOf.end()) return;
+  const int channel = it->second;
+  _s->voiceOn[static_cast<size_t>(channel)] = -1;
+  _s->channelOf.erase(it);
+  Mix_HaltChannel(channel);
+}
+
+void SdlMixerAudioBackend::pauseVoice(int id) {
+  auto it = _s->channelOf.find(id);
+  if (it != _s->channelOf.end()) Mix_Pause(it->second);
+}
+
+void SdlMixerAudioBackend::resumeVoice(int id) {
+  auto it = _s->channelOf.find(id);
+  if (it != _s->channelOf.end()) Mix_Resume(it->second);
+}
+
+void SdlMixerAudioBackend::setVoiceVolume(int id, float volume) {
+  auto it = _s->channelOf.find(id);
+  if (it != _s->channelOf.end()) Mix_Volume(it->second, mixerVolume(volume));
+}
+
+bool SdlMixerAudioBackend::playMusic(const std::string& file, bool loop, float volume,
+                                     std::string& error) {
+  Mix_HaltMusic();
+  _s->musicOn = false;
+  if (!_s->music || _s->musicFile != file) {
+    if (_s->music) Mix_FreeMusic(_s->music);
+    _s->music = nullptr;
+    _s->musicFile.clear();
+    const FileUtils& files = FileUtils::getInstance();
+    if (file.empty() || !files.exists(file)) {
+      error = "no such file";
+      return false;
+    }
+    _s->music = Mix_LoadMUS(files.fullPath(file).c_str());
+    if (!_s->music) {
+      error = Mix_GetError();
+      return false;
+    }
+    _s->musicFile = file;
+  }
+  Mix_VolumeMusic(mixerVolume(volume));
+  if (Mix_PlayMusic(_s->music, loop ? -1 : 1) != 0) {
+    error = Mix_GetError();
+    return false;
+  }
+  _s->musicOn = true;
+  return true;
+}
+
+void SdlMixerAudioBackend::stopMusic() {
+  Mix_HaltMusic();  // the music stays loaded for the next play
+  _s->musicOn = false;
+}
+
+void SdlMixerAudioBackend::pauseMusic() {
+  if (_s->musicOn) Mix_PauseMusic();
+}
+
+void SdlMixerAudioBackend::resumeMusic() {
+  if (_s->musicOn) Mix_ResumeMusic();
+}
+
+void SdlMixerAudioBackend::setMusicVolume(float volume) {
+  Mix_VolumeMusic(mixerVolume(volume));
+}
+
+bool SdlMixerAudioBackend::isMusicPlaying() const {
+  return _s->musicOn && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
+
+void SdlMixerAudioBackend::update(float, std::vector<int>& ended) {
+  ended.insert(ended.end(), _s->endedUnseen.begin(), _s->endedUnseen.end());
+  _s->endedUnseen.clear();
+  // A paused channel still counts as playing, so only real ends show here.
+  for (size_t ch = 0; ch < _s->voiceOn.size(); ++ch) {
+    const int id = _s->voiceOn[ch];
+    if (id < 0 || Mix_Playing(static_cast<int>(ch))) continue;
+    ended.push_back(id);
+    _s->voiceOn[ch] = -1;
+    _s->channelOf.erase(id);
+  }
+  if (_s->musicOn && !Mix_PlayingMusic()) _s->musicOn = false;
+}
+
+AudioBackend& installAudioBackend(bool headless) {
+  if (!headless) {
+    std::string error;
+    if (auto device = SdlMixerAudioBackend::open(error)) {
+      AudioBackend& ref = *device;
+      Audio::getInstance().setBackend(std::move(device));
+      return ref;
+    }
+    log("audio: no sound device (%s); sounds only keep time", error.c_str());
+  }
+  return useVirtualAudio();
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace engine {
+
+struct SdlMixerState;
+
+// The sound device through SDL2_mixer: MP3, OGG and WAV; voices on mixer channels (grown when
+// all are busy); each file decoded once and kept. The mixer plays at one speed: a pitch other
+// than 1 plays at normal speed. One instance at a time (the mixer is process-wide).
+class SdlMixerAudioBackend : public AudioBackend {
+ public:
+  // Null, with the reason, when no device opens.
+  static std::unique_ptr<SdlMixerAudioBackend> open(std::string& error);
+  ~SdlMixerAudioBackend() override;
+
+  const char* name() const override { return "sdl_mixer"; }
+  bool startVoice(int id, const std::string& file, const VoiceParams& params,
+                  std::string& error) override;
+  void stopVoice(int id) override;
+  void pauseVoice(int id) override;
+  void resumeVoice(int id) override;
+  void setVoiceVolume(int id, float volume) override;
+  bool playMusic(const std::string& file, bool loop, float volume, std::string& error) override;
+  void stopMusic() override;
+  void pauseMusic() override;
+  void resumeMusic() override;
+  void setMusicVolume(float volume) override;
+  bool isMusicPlaying() const override;
+  void update(float dt, std::vector<int>& ended) override;
+
+  // Decodes the file into the cache now, so its first play costs no decoding.
+  bool preload(const std::string& file, std::string& error);
+  size_t cachedCount() const;
+
+ private:
+  SdlMixerAudioBackend();
+  std::unique_ptr<SdlMixerState> _s;
+};
+
+// What the program installs: the device unless headless, and the virtual backend when the
+// device does not open (a log line says why). Returns the backend now in use.
+AudioBackend& installAudioBackend(bool headless);
+
+}  // namespace engine

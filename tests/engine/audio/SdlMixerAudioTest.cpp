@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+using engine::Audio;
+using engine::SoundState;
+using namespace std::chrono_literals;
+
+// The real mixer on SDL's dummy device, which consumes sound at the pace of a real one.
+class SdlMixerAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::FileUtils::getInstance().setSearchRoot(HANGUL_SOURCE_DIR "/tests/fixtures/audio");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    auto device = engine::SdlMixerAudioBackend::open(error);
+    ASSERT_TRUE(device) << error;
+    backend = device.get();
+    Audio::getInstance().setBackend(std::move(device));
+  }
+  void TearDown() override { Audio::getInstance().setBackend(nullptr); }
+
+  // Steps frames in real time until `done` holds or `limit` has passed.
+  template <typename Pred>
+  bool stepUntil(Pred done, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(5ms);
+      Audio::getInstance().update(0.005f);
+    }
+    return done();
+  }
+
+  engine::SdlMixerAudioBackend* backend = nullptr;
+};
+
+TEST_F(SdlMixerAudioTest, SoundsEndOnTheDeviceAndStoppedOnesNeverCallBack) {
+  int ended = 0;
+  int stoppedCalls = 0;
+  const int stopped = Audio::player().play("tone_1250ms.mp3");
+  ASSERT_GE(stopped, 0);
+  Audio::player().setFinishCallback(stopped, [&](int, const std::string&) { ++stoppedCalls; });
+  const int looped = Audio::effects().play("tone_750ms.ogg", true, 1.0f, -0.5f, 0.5f);
+  ASSERT_GE(looped, 0);
+  const int id = Audio::player().play("tone_250ms.wav");
+  ASSERT_GE(id, 0);
+  Audio::player().setFinishCallback(id, [&](int, const std::string&) { ++ended; });
+  Audio::player().stop(stopped);
+  ASSERT_TRUE(stepUntil([&] { return ended == 1; }));
+  EXPECT_EQ(stoppedCalls, 0);
+  EXPECT_EQ(Audio::effects().getState(looped), SoundState::Playing);
+  EXPECT_EQ(backend->cachedCount(), 3u);
+
+  // The same file again comes from the cache, on a channel the ended sound left free.
+  const int again = Audio::player().play("tone_250ms.wav");
+  Audio::player().setFinishCallback(again, [&](int, const std::string&) { ++ended; });
+  EXPECT_EQ(backend->cachedCount(), 3u);
+  ASSERT_TRUE(stepUntil([&] { return ended == 2; }));
+}
+
+TEST_F(SdlMixerAudioTest, PausedSoundDoesNotEnd) {
+  int ended = 0;
+  const int id = Audio::player().play("tone_250ms.wav");
+  Audio::player().setFinishCallback(id, [&](int, const std::string&) { ++ended; });
+  Audio::player().pauseAll();
+  EXPECT_FALSE(stepUntil([&] { return ended > 0; }, 500ms));
+  Audio::player().resumeAll();
+  EXPECT_TRUE(stepUntil([&] { return ended > 0; }));
+}
+
+TEST_F(SdlMixerAudioTest, ManySoundsAtOnceAndUnplayableFiles) {
+  for (int i = 0; i < 40; ++i) EXPECT_GE(Audio::effects().play("tone_750ms.ogg"), 0) << i;
+  EXPECT_EQ(Audio::effects().activeCount(), 40u);
+
+  engine::setLogToStderr(false);
+  EXPECT_EQ(Audio::player().play("missing.mp3"), -1);
+  EXPECT_EQ(Audio::player().play("not_audio.mp3"), -1);
+  EXPECT_FALSE(Audio::music().play("missing.mp3"));
+  engine::setLogToStderr(true);
+}
+
+TEST_F(SdlMixerAudioTest, MusicStopKeepsItLoaded) {
+  auto& music = Audio::music();
+  ASSERT_TRUE(music.play("tone_750ms.ogg", true));
+  EXPECT_TRUE(music.isPlaying());
+  music.pause();
+  EXPECT_FALSE(music.isPlaying());
+  music.resume();
+  EXPECT_TRUE(music.isPlaying());
+  music.stop();
+  EXPECT_FALSE(music.isPlaying());
+  ASSERT_TRUE(music.play(music.getFile(), false));
+  EXPECT_TRUE(music.isPlaying());
+  EXPECT_TRUE(stepUntil([&] { return !music.isPlaying(); }));  // ends by itself
+}
+
+}  // namespace
