@@ -49,6 +49,9 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  // The mixer stores a channel's pause as the tick it happened at, and tick 0 reads as "not
+  // paused": a pause in SDL's first millisecond would be lost.
+  while (SDL_GetTicks() == 0) SDL_Delay(1);
   std::unique_ptr<SdlMixerAudioBackend> backend(new SdlMixerAudioBackend());
   const int channels = Mix_AllocateChannels(kFirstChannels);
   backend->_s->voiceOn.assign(static_cast<size_t>(channels), -1);
