@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/Action.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -20,6 +21,12 @@ ActionManager::Element* ActionManager::find(const void* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
+  // A started action has a target until it stops; starting it again would take it from the
+  // node (or the sequence) that runs it.
+  if (action->getTarget()) {
+    log("action: already running (tag %d); run a clone instead", action->getTag());
+    return;
+  }
   Element* element = find(target);
   if (!element) {
     _elements.push_back(std::make_unique<Element>());

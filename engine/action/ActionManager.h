@@ -24,8 +24,9 @@ class ActionManager {
   ActionManager(const ActionManager&) = delete;
   ActionManager& operator=(const ActionManager&) = delete;
 
-  // Starts the action on the target now; its first step comes in the next frame. A target new
-  // to the manager starts paused if `paused` or if the pause source says so.
+  // Starts the action on the target now; its first step comes in the next frame. An action
+  // that is running already (here or inside another action) is refused with a log line. A target
+  // new to the manager starts paused if `paused` or if the pause source says so.
   void addAction(Action* action, Node* target, bool paused);
   // The scheduler links itself here, so that a target it paused (pauseTarget, pauseAllTargets)
   // keeps new actions frozen too until it is resumed.
