@@ -152,8 +152,7 @@ class Node : public Ref {
 
   // --- drawing ---
   // Draws the subtree in order: children below zero, this node, the other children.
-  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform,
-                     bool parentDirty);
+  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty);
   // Draws this node alone with its world transform. Nothing for a plain node.
   virtual void draw(Renderer& renderer, const AffineTransform& transform);
 
@@ -174,8 +173,8 @@ class Node : public Ref {
   // Interval 0 means every frame; repeat is the number of extra runs after the first
   // (kRepeatForever for no end); delay before the first run.
   static constexpr unsigned kRepeatForever = 0xffffffffu;
-  void schedule(std::function<void(float)> callback, float interval, unsigned repeat,
-                float delay, const std::string& key);
+  void schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                const std::string& key);
   void schedule(std::function<void(float)> callback, float interval, const std::string& key);
   void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
   void unschedule(const std::string& key);
@@ -192,10 +191,17 @@ class Node : public Ref {
   static constexpr int kKeepTag = -0x7fffffff;
   void insertChild(Node* child, int localZOrder);
   void detachChild(Node* child, bool cleanup);
-  // Recomputes the displayed opacity / colour of this subtree from the parent's.
-  void updateDisplayedOpacity(uint8_t parentOpacity);
-  void updateDisplayedColor(const Color3B& parentColor);
-  void markTransformDirty() { _transformDirty = true; }
+  // Recomputes the displayed opacity / colour of this subtree from the parent's. Nodes that
+  // keep coloured vertices override them and call the base.
+  virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+  virtual void updateDisplayedColor(const Color3B& parentColor);
+  void markTransformDirty() {
+    _transformDirty = true;
+    _transformUpdated = true;
+  }
+  // Opacity / colour a new child inherits from this node.
+  uint8_t opacityForChildren() const { return _cascadeOpacity ? _displayedOpacity : 255; }
+  Color3B colorForChildren() const { return _cascadeColor ? _displayedColor : Color3B::white(); }
 
   Node* _parent = nullptr;
   mutable RefVector<Node> _children;
@@ -225,7 +231,9 @@ class Node : public Ref {
 
   mutable AffineTransform _transform;  // node to parent
   mutable bool _transformDirty = true;
+  bool _transformUpdated = true;    // the world transform must be recomputed at the next visit
   AffineTransform _worldTransform;  // valid during and after visit
+  bool _hasTimers = false;          // the scheduler may hold timers of this node
 };
 
 }  // namespace engine

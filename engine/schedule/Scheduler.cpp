@@ -110,6 +110,16 @@ void Scheduler::unscheduleAllForTarget(const void* target) {
   if (_actionManager) _actionManager->removeAllActionsFromTarget(target);
 }
 
+void Scheduler::unscheduleTimersForTarget(const void* target) {
+  for (auto& timer : _timers) {
+    if (timer->target == target && !timer->cancelled) {
+      timer->cancelled = true;
+      _needsSweep = true;
+    }
+  }
+  unscheduleUpdate(target);
+}
+
 void Scheduler::unscheduleAll() {
   for (auto& timer : _timers) timer->cancelled = true;
   for (auto& update : _updates) update->cancelled = true;

@@ -61,6 +61,8 @@ class Scheduler {
 
   // Timers, update and actions of the target.
   void unscheduleAllForTarget(const void* target);
+  // Timers and update only; actions and the paused state stay.
+  void unscheduleTimersForTarget(const void* target);
   void unscheduleAll();
 
   // Pausing covers the target's timers, its update and its actions.

@@ -1,0 +1,199 @@
+#include "engine/scene/Director.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionFade.h"
+
+namespace engine {
+namespace {
+
+// Listeners removed while the list is being called are blanked, then dropped afterwards, so
+// the call loop never sees a moved or destroyed function.
+template <class Fn>
+void removeListener(std::vector<std::pair<int, Fn>>& listeners, int id) {
+  for (auto& entry : listeners) {
+    if (entry.first == id) entry.second = nullptr;
+  }
+}
+
+template <class Fn, class... Args>
+void callListeners(std::vector<std::pair<int, Fn>>& listeners, Args... args) {
+  for (size_t i = 0; i < listeners.size(); ++i) {
+    if (!listeners[i].second) continue;
+    Fn fn = listeners[i].second;  // a copy: the call may add listeners
+    fn(args...);
+  }
+  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                 [](const std::pair<int, Fn>& e) { return !e.second; }),
+                  listeners.end());
+}
+
+}  // namespace
+
+Director* Director::getInstance() {
+  // Never destroyed: node destructors run at exit may still reach it.
+  static Director* instance = new Director();
+  return instance;
+}
+
+Director::Director() {
+  _scheduler.setActionManager(&_actionManager);
+}
+
+void Director::setDesignResolutionSize(float width, float height) {
+  if (!(width > 0) || !(height > 0)) {
+    log("Director: design resolution %gx%g ignored", width, height);
+    return;
+  }
+  _winSize = Size(width, height);
+}
+
+void Director::setAnimationInterval(double seconds) {
+  if (!(seconds > 0)) {
+    log("Director: animation interval %g ignored", seconds);
+    return;
+  }
+  _animationInterval = seconds;
+}
+
+void Director::runWithScene(Scene* scene) {
+  if (!scene) {
+    log("Director::runWithScene: null scene ignored");
+    return;
+  }
+  if (_runningScene) {
+    replaceScene(scene);
+    return;
+  }
+  setRunningScene(scene, true);
+}
+
+void Director::replaceScene(Scene* scene) {
+  if (!scene) {
+    log("Director::replaceScene: null scene ignored");
+    return;
+  }
+  if (scene == _runningScene.get()) {
+    log("Director::replaceScene: the scene is already running");
+    return;
+  }
+  _nextScene = scene;
+  _nextAlreadyEntered = false;
+}
+
+void Director::finishTransition(TransitionFade* transition, Scene* incoming) {
+  if (transition != _runningScene.get()) return;
+  _nextScene = incoming;
+  _nextAlreadyEntered = true;
+}
+
+void Director::setRunningScene(Scene* scene, bool enter) {
+  _runningScene = scene;
+  if (!scene) return;
+  const bool transition = dynamic_cast<TransitionFade*>(scene) != nullptr;
+  if (enter) {
+    scene->onEnter();
+    if (!transition) scene->onEnterTransitionDidFinish();
+  }
+  if (!transition) callListeners(_sceneListeners, scene);
+}
+
+void Director::applyPendingScene() {
+  if (!_nextScene) return;
+  RefPtr<Scene> next = std::move(_nextScene);
+  const bool entered = _nextAlreadyEntered;
+  _nextAlreadyEntered = false;
+  RefPtr<Scene> old = std::move(_runningScene);
+  auto* transition = dynamic_cast<TransitionFade*>(next.get());
+  if (old) {
+    old->onExitTransitionDidStart();
+    if (transition && !dynamic_cast<TransitionFade*>(old.get())) {
+      // The transition keeps showing the old scene and ends it at its midpoint.
+      transition->setOutScene(old.get());
+    } else {
+      old->onExit();
+      old->cleanup();
+    }
+  }
+  old = nullptr;
+  setRunningScene(next.get(), !entered);
+}
+
+void Director::pause() {
+  _paused = true;
+}
+
+void Director::resume() {
+  _paused = false;
+}
+
+void Director::purge() {
+  _nextScene = nullptr;
+  _nextAlreadyEntered = false;
+  if (RefPtr<Scene> old = std::move(_runningScene)) {
+    old->onExitTransitionDidStart();
+    old->onExit();
+    old->cleanup();
+  }
+  _scheduler.unscheduleAll();
+  _actionManager.removeAllActions();
+  _eventDispatcher.removeAllEventListeners();
+  AutoreleasePool::getInstance().drain();
+  _winSize = Size(1024, 614);
+  _animationInterval = 1.0 / 60;
+  _paused = false;
+  _animating = true;
+  _ended = false;
+  _totalTime = 0;
+  _totalFrames = 0;
+}
+
+void Director::setRenderer(Renderer* renderer) {
+  _renderer = renderer ? renderer : &_nullRenderer;
+}
+
+int Director::addFrameListener(std::function<void(float dt)> listener) {
+  if (!listener) return 0;
+  _frameListeners.emplace_back(_nextListenerId, std::move(listener));
+  return _nextListenerId++;
+}
+
+void Director::removeFrameListener(int id) {
+  removeListener(_frameListeners, id);
+}
+
+int Director::addSceneListener(std::function<void(Scene*)> listener) {
+  if (!listener) return 0;
+  _sceneListeners.emplace_back(_nextListenerId, std::move(listener));
+  return _nextListenerId++;
+}
+
+void Director::removeSceneListener(int id) {
+  removeListener(_sceneListeners, id);
+}
+
+void Director::drawScene() {
+  _renderer->beginFrame(_winSize);
+  if (_runningScene) _runningScene->visit(*_renderer, AffineTransform::identity(), false);
+  _renderer->endFrame();
+}
+
+void Director::mainLoopStep(float dt) {
+  if (_ended) return;
+  _eventDispatcher.dispatchQueuedEvents();
+  _totalTime += dt;
+  ++_totalFrames;
+  callListeners(_frameListeners, dt);
+  _scheduler.runMainThreadFunctions();
+  if (_animating) {
+    if (!_paused) _scheduler.update(dt);
+    applyPendingScene();
+    drawScene();
+  }
+  AutoreleasePool::getInstance().drain();
+}
+
+}  // namespace engine

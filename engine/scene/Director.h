@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/render/Renderer.h"
+#include "engine/schedule/Scheduler.h"
+
+namespace engine {
+
+class Scene;
+class TransitionFade;
+
+// Drives the frame: the game clock, the running scene, the scheduler with its actions, the
+// event dispatcher and the renderer. One per process; main thread only.
+class Director {
+ public:
+  static Director* getInstance();
+  Director(const Director&) = delete;
+  Director& operator=(const Director&) = delete;
+
+  // Exact fit: the window, the visible area and the design area are the same size, origin 0,0.
+  // The game's 1024 x 614 until set.
+  void setDesignResolutionSize(float width, float height);
+  const Size& getWinSize() const { return _winSize; }
+  const Size& getVisibleSize() const { return _winSize; }
+  Vec2 getVisibleOrigin() const { return Vec2(); }
+  void setAnimationInterval(double seconds);
+  double getAnimationInterval() const { return _animationInterval; }
+
+  // The first scene becomes the running one at once (entered now). With a scene already
+  // running it is a replaceScene.
+  void runWithScene(Scene* scene);
+  // Takes effect at the end of the current frame's update, before drawing (between frames:
+  // in the next one). The old scene exits and is cleaned up, then the new one enters. The last
+  // request of a frame wins. A TransitionFade is passed here like any scene.
+  void replaceScene(Scene* scene);
+  Scene* getRunningScene() const { return _runningScene.get(); }
+
+  // Freezes the scheduler, timers and actions; drawing continues.
+  void pause();
+  void resume();
+  bool isPaused() const { return _paused; }
+  // With the frame loop stopped a frame step only advances the clock, runs the frame
+  // listeners and the main-thread queue, and drains the pool: no update, no scene change, no
+  // drawing.
+  void stopAnimation() { _animating = false; }
+  void startAnimation() { _animating = true; }
+  bool isAnimating() const { return _animating; }
+  // The program ends; frame steps do nothing from now on.
+  void end() { _ended = true; }
+  bool isEnded() const { return _ended; }
+  // Back to a fresh state, for tests: scenes dropped (exited and cleaned up), timers, actions
+  // and event listeners removed, clock at zero, not paused, animating, not ended, the game's
+  // design size, 1/60 s. Frame and scene listeners and the renderer stay: their owners remove
+  // them.
+  void purge();
+
+  Scheduler* getScheduler() { return &_scheduler; }
+  ActionManager* getActionManager() { return &_actionManager; }
+  EventDispatcher* getEventDispatcher() { return &_eventDispatcher; }
+  // Not owned; null restores the Director's own NullRenderer.
+  void setRenderer(Renderer* renderer);
+  Renderer* getRenderer() const { return _renderer; }
+
+  // Sum of every dt stepped, and the number of steps.
+  double getTotalTime() const { return _totalTime; }
+  uint64_t getTotalFrames() const { return _totalFrames; }
+
+  // Called at the start of every frame step, after the clock advanced.
+  int addFrameListener(std::function<void(float dt)> listener);
+  void removeFrameListener(int id);
+  // Called when a scene becomes the running one. A transition is not reported: the scene it
+  // brings in is, when the transition ends.
+  int addSceneListener(std::function<void(Scene*)> listener);
+  void removeSceneListener(int id);
+
+  // One frame: queued input, clock += dt, frame listeners, main-thread queue, scheduler
+  // (timers, updates, actions), a pending scene change, drawing, pool drain.
+  void mainLoopStep(float dt);
+
+ private:
+  friend class TransitionFade;
+  Director();
+  void applyPendingScene();
+  // The transition's incoming scene takes its place without entering again.
+  void finishTransition(TransitionFade* transition, Scene* incoming);
+  void setRunningScene(Scene* scene, bool enter);
+  void drawScene();
+
+  Size _winSize{1024, 614};
+  double _animationInterval = 1.0 / 60;
+  RefPtr<Scene> _runningScene;
+  RefPtr<Scene> _nextScene;
+  bool _nextAlreadyEntered = false;
+  bool _paused = false;
+  bool _animating = true;
+  bool _ended = false;
+  double _totalTime = 0;
+  uint64_t _totalFrames = 0;
+
+  Scheduler _scheduler;
+  ActionManager _actionManager;
+  EventDispatcher _eventDispatcher;
+  NullRenderer _nullRenderer;
+  Renderer* _renderer = &_nullRenderer;
+
+  int _nextListenerId = 1;
+  std::vector<std::pair<int, std::function<void(float)>>> _frameListeners;
+  std::vector<std::pair<int, std::function<void(Scene*)>>> _sceneListeners;
+};
+
+}  // namespace engine

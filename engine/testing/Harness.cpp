@@ -1,0 +1,138 @@
+#include "engine/testing/Harness.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionFade.h"
+
+namespace engine {
+namespace testing {
+namespace {
+
+void collect(Node* node, const std::function<bool(Node*)>& match, std::vector<Node*>& found,
+             bool firstOnly) {
+  if (match(node)) {
+    found.push_back(node);
+    if (firstOnly) return;
+  }
+  for (Node* child : node->getChildren()) {
+    collect(child, match, found, firstOnly);
+    if (firstOnly && !found.empty()) return;
+  }
+}
+
+}  // namespace
+
+Harness::Harness(const Size& designSize) {
+  Director* d = Director::getInstance();
+  d->purge();
+  d->setRenderer(&_renderer);
+  d->setDesignResolutionSize(designSize.width, designSize.height);
+  d->setAnimationInterval(1.0 / 60);
+}
+
+Harness::~Harness() {
+  Director* d = Director::getInstance();
+  d->purge();
+  d->setRenderer(nullptr);
+}
+
+Director& Harness::director() const {
+  return *Director::getInstance();
+}
+
+void Harness::run(Scene* scene) {
+  director().runWithScene(scene);
+}
+
+void Harness::step(unsigned frames) {
+  Director& d = director();
+  for (unsigned i = 0; i < frames; ++i) {
+    d.mainLoopStep(static_cast<float>(d.getAnimationInterval()));
+  }
+}
+
+void Harness::advance(double seconds) {
+  const double target = time() + seconds;
+  while (time() + kTimeEpsilon < target && !director().isEnded()) step();
+}
+
+double Harness::time() const {
+  return director().getTotalTime();
+}
+
+void Harness::touchDown(float x, float y, int id) {
+  Input::touchDown(Vec2(x, y), id);
+}
+
+void Harness::touchMove(float x, float y, int id) {
+  Input::touchMove(Vec2(x, y), id);
+}
+
+void Harness::touchUp(float x, float y, int id) {
+  Input::touchUp(Vec2(x, y), id);
+}
+
+void Harness::tap(float x, float y, int id) {
+  touchDown(x, y, id);
+  step();
+  touchUp(x, y, id);
+  step();
+}
+
+void Harness::back() {
+  Input::back();
+  step();
+}
+
+Scene* Harness::shownScene() const {
+  Scene* running = director().getRunningScene();
+  if (auto* transition = dynamic_cast<TransitionFade*>(running)) {
+    return transition->getShownScene();
+  }
+  return running;
+}
+
+Node* Harness::findFirst(const std::function<bool(Node*)>& match) const {
+  Scene* root = shownScene();
+  if (!root) return nullptr;
+  std::vector<Node*> found;
+  collect(root, match, found, true);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::vector<Node*> Harness::findAll(const std::function<bool(Node*)>& match) const {
+  std::vector<Node*> found;
+  if (Scene* root = shownScene()) collect(root, match, found, false);
+  return found;
+}
+
+Node* Harness::find(const std::string& name) const {
+  return findFirst([&](Node* n) { return n->getName() == name; });
+}
+
+Node* Harness::findByTag(int tag) const {
+  return findFirst([&](Node* n) { return n->getTag() == tag; });
+}
+
+std::vector<Node*> Harness::findAllByType(const std::string& typeName) const {
+  return findAll([&](Node* n) { return typeName == n->getTypeName(); });
+}
+
+Vec2 Harness::worldPosition(const Node* node) const {
+  return node ? node->convertToWorldSpaceAR(Vec2()) : Vec2();
+}
+
+bool Harness::isShown(const Node* node) const {
+  if (!node) return false;
+  const Node* top = node;
+  for (const Node* n = node; n; n = n->getParent()) {
+    if (!n->isVisible()) return false;
+    top = n;
+  }
+  return top == shownScene() && node->isRunning();
+}
+
+}  // namespace testing
+}  // namespace engine

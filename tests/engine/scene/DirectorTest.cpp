@@ -1,0 +1,250 @@
+#include "engine/scene/Director.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/action/Action.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionFade.h"
+#include "engine/testing/Harness.h"
+
+using engine::Director;
+using engine::Node;
+using engine::Scene;
+
+namespace {
+
+// A scene that logs its life cycle with the game time.
+class TimedScene : public Scene {
+ public:
+  static TimedScene* create(const std::string& id, std::vector<std::string>* log) {
+    auto* s = engine::createRef<TimedScene>();
+    s->_id = id;
+    s->_log = log;
+    return s;
+  }
+  void onEnter() override {
+    Scene::onEnter();
+    note("enter");
+  }
+  void onEnterTransitionDidFinish() override {
+    Scene::onEnterTransitionDidFinish();
+    note("finish");
+  }
+  void onExitTransitionDidStart() override {
+    Scene::onExitTransitionDidStart();
+    note("leave");
+  }
+  void onExit() override {
+    Scene::onExit();
+    note("exit");
+  }
+
+ private:
+  void note(const char* what) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%s %s %.3f", what, _id.c_str(),
+             Director::getInstance()->getTotalTime());
+    _log->push_back(buffer);
+  }
+  std::string _id;
+  std::vector<std::string>* _log = nullptr;
+};
+
+// Counts its steps, forever.
+class Counter : public engine::Action {
+ public:
+  static Counter* create(int* steps) {
+    return engine::createRef<Counter>([steps](Counter& c) {
+      c._steps = steps;
+      return true;
+    });
+  }
+  void step(float) override { ++*_steps; }
+  bool isDone() const override { return false; }
+
+ private:
+  int* _steps = nullptr;
+};
+
+}  // namespace
+
+TEST(Director, ReplaceSceneFromATimerHappensInTheFrameThatReachesItsTime) {
+  std::vector<std::string> log;  // outlives the harness, which ends the scenes
+  engine::testing::Harness h;
+  std::vector<Scene*> reported;
+  int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
+  auto* splash = TimedScene::create("splash", &log);
+  Scene* menu = nullptr;
+  splash->scheduleOnce(
+      [&](float) {
+        menu = TimedScene::create("menu", &log);
+        h.director().replaceScene(menu);
+      },
+      4.0f, "next");
+  h.run(splash);
+  h.step(239);
+  EXPECT_EQ(h.director().getRunningScene(), splash);
+  h.step();
+  EXPECT_EQ(h.director().getTotalFrames(), 240u);
+  EXPECT_EQ(h.director().getRunningScene(), menu);
+  EXPECT_EQ(log, (std::vector<std::string>{"enter splash 0.000", "finish splash 0.000",
+                                           "leave splash 4.000", "exit splash 4.000",
+                                           "enter menu 4.000", "finish menu 4.000"}));
+  EXPECT_EQ(reported, (std::vector<Scene*>{splash, menu}));
+  h.director().removeSceneListener(listener);
+}
+
+TEST(Director, ReplaceBetweenFramesWaitsForTheNextAndTheLastRequestWins) {
+  std::vector<std::string> log;  // outlives the harness, which ends the scenes
+  engine::testing::Harness h;
+  auto* first = TimedScene::create("first", &log);
+  h.run(first);
+  h.director().replaceScene(TimedScene::create("dropped", &log));
+  auto* second = TimedScene::create("second", &log);
+  h.director().replaceScene(second);
+  h.director().replaceScene(nullptr);  // ignored
+  EXPECT_EQ(h.director().getRunningScene(), first);
+  h.step();
+  EXPECT_EQ(h.director().getRunningScene(), second);
+  for (const std::string& line : log) EXPECT_EQ(line.find("dropped"), std::string::npos);
+  // The new scene is drawn in the frame it arrives.
+  EXPECT_EQ(h.renderer().getFrameCount(), 1u);
+}
+
+TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
+  std::vector<std::string> log;  // outlives the harness, which ends the scenes
+  engine::testing::Harness h;
+  std::vector<Scene*> reported;
+  int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
+  auto* from = TimedScene::create("from", &log);
+  auto* to = TimedScene::create("to", &log);
+  h.run(from);
+  reported.clear();
+  log.clear();
+  auto* fade = engine::TransitionFade::create(1.0f, to);
+  h.director().replaceScene(fade);
+  h.step();  // the transition starts at 1/60 s
+  EXPECT_EQ(h.director().getRunningScene(), fade);
+  EXPECT_EQ(h.shownScene(), from);
+  h.advance(0.5 - 1.0 / 60);
+  EXPECT_EQ(h.shownScene(), from);
+  h.step();  // halfway through the fade
+  EXPECT_EQ(h.shownScene(), to);
+  EXPECT_EQ(fade->getCoverOpacity(), 255);
+  h.step(30);
+  EXPECT_EQ(h.director().getRunningScene(), to);
+  EXPECT_EQ(log, (std::vector<std::string>{"leave from 0.017", "exit from 0.517", "enter to 0.517",
+                                           "finish to 1.017"}));
+  EXPECT_EQ(reported, (std::vector<Scene*>{to}));
+  // The last frame shows the new scene without a cover.
+  EXPECT_TRUE(h.renderer().getDraws().empty());
+  h.director().removeSceneListener(listener);
+}
+
+TEST(Director, FadeCutShortByAnotherSceneEndsWhatItRuns) {
+  std::vector<std::string> log;  // outlives the harness, which ends the scenes
+  engine::testing::Harness h;
+  auto* from = TimedScene::create("from", &log);
+  auto* to = TimedScene::create("to", &log);
+  engine::RefPtr<Scene> keepFrom(from), keepTo(to);
+  h.run(from);
+  h.director().replaceScene(engine::TransitionFade::create(1.0f, to));
+  h.advance(0.7);
+  log.clear();
+  auto* other = TimedScene::create("other", &log);
+  h.director().replaceScene(other);
+  h.step();
+  EXPECT_EQ(h.director().getRunningScene(), other);
+  EXPECT_FALSE(to->isRunning());
+  EXPECT_FALSE(from->isRunning());
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].rfind("exit to", 0), 0u);
+}
+
+TEST(Director, PauseFreezesTimersAndActionsButKeepsDrawing) {
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  Node* n = Node::create();
+  scene->addChild(n);
+  h.run(scene);
+  int ticks = 0, steps = 0;
+  n->schedule([&](float) { ++ticks; }, 0, "tick");
+  n->runAction(Counter::create(&steps));
+  h.step(2);
+  h.director().pause();
+  EXPECT_TRUE(h.director().isPaused());
+  const unsigned drawn = h.renderer().getFrameCount();
+  h.step(5);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(h.renderer().getFrameCount(), drawn + 5);
+  h.director().resume();
+  h.step();
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(steps, 3);
+}
+
+TEST(Director, StoppedAnimationOnlyKeepsTheClockAndListeners) {
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  h.run(scene);
+  int ticks = 0, heard = 0, queued = 0;
+  scene->schedule([&](float) { ++ticks; }, 0, "tick");
+  int id = h.director().addFrameListener([&](float) { ++heard; });
+  h.director().stopAnimation();
+  h.director().getScheduler()->performInMainThread([&] { ++queued; });
+  h.director().replaceScene(Scene::create());
+  h.step(3);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(heard, 3);
+  EXPECT_EQ(queued, 1);
+  EXPECT_EQ(h.renderer().getFrameCount(), 0u);
+  EXPECT_EQ(h.director().getRunningScene(), scene);
+  EXPECT_NEAR(h.time(), 3.0 / 60, 1e-6);
+  h.director().startAnimation();
+  h.step();
+  EXPECT_NE(h.director().getRunningScene(), scene);
+  EXPECT_EQ(h.renderer().getFrameCount(), 1u);
+  h.director().removeFrameListener(id);
+  h.step();
+  EXPECT_EQ(heard, 4);
+}
+
+TEST(Director, FrameListenersSeeTheAdvancedClockAndMayRemoveThemselves) {
+  engine::testing::Harness h;
+  h.run(Scene::create());
+  std::vector<double> seen;
+  int id = 0;
+  id = h.director().addFrameListener([&](float dt) {
+    seen.push_back(h.time());
+    EXPECT_FLOAT_EQ(dt, 1.0f / 60);
+    if (seen.size() == 2) h.director().removeFrameListener(id);
+  });
+  h.step(4);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NEAR(seen[0], 1.0 / 60, 1e-6);
+}
+
+TEST(Director, EndStopsStepsAndPurgeStartsAfresh) {
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  h.run(scene);
+  h.director().setDesignResolutionSize(800, 600);
+  h.director().setDesignResolutionSize(-1, 5);  // ignored
+  EXPECT_EQ(h.director().getVisibleSize(), engine::Size(800, 600));
+  EXPECT_EQ(engine::Layer::create()->getContentSize(), engine::Size(800, 600));
+  h.step();
+  h.director().end();
+  h.step(5);
+  EXPECT_TRUE(h.director().isEnded());
+  EXPECT_EQ(h.director().getTotalFrames(), 1u);
+  h.director().purge();
+  EXPECT_FALSE(h.director().isEnded());
+  EXPECT_EQ(h.director().getRunningScene(), nullptr);
+  EXPECT_EQ(h.director().getTotalTime(), 0);
+  EXPECT_EQ(h.director().getWinSize(), engine::Size(1024, 614));
+}
