@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/Action.h"
+#include "engine/action/ActionInterval.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
@@ -52,22 +52,6 @@ class TimedScene : public Scene {
   }
   std::string _id;
   std::vector<std::string>* _log = nullptr;
-};
-
-// Counts its steps, forever.
-class Counter : public engine::Action {
- public:
-  static Counter* create(int* steps) {
-    return engine::createRef<Counter>([steps](Counter& c) {
-      c._steps = steps;
-      return true;
-    });
-  }
-  void step(float) override { ++*_steps; }
-  bool isDone() const override { return false; }
-
- private:
-  int* _steps = nullptr;
 };
 
 }  // namespace
@@ -171,21 +155,21 @@ TEST(Director, PauseFreezesTimersAndActionsButKeepsDrawing) {
   Node* n = Node::create();
   scene->addChild(n);
   h.run(scene);
-  int ticks = 0, steps = 0;
+  int ticks = 0;
   n->schedule([&](float) { ++ticks; }, 0, "tick");
-  n->runAction(Counter::create(&steps));
+  n->runAction(engine::RepeatForever::create(engine::MoveBy::create(1.0f, engine::Vec2(60, 0))));
   h.step(2);
   h.director().pause();
   EXPECT_TRUE(h.director().isPaused());
   const unsigned drawn = h.renderer().getFrameCount();
   h.step(5);
   EXPECT_EQ(ticks, 2);
-  EXPECT_EQ(steps, 2);
+  EXPECT_NEAR(n->getPositionX(), 2.0f, 1e-3f);
   EXPECT_EQ(h.renderer().getFrameCount(), drawn + 5);
   h.director().resume();
   h.step();
   EXPECT_EQ(ticks, 3);
-  EXPECT_EQ(steps, 3);
+  EXPECT_NEAR(n->getPositionX(), 3.0f, 1e-3f);
 }
 
 TEST(Director, StoppedAnimationOnlyKeepsTheClockAndListeners) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/Action.h"
+#include "engine/action/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -47,14 +47,9 @@ class Probe : public Node {
 };
 
 // Moves its target right by 60 points a second, forever.
-class Drift : public engine::Action {
- public:
-  static Drift* create() {
-    return engine::createRef<Drift>([](Drift&) { return true; });
-  }
-  void step(float dt) override { _target->setPositionX(_target->getPositionX() + 60 * dt); }
-  bool isDone() const override { return false; }
-};
+engine::Action* drift() {
+  return engine::RepeatForever::create(engine::MoveBy::create(1.0f, Vec2(60, 0)));
+}
 
 std::vector<std::string> childIds(const Node* parent) {
   std::vector<std::string> ids;
@@ -320,7 +315,7 @@ TEST(Node, CleanupStopsActionsAndTimersOfTheWholeSubtree) {
   h.run(scene);
   int ticks = 0;
   for (Node* n : {parent, child, grandchild}) {
-    n->runAction(Drift::create());
+    n->runAction(drift());
     n->schedule([&](float) { ++ticks; }, 0, "tick");
   }
   h.step();
@@ -347,7 +342,7 @@ TEST(Node, RemovedWithoutCleanupCarriesOnElsewhere) {
   a->addChild(mover);
   h.run(scene);
   int ticks = 0;
-  mover->runAction(Drift::create());
+  mover->runAction(drift());
   mover->schedule([&](float) { ++ticks; }, 0, "tick");
   h.step();
   mover->retain();
@@ -368,7 +363,7 @@ TEST(Node, ActionsAndTimersWaitUntilTheNodeRuns) {
   Node* n = Node::create();
   int ticks = 0;
   n->scheduleOnce([&](float) { ++ticks; }, 0, "once");
-  n->runAction(Drift::create());
+  n->runAction(drift());
   n->retain();
   h.run(scene);
   h.step(3);
