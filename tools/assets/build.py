@@ -38,7 +38,7 @@ def file_sha(path):
 def builder_sha():
     h = hashlib.sha256()
     for name in sorted(os.listdir(HERE)):
-        if name.endswith(".py") and not name.startswith("test_"):
+        if name.endswith(".py") and name != "preview.py":
             with open(os.path.join(HERE, name), "rb") as f:
                 h.update(name.encode() + b"\0" + f.read())
     return h.hexdigest()

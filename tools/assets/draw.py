@@ -8,6 +8,8 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 from recipes import get, get_numbers, substitute, safe_relpath
 
+# The content folder of the build (set per job): where characters.json is found.
+CONTENT_ROOT = None
 EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 NANUM = "/usr/share/fonts/truetype/nanum/"
 FONT_FACES = {
@@ -406,6 +408,24 @@ class Painter:
             self.where.fail("src", f"cannot read {src}: {e}")
         img = img.resize((max(1, int(self.s(w))), max(1, int(self.s(h)))), Image.LANCZOS)
         self.paste(img, self.s(x), self.s(y), layer)
+
+    def layer_character(self, layer):
+        """A character's head from content/characters/characters.json, with an expression."""
+        import skeleton
+
+        key = get(layer, "character", self.where, str, required=True)
+        expr = get(layer, "expr", self.where, str, "open")
+        if expr not in skeleton.EXPRESSIONS:
+            self.where.fail("expr", f"unknown expression {expr!r} ({', '.join(skeleton.EXPRESSIONS)})")
+        ch = skeleton.character(CONTENT_ROOT, key, self.where, self.inputs)
+        size = get(layer, "size", self.where, float, min(self.w, self.h))
+        cx, cy = get_numbers(layer, "center", self.where, 2, [self.w / 2, self.h / 2])
+        probe = skeleton.Look(ch, 1.0).face_image(expr, self.where)
+        img = skeleton.Look(ch, self.s(size) / probe.height).face_image(expr, self.where)
+        w, h = img.size
+        if layer.get("flip"):
+            img = img.transpose(Image.FLIP_LEFT_RIGHT)
+        self.paste(img, self.s(cx) - w / 2, self.s(cy) - h / 2, layer)
 
     def layer_panel(self, layer):
         x, y, w, h = self.rect(layer)

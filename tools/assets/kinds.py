@@ -11,6 +11,7 @@ from recipes import Where, get, get_numbers, safe_relpath
 
 
 def build(job, res):
+    draw.CONTENT_ROOT = job.content
     kind = job.entry.get("kind")
     fn = KINDS.get(kind)
     if fn is None:

@@ -154,6 +154,17 @@ def safe_relpath(path, where, key):
     return "/".join(parts) + ("/" if keep_slash else "")
 
 
+def load_characters(content, where, inputs):
+    """content/characters/characters.json, recorded as an input of the entry that reads it."""
+    path = os.path.join(content, "characters", "characters.json")
+    inputs.append(path) if isinstance(inputs, list) else inputs.add(path)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        where.fail("character", f"cannot read content/characters/characters.json: {e}")
+
+
 # Small typed getters used by every kind.
 
 def get(entry, key, where, types, default=None, required=False):

@@ -1,7 +1,6 @@
 """Sounds: espeak-ng speech and character voices, synthesised effects and looping music, all MP3."""
 
 import array
-import json
 import math
 import os
 import random
@@ -10,7 +9,7 @@ import subprocess
 import tempfile
 import wave
 
-from recipes import get
+from recipes import get, load_characters
 
 RATE = 22050
 # Fixed encoder settings: the same samples give the same bytes.
@@ -286,19 +285,9 @@ def build_music(job):
     return buf
 
 
-def characters(job, res):
-    path = os.path.join(job.content, "characters", "characters.json")
-    res.inputs.add(path)
-    try:
-        with open(path, encoding="utf-8") as f:
-            return json.load(f)
-    except (OSError, ValueError) as e:
-        job.where.fail("character", f"cannot read content/characters/characters.json: {e}")
-
-
 def build_speech(job, res, wav, tmp):
     e, where = job.entry, job.where
-    chars = characters(job, res)
+    chars = load_characters(job.content, where, res.inputs)
     if job.entry["kind"] == "voice":
         key = get(e, "character", where, str, required=True)
         say = get(e, "say", where, str, required=True)

@@ -82,7 +82,7 @@ class FixtureBuild(unittest.TestCase):
 
     def test_face_trailer_byte(self):
         # Faces below 5 end in their signed offset byte after the PNG and still decode.
-        for rel, byte in [("t/face3_1.png", -10), ("t/face4_2.png", 7), ("t/face7_1.png", None)]:
+        for rel, byte in [("t/face3_1.png", -10), ("t/face4_2.png", 7), ("t/face7_1.png", None), ("t/face0_1.png", -12)]:
             with open(self.path(rel), "rb") as f:
                 data = f.read()
             iend = data.rindex(b"IEND") + 8
@@ -93,7 +93,7 @@ class FixtureBuild(unittest.TestCase):
                 self.assertEqual(int.from_bytes(data[-1:], "big", signed=True), byte, rel)
             with Image.open(self.path(rel)) as im:
                 im.load()
-                self.assertEqual(im.size, (32, 32))
+                self.assertEqual(im.size, (100, 100) if rel == "t/face0_1.png" else (32, 32))
 
     def test_sheet_frames_fit_their_page_and_do_not_overlap(self):
         with open(self.path("t/sheet.plist"), "rb") as f:
@@ -130,6 +130,113 @@ class FixtureBuild(unittest.TestCase):
         # The packed pixels are the frame's: the apple is opaque in the middle of its rect.
         x, y, w, h = rects["apple.png"]
         self.assertGreater(alpha.getpixel((x + w // 2, y + h // 2)), 200)
+
+    def read_atlas(self, rel):
+        """libgdx text atlas -> (page file, page size, {region: (x, y, w, h, orig w, orig h)})."""
+        with open(self.path(rel), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        lines = [l for l in lines if l.strip()]
+        page, size = lines[0], [int(v) for v in lines[1].split(":")[1].split(",")]
+        regions, cur = {}, None
+        for line in lines[2:]:
+            if not line.startswith(" ") and ":" not in line:
+                cur = line
+                regions[cur] = {}
+            elif line.startswith(" "):
+                k, v = line.strip().split(":", 1)
+                regions[cur][k] = v.strip()
+        out = {}
+        for name, r in regions.items():
+            x, y = (int(v) for v in r["xy"].split(","))
+            w, h = (int(v) for v in r["size"].split(","))
+            ow, oh = (int(v) for v in r.get("orig", r["size"]).split(","))
+            self.assertEqual(r.get("rotate", "false"), "false")
+            out[name] = (x, y, w, h, ow, oh)
+        return page, size, out
+
+    def check_skeleton(self, rel):
+        """Every reference resolves; regions fit their page; keys ascend. Returns the JSON."""
+        with open(self.path(rel + ".json"), encoding="utf-8") as f:
+            skel = json.load(f)
+        page, size, regions = self.read_atlas(rel + ".atlas")
+        self.assertEqual(page, os.path.basename(rel) + ".png")
+        with Image.open(self.path(os.path.join(os.path.dirname(rel), page))) as im:
+            self.assertEqual(list(im.size), size)
+        for name, (x, y, w, h, _, _) in regions.items():
+            self.assertTrue(x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1], name)
+        bones = []
+        for b in skel["bones"]:
+            self.assertTrue("parent" in b or not bones, b)
+            self.assertIn(b.get("parent", None) if bones else None, bones + [None])
+            self.assertNotIn(b["name"], bones)
+            bones.append(b["name"])
+        slots = {s["name"]: s for s in skel["slots"]}
+        atts = skel["skins"][0]["attachments"]
+        for s in skel["slots"]:
+            self.assertIn(s["bone"], bones)
+            self.assertIn(s.get("attachment"), atts[s["name"]])
+        for slot, by_name in atts.items():
+            self.assertIn(slot, slots)
+            for name, a in by_name.items():
+                region = regions[a.get("path", name)]
+                self.assertEqual((a["width"], a["height"]), region[4:], name)
+        for an, anim in skel["animations"].items():
+            for bone, tls in anim.get("bones", {}).items():
+                self.assertIn(bone, bones, an)
+                for kind, keys in tls.items():
+                    self.assertIn(kind, ("rotate", "translate", "scale", "shear"))
+                    times = [k["time"] for k in keys]
+                    self.assertEqual(times, sorted(times), (an, bone, kind))
+            for slot, tls in anim.get("slots", {}).items():
+                for k in tls.get("attachment", []):
+                    self.assertIn(k["name"], atts[slot], (an, slot))
+        return skel
+
+    @staticmethod
+    def duration(anim):
+        return max(k["time"] for part in ("bones", "slots") for tls in anim.get(part, {}).values()
+                   for keys in tls.values() for k in keys)
+
+    def test_character_skeleton(self):
+        skel = self.check_skeleton("t/dodam")
+        self.assertEqual({b["name"] for b in skel["bones"]},
+                         {"root", "body", "head", "ear_l", "ear_r", "arm_l", "arm_r", "leg_l", "leg_r", "tail"})
+        anims = skel["animations"]
+        self.assertEqual({n: self.duration(a) for n, a in anims.items()}, {"1": 2, "2": 0.8, "3": 0.8, "4": 1.2, "5": 0.8})
+        self.assertEqual(anims["5"], anims["3"])
+        # The looping ones (idle, cheer) end where they begin; the short ones return to the setup pose.
+        for name in ("1", "2", "3", "4"):
+            for bone, tls in anims[name]["bones"].items():
+                for kind, keys in tls.items():
+                    first, last = dict(keys[0]), dict(keys[-1])
+                    for k in (first, last):
+                        for extra in ("time", "curve", "c2", "c3", "c4"):
+                            k.pop(extra, None)
+                    if name in ("1", "3"):
+                        self.assertEqual(first, last, (name, bone, kind))
+                    else:
+                        self.assertIn(last, ({"angle": 0}, {"x": 0, "y": 0}, {"x": 1, "y": 1}), (name, bone, kind))
+        # Scale 0.5 halves the pictures and the bone offsets; flip mirrors at the root.
+        small = self.check_skeleton("t/dodam_small")
+        head = [b for b in skel["bones"] if b["name"] == "head"][0]
+        small_head = [b for b in small["bones"] if b["name"] == "head"][0]
+        self.assertAlmostEqual(small_head["y"], head["y"] / 2, places=2)
+        self.assertEqual(small["bones"][0].get("scaleX"), -1)
+        w, h = skel["skins"][0]["attachments"]["body"]["body"]["width"], small["skins"][0]["attachments"]["body"]["body"]["width"]
+        self.assertLessEqual(abs(h - w / 2), 1)
+
+    def test_prop_skeleton(self):
+        skel = self.check_skeleton("t/props")
+        self.assertEqual([s["name"] for s in skel["slots"]], ["leaf", "sun"])  # z orders the slots
+        sun = skel["animations"]["1"]["bones"]["sun"]
+        angles = [k["angle"] for k in sun["rotate"]]
+        self.assertEqual((angles[0], angles[-1]), (0, -360))
+        # The runtime turns the short way between keys: a spin needs steps below 180 degrees.
+        self.assertTrue(all(abs(b - a) < 180 for a, b in zip(angles, angles[1:])))
+        bob = sun["translate"]
+        self.assertEqual((bob[0]["time"], bob[-1]["time"]), (0, 4))
+        self.assertAlmostEqual(bob[0]["y"], 5, places=2)  # phase 0.25 starts at the top
+        self.assertAlmostEqual(bob[0]["y"], bob[-1]["y"], places=3)
 
     def test_sounds_decode_with_expected_lengths(self):
         table = [("t/click.mp3", 0.03, 0.3), ("t/ding.mp3", 0.6, 1.6), ("t/loop.mp3", 1.9, 2.2),
@@ -226,6 +333,15 @@ class Incremental(unittest.TestCase):
             ({"kind": "sheet", "out": "s", "frames": [{"name": "a.png", "size": [4, 4]}, {"name": "a.png", "size": [4, 4]}]},
              "content/bad.recipe.json: s: frames.a.png: frame name used twice"),
             ({"kind": "fancy", "out": "f"}, "content/bad.recipe.json: f: kind: unknown kind 'fancy'"),
+            ({"kind": "skeleton", "out": "k", "character": "dodam", "aliases": {"9": "7"}},
+             "content/bad.recipe.json: k: aliases.9: no animation '7' to copy"),
+            ({"kind": "skeleton", "out": "k", "parts": [{"name": "a", "parent": "b", "size": [4, 4]}], "animations": {}},
+             "content/bad.recipe.json: k: parts.a.parent: no earlier part named 'b'"),
+            ({"kind": "skeleton", "out": "k", "parts": [{"name": "a", "size": [4, 4]}],
+              "animations": {"1": {"duration": 3, "parts": {"a": [{"motion": "sway", "period": 2}]}}}},
+             "content/bad.recipe.json: k: animations.1.parts.a[0].period: the animation's duration 3 is not a whole number"),
+            ({"kind": "picture", "out": "p.png", "size": [10, 10], "layers": [{"type": "character", "character": "dodam", "expr": "sad"}]},
+             "content/bad.recipe.json: p.png: expr: unknown expression 'sad'"),
         ]
         for entry, message in cases:
             with self.subTest(message=message):
