@@ -6,7 +6,7 @@ import os
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
-from recipes import get, get_numbers, substitute, safe_relpath
+from recipes import expand_list, get, get_numbers, substitute, safe_relpath
 
 # The content folder of the build (set per job): where characters.json is found.
 CONTENT_ROOT = None
@@ -217,8 +217,9 @@ class Painter:
             self.where.fail("template", f"no template named {name!r}")
         vars_ = get(layer, "vars", self.where, dict, {})
         body = substitute(self.templates[name], vars_, self.where)
+        body = expand_list(body if isinstance(body, list) else [body], self.where, vars_)
         off = get_numbers(layer, "offset", self.where, 2, [0, 0])
-        self.draw_layers(body if isinstance(body, list) else [body], tuple(off))
+        self.draw_layers(body, tuple(off))
 
     def layer_fill(self, layer):
         c = self.color(layer, "color", "#ffffff")

@@ -521,7 +521,11 @@ def build_props(job, res):
             res.inputs.update(ins)
             images.append((name, img))
             order.append((get(p, "z", where, float, i), i, name))
-            atts[name] = {name: {"width": img.width, "height": img.height}}
+            px, py = get_numbers(p, "pivot", where, 2, [0.5, 0.5])
+            att = {"width": img.width, "height": img.height}
+            if (px, py) != (0.5, 0.5):  # the bone sits at this point of the picture (0..1, from the top-left)
+                att = {"x": _r((0.5 - px) * img.width), "y": _r((py - 0.5) * img.height), **att}
+            atts[name] = {name: att}
     for _, _, name in sorted(order):
         slots.append({"name": name, "bone": name, "attachment": name})
     anims_in = get(e, "animations", where, dict, required=True)
