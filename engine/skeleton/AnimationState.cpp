@@ -25,6 +25,7 @@ const AnimationClip* AnimationState::find(const std::string& name) const {
 
 TrackEntryPtr AnimationState::makeEntry(int track, const AnimationClip* clip, bool loop) const {
   auto entry = std::make_shared<TrackEntry>();
+  entry->_data = _data;
   entry->_animation = clip;
   entry->_track = track;
   entry->_loop = loop;

@@ -35,6 +35,7 @@ class TrackEntry {
  private:
   friend class AnimationState;
 
+  std::shared_ptr<const SkeletonData> _data;  // keeps _animation alive with the handle
   const AnimationClip* _animation = nullptr;
   int _track = 0;
   bool _loop = false;

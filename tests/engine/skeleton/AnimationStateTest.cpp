@@ -94,6 +94,18 @@ TEST(AnimationState, ClearingTracksStopsReportsAndLeavesThePose) {
   EXPECT_FLOAT_EQ(rig.bone("body").rotation, rotation);
 }
 
+TEST(AnimationState, HandlesOutliveTheirState) {
+  TrackEntryPtr entry;
+  {
+    Rig rig;
+    entry = rig.state.setAnimation(0, "wave", false);
+    rig.run(0.25);
+  }
+  EXPECT_EQ(entry->getAnimationName(), "wave");
+  EXPECT_FLOAT_EQ(entry->getAnimationDuration(), 0.5f);
+  EXPECT_NEAR(entry->getTrackTime(), 0.25f, 1e-4f);
+}
+
 TEST(AnimationState, SparseTracksApplyInIndexOrder) {
   // "tilt" puts the head at 30 degrees, "nod" at 60; the higher track wins whichever way round
   // they were set, and a track that keys other bones does not disturb them.
