@@ -138,8 +138,9 @@ class Node : public Ref {
   Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
   Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
   Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
-  // Content rectangle in the parent's coordinates.
-  Rect getBoundingBox() const;
+  // Content rectangle in the parent's coordinates; a node drawn by a pose (a skeleton) gives
+  // the pose's.
+  virtual Rect getBoundingBox() const;
 
   // --- life cycle ---
   virtual void onEnter();

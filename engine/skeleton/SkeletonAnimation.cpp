@@ -57,11 +57,17 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
     return nullptr;
   }
   auto loaded = std::make_shared<Files>();
+  loaded->pages.resize(atlas->pages().size());
   const std::string folder = folderOf(atlasFile);
+  auto loadPage = [&](size_t i) {
+    if (!loaded->pages[i])
+      loaded->pages[i] = TextureCache::getInstance().load(folder + atlas->pages()[i].file);
+    return loaded->pages[i].get();
+  };
+  // Texture coordinates need every page's size: a page the atlas gives none takes its picture's.
   for (size_t i = 0; i < atlas->pages().size(); ++i) {
-    Texture* texture = TextureCache::getInstance().load(folder + atlas->pages()[i].file);
-    loaded->pages.emplace_back(texture);
-    if (texture && atlas->pages()[i].width <= 0)
+    if (atlas->pages()[i].width > 0) continue;
+    if (Texture* texture = loadPage(i))
       atlas->setPageSize(i, texture->pixelsWide(), texture->pixelsHigh());
   }
   loaded->data =
@@ -70,6 +76,7 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
     error = jsonFile + ": " + why;
     return nullptr;
   }
+  for (size_t i = 0; i < atlas->pages().size(); ++i) loadPage(i);
   cache[key] = loaded;
   return loaded;
 }

@@ -63,7 +63,7 @@ class SkeletonAnimation : public Node {
   // Box of every shown attachment in the parent's coordinates; a zero size at the node's
   // position when nothing is shown. The pose is brought up to date first, so the box after
   // setAnimation is that of the animation's first frame.
-  Rect getBoundingBox() const;
+  Rect getBoundingBox() const override;
   // The pose in the node's own coordinates.
   Rect getSkeletonBounds() const;
   const skeleton::Skeleton* getSkeleton() const { return _skeleton.get(); }
