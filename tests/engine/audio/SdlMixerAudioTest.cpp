@@ -95,6 +95,7 @@ TEST_F(SdlMixerAudioTest, MusicStopKeepsItLoaded) {
   EXPECT_TRUE(music.isPlaying());
   music.pause();
   EXPECT_FALSE(music.isPlaying());
+  EXPECT_FALSE(stepUntil([&] { return music.isPlaying(); }, 100ms));
   music.resume();
   EXPECT_TRUE(music.isPlaying());
   music.stop();
