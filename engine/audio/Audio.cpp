@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/scene/Director.h"
+
 namespace engine {
 
 const char* toString(AudioPlayerKind player) {
@@ -40,7 +42,11 @@ const char* toString(AudioOp op) {
   return "play";
 }
 
-Audio::Audio() : _player(*this), _effects(*this), _music(*this) {}
+Audio::Audio() : _player(*this), _effects(*this), _music(*this) {
+  // The game clock drives every sound: virtual ones end by it, the device's are looked at.
+  // The Director outlives everything and keeps frame listeners across purge().
+  Director::getInstance()->addFrameListener([this](float dt) { update(dt); });
+}
 
 Audio& Audio::getInstance() {
   static Audio instance;

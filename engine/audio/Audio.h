@@ -30,8 +30,8 @@ class Audio {
 
   void setObserver(AudioObserver observer) { _observer = std::move(observer); }
 
-  // The frame hook (the Director's frame listener calls it): advances the backend and runs
-  // the finish callbacks of the sounds that ended.
+  // The frame hook, called by the Director at the start of every frame step: advances the
+  // backend and runs the finish callbacks of the sounds that ended.
   void update(float dt);
 
   // Stops everything and forgets callbacks and volumes; backend and observer stay (tests).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -69,7 +70,9 @@ struct HttpClient::State {
 namespace {
 
 HttpClient::MainThreadPost defaultPost() {
-  return [](std::function<void()> fn) { fn(); };
+  return [](std::function<void()> fn) {
+    Director::getInstance()->getScheduler()->performInMainThread(std::move(fn));
+  };
 }
 
 }  // namespace

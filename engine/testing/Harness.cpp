@@ -1,5 +1,6 @@
 #include "engine/testing/Harness.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
@@ -36,6 +37,9 @@ Harness::~Harness() {
   Director* d = Director::getInstance();
   d->purge();
   d->setRenderer(nullptr);
+  // The next test starts without sounds or an observer that points into this one.
+  Audio::getInstance().setBackend(nullptr);
+  Audio::getInstance().setObserver(nullptr);
 }
 
 Director& Harness::director() const {

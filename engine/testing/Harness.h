@@ -18,7 +18,8 @@ namespace testing {
 // Runs the Director headless on virtual time for tests: a fresh Director state, a
 // NullRenderer, 1/60 s frames, the game's 1024 x 614 design size unless given. Input goes to
 // the event dispatcher between frames. Searches cover what is shown: the running scene, or
-// the scene a fade transition shows.
+// the scene a fade transition shows. Sounds need engine::useVirtualAudio() (audio/virtual)
+// once the harness is made; the harness drops the audio backend and observer when it goes.
 class Harness {
  public:
   explicit Harness(const Size& designSize = Size(1024, 614));

@@ -7,6 +7,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
+#include "engine/testing/Harness.h"
 
 namespace {
 
@@ -321,6 +322,23 @@ TEST_F(VirtualAudioTest, ObserverSeesEveryCall) {
   EXPECT_EQ(events[0].loop, true);
   EXPECT_EQ(events[8].loop, false);
   EXPECT_EQ(events[10].loop, true);
+}
+
+TEST_F(VirtualAudioTest, SoundsEndByTheDirectorsClock) {
+  // Each harness starts the Director afresh; the audio keeps following its frames.
+  for (int run = 0; run < 2; ++run) {
+    engine::testing::Harness h;
+    engine::useVirtualAudio();
+    double at = -1.0;
+    const double start = h.time();
+    const int id = Audio::player().play("tone_500ms.mp3");
+    Audio::player().setFinishCallback(id, [&](int, const std::string&) { at = h.time(); });
+    h.advance(0.45);
+    EXPECT_LT(at, 0.0);
+    h.advance(0.1);
+    EXPECT_GE(at - start, 0.5 - 1e-4);
+    EXPECT_LE(at - start, 0.5 + kFrame + 1e-4);
+  }
 }
 
 }  // namespace

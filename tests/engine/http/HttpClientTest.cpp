@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/http/curl/CurlTransport.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
@@ -222,6 +223,29 @@ TEST_F(HttpClientTest, CompletionRunsOnlyWhenAFrameIsStepped) {
   EXPECT_FALSE(done);
   stepUntil([&] { return done; });
   EXPECT_FALSE(failed.succeeded);
+}
+
+TEST_F(HttpClientTest, DefaultClientDeliversInTheDirectorsFrames) {
+  engine::HttpClient onFrames(engine::createCurlTransport());
+  engine::Director* director = engine::Director::getInstance();
+  bool called = false;
+  std::thread::id thread;
+  const uint64_t sentAt = director->getTotalFrames();
+  onFrames.get(server.url("/bytes"), [&](const engine::HttpResponse& r) {
+    EXPECT_TRUE(r.succeeded);
+    called = true;
+    thread = std::this_thread::get_id();
+  });
+  std::this_thread::sleep_for(100ms);  // the answer is in by now, waiting for a frame
+  EXPECT_FALSE(called);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!called && std::chrono::steady_clock::now() < end) {
+    director->mainLoopStep(1.0f / 60);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(called);
+  EXPECT_EQ(thread, std::this_thread::get_id());
+  EXPECT_GT(director->getTotalFrames(), sentAt);
 }
 
 TEST_F(HttpClientTest, QueuedRequestsCompleteInOrder) {
