@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "engine/asset/Image.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 
@@ -73,6 +75,10 @@ class Renderer {
 
   // The last frame ended.
   virtual RenderStats getFrameStats() const = 0;
+
+  // The next frame, once ended, at its design size (rows from the top, opaque). A renderer
+  // without pixels hands over an empty image at once.
+  virtual void requestCapture(std::function<void(Image)> done) { done(Image()); }
 };
 
 // Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests.

@@ -19,6 +19,8 @@ class OffscreenContext {
   OffscreenContext& operator=(const OffscreenContext&) = delete;
 
   GlRenderer& renderer() { return *_renderer; }
+  // Makes this context current again after something else (SDL's own renderer) took over.
+  void makeCurrent();
 
  private:
   struct State;

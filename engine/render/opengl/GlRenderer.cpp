@@ -549,6 +549,10 @@ void GlRenderer::requestCapture(std::function<void(Image)> done) {
   _state->capture = std::move(done);
 }
 
+void GlRenderer::finish() {
+  _state->gl.Finish();
+}
+
 RenderStats GlRenderer::getFrameStats() const {
   return _state->last;
 }

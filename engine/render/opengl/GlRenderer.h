@@ -39,7 +39,9 @@ class GlRenderer : public Renderer {
 
   // The next frame is drawn at its design size into an offscreen target, handed over as an
   // image (rows from the top, opaque), then shown as usual.
-  void requestCapture(std::function<void(Image)> done);
+  void requestCapture(std::function<void(Image)> done) override;
+  // Waits until the GPU has drawn everything asked so far (benchmarks).
+  void finish();
 
   RenderStats getFrameStats() const override;
   // Summed over every frame so far.
