@@ -49,7 +49,9 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
 
 OffscreenContext::OffscreenContext(std::unique_ptr<State> state) : _state(std::move(state)) {}
 
-void OffscreenContext::makeCurrent() { SDL_GL_MakeCurrent(_state->window, _state->context); }
+void OffscreenContext::makeCurrent() {
+  SDL_GL_MakeCurrent(_state->window, _state->context);
+}
 
 // The renderer goes before the context it draws into.
 OffscreenContext::~OffscreenContext() {

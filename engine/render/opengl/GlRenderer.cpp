@@ -31,6 +31,8 @@ void main() {
 }
 )";
 
+// The alpha test is compiled only into the program masks use: a shader that may discard
+// costs software rasterisers dearly even where it never does.
 const char* const kFragmentShader = R"(
 #ifdef GL_ES
 precision mediump float;
@@ -41,7 +43,9 @@ varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {
   vec4 c = v_color * texture2D(u_texture, v_texCoord);
+#ifdef ALPHA_TEST
   if (c.a < u_alphaThreshold) discard;
+#endif
   gl_FragColor = c;
 }
 )";
@@ -73,8 +77,12 @@ struct GlTexture : TextureBackendData {
 struct GlRenderer::State {
   std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
   GlApi& gl = shared->gl;
-  GLuint program = 0;
-  GLint uProjection = -1, uTexture = -1, uThreshold = -1;
+  struct Program {
+    GLuint id = 0;
+    GLint uProjection = -1, uTexture = -1, uThreshold = -1;
+  };
+  Program plain, alphaTest;
+  const Program* current = nullptr;
   GLuint vbo = 0, ibo = 0;
   GLuint white = 0;  // 1 x 1 opaque white: solid colour through the textured path
   std::string description;
@@ -113,7 +121,8 @@ struct GlRenderer::State {
     gl.DeleteTextures(1, &white);
     gl.DeleteBuffers(1, &vbo);
     gl.DeleteBuffers(1, &ibo);
-    gl.DeleteProgram(program);
+    gl.DeleteProgram(plain.id);
+    gl.DeleteProgram(alphaTest.id);
   }
 
   GLuint compile(GLenum type, const char* source) {
@@ -132,30 +141,36 @@ struct GlRenderer::State {
     return shader;
   }
 
-  bool init() {
+  bool link(Program& p, const char* defines) {
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const std::string fragment = std::string(defines) + kFragmentShader;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
     if (!vs || !fs) return false;
-    program = gl.CreateProgram();
-    gl.AttachShader(program, vs);
-    gl.AttachShader(program, fs);
-    gl.BindAttribLocation(program, kPosition, "a_position");
-    gl.BindAttribLocation(program, kColor, "a_color");
-    gl.BindAttribLocation(program, kTexCoord, "a_texCoord");
-    gl.LinkProgram(program);
+    p.id = gl.CreateProgram();
+    gl.AttachShader(p.id, vs);
+    gl.AttachShader(p.id, fs);
+    gl.BindAttribLocation(p.id, kPosition, "a_position");
+    gl.BindAttribLocation(p.id, kColor, "a_color");
+    gl.BindAttribLocation(p.id, kTexCoord, "a_texCoord");
+    gl.LinkProgram(p.id);
     gl.DeleteShader(vs);
     gl.DeleteShader(fs);
     GLint ok = 0;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    gl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (!ok) {
       char info[512] = {};
-      gl.GetProgramInfoLog(program, sizeof(info), nullptr, info);
+      gl.GetProgramInfoLog(p.id, sizeof(info), nullptr, info);
       log("render: shaders do not link: %s", info);
       return false;
     }
-    uProjection = gl.GetUniformLocation(program, "u_projection");
-    uTexture = gl.GetUniformLocation(program, "u_texture");
-    uThreshold = gl.GetUniformLocation(program, "u_alphaThreshold");
+    p.uProjection = gl.GetUniformLocation(p.id, "u_projection");
+    p.uTexture = gl.GetUniformLocation(p.id, "u_texture");
+    p.uThreshold = gl.GetUniformLocation(p.id, "u_alphaThreshold");
+    return true;
+  }
+
+  bool init() {
+    if (!link(plain, "") || !link(alphaTest, "#define ALPHA_TEST 1\n")) return false;
     gl.GenBuffers(1, &vbo);
     gl.GenBuffers(1, &ibo);
     const uint8_t texel[4] = {255, 255, 255, 255};
@@ -271,9 +286,15 @@ struct GlRenderer::State {
   void drawScreenQuad() {
     // The quad recorded at the start of every frame (vertices 0..3, indices 0..5).
     gl.BindTexture(GL_TEXTURE_2D, white);
-    gl.Uniform1f(uThreshold, 0);
+    use(plain, 0);
     bindVertices(0);
     gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  }
+
+  void use(const Program& p, float threshold) {
+    if (current != &p) gl.UseProgram(p.id);
+    current = &p;
+    if (&p == &alphaTest) gl.Uniform1f(p.uThreshold, threshold);
   }
 
   void bindVertices(size_t vertexStart) {
@@ -292,13 +313,19 @@ struct GlRenderer::State {
     gl.StencilMask(0xff);
     gl.ClearColor(0, 0, 0, 1);
     gl.ClearStencil(0);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The stencil only matters in frames that clip.
+    const bool clips = std::any_of(commands.begin(), commands.end(),
+                                   [](const Command& c) { return c.op == Op::MaskBegin; });
+    gl.Clear(GL_COLOR_BUFFER_BIT | (clips ? GL_STENCIL_BUFFER_BIT : 0));
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.Enable(GL_BLEND);
-    gl.UseProgram(program);
-    gl.Uniform4f(uProjection, 2 / designSize.width, 2 / designSize.height, -1, -1);
-    gl.Uniform1i(uTexture, 0);
+    for (const Program* p : {&alphaTest, &plain}) {
+      gl.UseProgram(p->id);
+      gl.Uniform4f(p->uProjection, 2 / designSize.width, 2 / designSize.height, -1, -1);
+      gl.Uniform1i(p->uTexture, 0);
+    }
+    current = &plain;
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
@@ -319,7 +346,7 @@ struct GlRenderer::State {
           if (c.indexCount == 0) break;
           gl.BindTexture(GL_TEXTURE_2D, c.texture);
           gl.BlendFunc(GL_ONE, c.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-          gl.Uniform1f(uThreshold, c.threshold);
+          use(c.threshold > 0 ? alphaTest : plain, c.threshold);
           bindVertices(c.vertexStart);
           gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
                           reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));

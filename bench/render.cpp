@@ -1,0 +1,256 @@
+// Frames of the GL renderer offscreen: 2,000 sprites from one atlas (and the same quads through
+// SDL's own renderer, side by side), and 200 outlined labels whose glyphs must not be
+// rasterised again after the first frame.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/asset/Texture.h"
+#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kSprites = 2000;
+constexpr int kAtlasCells = 8;  // 8 x 8 frames of 32 x 32 texels
+constexpr int kCell = 32;
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
+
+OffscreenContext* context() {
+  static std::unique_ptr<OffscreenContext> c = OffscreenContext::create();
+  return c.get();
+}
+
+Texture* atlas() {
+  static Texture* texture = [] {
+    Image image;
+    image.width = image.height = kAtlasCells * kCell;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+        const int cx = x % kCell - kCell / 2, cy = y % kCell - kCell / 2;
+        const uint8_t a = cx * cx + cy * cy < (kCell / 2) * (kCell / 2) ? 255 : 0;
+        p[0] = static_cast<uint8_t>((x * 7) * a / 255);
+        p[1] = static_cast<uint8_t>((y * 5) * a / 255);
+        p[2] = static_cast<uint8_t>(200 * a / 255);
+        p[3] = a;
+      }
+    }
+    Texture* t = Texture::create(std::move(image), "bench-atlas");
+    t->retain();
+    return t;
+  }();
+  return texture;
+}
+
+// A scene of sprites spread over the design area, each a frame of the atlas, turned and faded.
+Scene* spriteScene(std::vector<Sprite*>& sprites) {
+  Scene* scene = Scene::create();
+  for (int i = 0; i < kSprites; ++i) {
+    const int cell = i % (kAtlasCells * kAtlasCells);
+    const Rect rect(static_cast<float>(cell % kAtlasCells * kCell),
+                    static_cast<float>(cell / kAtlasCells * kCell), kCell, kCell);
+    Sprite* s = Sprite::createWithTexture(atlas(), rect);
+    s->setPosition(static_cast<float>((i * 37) % 1024), static_cast<float>((i * 53) % 614));
+    s->setRotation(static_cast<float>(i % 360));
+    s->setOpacity(static_cast<uint8_t>(128 + i % 128));
+    scene->addChild(s);
+    sprites.push_back(s);
+  }
+  return scene;
+}
+
+void turn(std::vector<Sprite*>& sprites) {
+  for (Sprite* s : sprites) s->setRotation(s->getRotation() + 1);
+}
+
+void BM_Sprites2000(benchmark::State& state) {
+  OffscreenContext* c = context();
+  if (!c) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  c->makeCurrent();
+  Director* director = Director::getInstance();
+  director->purge();
+  director->setRenderer(&c->renderer());
+  std::vector<Sprite*> sprites;
+  director->runWithScene(spriteScene(sprites));
+  director->mainLoopStep(1 / 60.0f);  // the atlas uploads here
+  for (auto _ : state) {
+    turn(sprites);
+    director->mainLoopStep(1 / 60.0f);
+    c->renderer().finish();
+  }
+  const RenderStats stats = c->renderer().getFrameStats();
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["quads"] = stats.quads;
+  state.counters["uploads"] = stats.textureUploads;
+  director->purge();
+  director->setRenderer(nullptr);
+}
+BENCHMARK(BM_Sprites2000)->Unit(benchmark::kMillisecond);
+
+// The same quads, computed the same way, drawn by SDL's own renderer (its GL backend on the
+// same offscreen driver) with SDL_RenderGeometry.
+class SdlSide {
+ public:
+  SdlSide() {
+    _window = SDL_CreateWindow("sdl", 0, 0, 1024, 614, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    _renderer = _window ? SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!_renderer) return;
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(_renderer, &info);
+    name = info.name;
+    Texture* t = atlas();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // filtered like ours
+    _texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                 t->pixelsWide(), t->pixelsHigh());
+    SDL_UpdateTexture(_texture, nullptr, t->pixels().data(), t->pixelsWide() * 4);
+    // Premultiplied alpha, as ours.
+    SDL_SetTextureBlendMode(
+        _texture,
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                   SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                   SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+    for (int i = 0; i < kSprites; ++i) {
+      for (int k : {0, 1, 2, 2, 1, 3}) _indices.push_back(i * 4 + k);
+    }
+    _vertices.resize(static_cast<size_t>(kSprites) * 4);
+  }
+  ~SdlSide() {
+    if (_texture) SDL_DestroyTexture(_texture);
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+  }
+  bool ok() const { return _texture != nullptr; }
+
+  void frame(const std::vector<Sprite*>& sprites) {
+    for (size_t i = 0; i < sprites.size(); ++i) {
+      Vertex corners[4];
+      sprites[i]->quadVertices(sprites[i]->getNodeToWorldTransform(), corners);
+      for (size_t k = 0; k < 4; ++k) {
+        const Vertex& v = corners[k];
+        _vertices[i * 4 + k] = {
+            {v.position.x, 614 - v.position.y},
+            {static_cast<Uint8>(v.color.r * 255), static_cast<Uint8>(v.color.g * 255),
+             static_cast<Uint8>(v.color.b * 255), static_cast<Uint8>(v.color.a * 255)},
+            {v.texCoord.x, v.texCoord.y}};
+      }
+    }
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    SDL_RenderGeometry(_renderer, _texture, _vertices.data(), static_cast<int>(_vertices.size()),
+                       _indices.data(), static_cast<int>(_indices.size()));
+    SDL_RenderFlush(_renderer);
+    Uint32 pixel = 0;
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(_renderer, &one, SDL_PIXELFORMAT_ABGR8888, &pixel, 4);  // waits
+    benchmark::DoNotOptimize(pixel);
+  }
+
+  std::string name;
+
+ private:
+  SDL_Window* _window = nullptr;
+  SDL_Renderer* _renderer = nullptr;
+  SDL_Texture* _texture = nullptr;
+  std::vector<SDL_Vertex> _vertices;
+  std::vector<int> _indices;
+};
+
+// Both in turn in every iteration, so the machine's load weighs on both alike.
+void BM_Sprites2000_VsSdlRenderGeometry(benchmark::State& state) {
+  OffscreenContext* c = context();
+  if (!c) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  SdlSide sdl;
+  if (!sdl.ok()) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  state.SetLabel("SDL renderer: " + sdl.name);
+  Director* director = Director::getInstance();
+  director->purge();
+  director->setRenderer(&c->renderer());
+  std::vector<Sprite*> sprites;
+  director->runWithScene(spriteScene(sprites));
+  c->makeCurrent();
+  director->mainLoopStep(1 / 60.0f);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, theirs{};
+  for (auto _ : state) {
+    turn(sprites);
+    const auto t0 = Clock::now();
+    c->makeCurrent();
+    director->mainLoopStep(1 / 60.0f);
+    c->renderer().finish();
+    const auto t1 = Clock::now();
+    sdl.frame(sprites);
+    const auto t2 = Clock::now();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double oursMs = std::chrono::duration<double, std::milli>(ours).count() / n;
+  const double sdlMs = std::chrono::duration<double, std::milli>(theirs).count() / n;
+  state.counters["ours_ms"] = oursMs;
+  state.counters["sdl_ms"] = sdlMs;
+  state.counters["ratio"] = sdlMs > 0 ? oursMs / sdlMs : 0;  // must be <= 1.0
+  c->makeCurrent();
+  director->purge();
+  director->setRenderer(nullptr);
+}
+BENCHMARK(BM_Sprites2000_VsSdlRenderGeometry)->Unit(benchmark::kMillisecond);
+
+void BM_Labels200Outlined(benchmark::State& state) {
+  OffscreenContext* c = context();
+  if (!c) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  c->makeCurrent();
+  Director* director = Director::getInstance();
+  director->purge();
+  director->setRenderer(&c->renderer());
+  Scene* scene = Scene::create();
+  for (int i = 0; i < 200; ++i) {
+    Label* l = Label::createWithTTF(
+        i % 2 ? "가나다라 마바사 " + std::to_string(i) : "Hangul " + std::to_string(i), kFontFile,
+        24);
+    l->enableOutline(Color4B(0, 0, 0, 255), 2);
+    l->enableShadow(Color4B(0, 0, 0, 255), Size(0, -3), 0);
+    l->setPosition(static_cast<float>(80 + (i % 8) * 120), static_cast<float>(20 + (i / 8) * 24));
+    scene->addChild(l);
+  }
+  director->runWithScene(scene);
+  director->mainLoopStep(1 / 60.0f);  // first frame: every glyph rasterised once
+  const uint64_t afterFirst = Font::rasterisedCount();
+  for (auto _ : state) {
+    director->mainLoopStep(1 / 60.0f);
+    c->renderer().finish();
+  }
+  state.counters["rasterised_after_first_frame"] =
+      static_cast<double>(Font::rasterisedCount() - afterFirst);
+  state.counters["draw_calls"] = c->renderer().getFrameStats().drawCalls;
+  if (Font::rasterisedCount() != afterFirst) state.SkipWithError("glyphs rasterised again");
+  director->purge();
+  director->setRenderer(nullptr);
+}
+BENCHMARK(BM_Labels200Outlined)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "engine/platform/sdl/WindowLoop.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/sdl/SdlGl.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+struct WindowLoop::State {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<GlRenderer> renderer;
+  bool ownsVideo = false;
+  bool background = false;
+  bool mouseDown = false;
+  uint64_t nextFrame = 0;  // performance-counter tick the next frame is due
+
+  ~State() {
+    if (renderer && Director::getInstance()->getRenderer() == renderer.get()) {
+      Director::getInstance()->setRenderer(nullptr);
+    }
+    renderer.reset();
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Window pixels (y down) to design points (y up), stretched on both axes.
+  Vec2 toDesign(int x, int y) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window, &w, &h);
+    const Size& design = Director::getInstance()->getWinSize();
+    return {
+        (static_cast<float>(x) + 0.5f) * design.width / static_cast<float>(std::max(1, w)),
+        (static_cast<float>(h - y) - 0.5f) * design.height / static_cast<float>(std::max(1, h))};
+  }
+};
+
+WindowLoop::WindowLoop(Application& application) : _application(application) {}
+
+WindowLoop::~WindowLoop() = default;
+
+GlRenderer* WindowLoop::renderer() const {
+  return _state ? _state->renderer.get() : nullptr;
+}
+
+bool WindowLoop::launch(const WindowOptions& options) {
+  _application.initGLContextAttrs();
+  auto state = std::make_unique<State>();
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      log("window: no video: %s", SDL_GetError());
+      return false;
+    }
+    state->ownsVideo = true;
+  }
+  const GLContextAttrs a = Application::getGLContextAttrs();
+  const GlAttributes attributes{
+      a.red, a.green, a.blue, a.alpha, a.depth, a.stencil, a.multisamplingCount};
+  applySdlGlAttributes(attributes, true);
+  state->window = SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+      options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!state->window) {
+    log("window: cannot open: %s", SDL_GetError());
+    return false;
+  }
+  state->context = createSdlGlContext(state->window, attributes);
+  if (!state->context) return false;
+  SDL_GL_MakeCurrent(state->window, state->context);
+  SDL_GL_SetSwapInterval(0);  // we pace frames ourselves
+  state->renderer = createSdlGlRenderer(state->window);
+  if (!state->renderer) return false;
+  log("window: %s", state->renderer->description().c_str());
+  Director::getInstance()->setRenderer(state->renderer.get());
+  _state = std::move(state);
+  if (!_application.applicationDidFinishLaunching()) {
+    log("window: the application did not launch");
+    _state.reset();
+    return false;
+  }
+  return true;
+}
+
+int WindowLoop::run() {
+  while (step()) {
+  }
+  return 0;
+}
+
+bool WindowLoop::step() {
+  Director* director = Director::getInstance();
+  if (!_state || director->isEnded()) return false;
+  State& s = *_state;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        director->end();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !s.mouseDown) {
+          s.mouseDown = true;
+          Input::touchDown(s.toDesign(e.button.x, e.button.y), 0);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (s.mouseDown) Input::touchMove(s.toDesign(e.motion.x, e.motion.y), 0);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && s.mouseDown) {
+          s.mouseDown = false;
+          Input::touchUp(s.toDesign(e.button.x, e.button.y), 0);
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (e.key.repeat == 0 && (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK)) {
+          Input::key(KeyCode::Back, e.type == SDL_KEYDOWN);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            if (!s.background) {
+              s.background = true;
+              _application.applicationDidEnterBackground();
+            }
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (s.background && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
+              s.background = false;
+              _application.applicationWillEnterForeground();
+            }
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(s.window, &w, &h);
+            s.renderer->setDrawableSize(w, h);
+            break;
+          }
+          case SDL_WINDOWEVENT_CLOSE:
+            director->end();
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (director->isEnded()) return false;
+
+  if (_beforeFrame) _beforeFrame(director->getTotalTime());
+  const double interval =
+      director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
+  director->mainLoopStep(static_cast<float>(interval));
+  SDL_GL_SwapWindow(s.window);
+
+  // Fixed steps of game time, one per interval of wall time; a late frame does not make the
+  // next ones hurry (no catching up in bursts).
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const auto ticks = static_cast<uint64_t>(interval * static_cast<double>(frequency));
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (s.nextFrame == 0 || now > s.nextFrame + ticks) s.nextFrame = now;
+  s.nextFrame += ticks;
+  while (SDL_GetPerformanceCounter() < s.nextFrame) {
+    const uint64_t left = s.nextFrame - SDL_GetPerformanceCounter();
+    SDL_Delay(static_cast<uint32_t>(left * 1000 / frequency));  // 0 yields
+  }
+  return !director->isEnded();
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/render/opengl/GlRenderer.h"
+
+namespace engine {
+
+class Application;
+
+struct WindowOptions {
+  std::string title = "My Game";
+  int width = 1024;  // window size at start, in pixels
+  int height = 614;
+};
+
+// Plays the game in a desktop window (SDL2): a GL context with the application's context
+// attributes, the design area stretched over the whole window (exact fit), frames paced at
+// the Director's interval. Mouse = touch 0; Escape and Backspace = the back key; minimising
+// or hiding the window and bringing it back call the application's background and foreground
+// callbacks; closing the window ends the Director.
+class WindowLoop {
+ public:
+  explicit WindowLoop(Application& application);
+  ~WindowLoop();
+  WindowLoop(const WindowLoop&) = delete;
+  WindowLoop& operator=(const WindowLoop&) = delete;
+
+  // initGLContextAttrs, the window and its renderer (installed in the Director), then
+  // applicationDidFinishLaunching. False with a log line when there is no window or the
+  // application declines; the Director keeps its NullRenderer then.
+  bool launch(const WindowOptions& options = WindowOptions());
+  // Called before every frame step with the game time it starts from (the desktop script).
+  void setBeforeFrame(std::function<void(double time)> beforeFrame) {
+    _beforeFrame = std::move(beforeFrame);
+  }
+  // Frames until the Director ends (window closed, or the game ends it). Returns 0.
+  int run();
+  // One frame: pending window events, a Director step, the picture shown. False once the
+  // Director has ended.
+  bool step();
+
+  // Null before launch.
+  GlRenderer* renderer() const;
+
+ private:
+  struct State;
+  Application& _application;
+  std::unique_ptr<State> _state;
+  std::function<void(double)> _beforeFrame;
+};
+
+}  // namespace engine
