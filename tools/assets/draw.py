@@ -251,6 +251,10 @@ class Painter:
         if outline is not None and width > 0:
             outer = Image.new("L", img.size, 0)
             draw_mask(ImageDraw.Draw(outer), ox, oy, self.s(width) / 2)
+            if color is None and grad is None:  # outline only: a ring, the inside stays clear
+                hole = Image.new("L", img.size, 0)
+                draw_mask(ImageDraw.Draw(hole), ox, oy, -self.s(width) / 2)
+                outer = ImageChops.subtract(outer, hole)
             img = self.shape_fill(img, outer, outline, None)
         if color is not None or grad is not None:
             inner = Image.new("L", img.size, 0)

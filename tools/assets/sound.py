@@ -277,12 +277,17 @@ def build_music(job):
                 at = int((r * steps + k) * step * RATE)
                 mix_into(buf, noise(0.05, 7 + k, decay=0.012, level=0.18 if k % 4 else 0.3), at, circular=True)
     buf = normalise(buf, 0.8)
-    # Start at the first rising zero crossing so the wrap from the end is seamless.
-    for i in range(min(len(buf) - 1, RATE // 20)):
-        if buf[i] <= 0.0 < buf[i + 1]:
-            buf = buf[i + 1:] + buf[:i + 1]
-            break
-    return buf
+    # The circle has no seam; cut it at its quietest point just before the first beat (not on a
+    # drum hit or a note's attack), so the file's wrap from end to start stays smooth.
+    n = len(buf)
+    lo, hi = n - int(0.06 * RATE), n - int(0.004 * RATE)
+    win = int(0.002 * RATE)
+
+    def roughness(i):
+        return sum(abs(buf[(j + 1) % n] - buf[j % n]) + abs(buf[j % n]) for j in range(i - win, i + win))
+
+    cut = min(range(max(0, lo), hi), key=lambda i: (roughness(i), i))
+    return buf[cut:] + buf[:cut]
 
 
 def build_speech(job, res, wav, tmp):

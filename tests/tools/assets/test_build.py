@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The asset builder on a small recipe set: formats, incremental and deterministic builds, errors."""
 
+import contextlib
+import io
 import json
 import os
 import plistlib
@@ -26,6 +28,18 @@ def run_builder(content, out, *extra):
                         "--server-out", os.path.join(out, "server"), "--state", os.path.join(out, "state"),
                         "-j", "2", *extra], capture_output=True, text=True)
     return p.returncode, p.stdout, p.stderr
+
+
+def run_in_process(content, out):
+    """The builder's main() on one process, for the many small error cases (no start-up cost)."""
+    sys.path.insert(0, os.path.dirname(BUILDER))
+    import build
+
+    err, std = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stderr(err), contextlib.redirect_stdout(std):
+        rc = build.main(["--content", content, "--out", os.path.join(out, "assets"), "--server-out",
+                         os.path.join(out, "server"), "--state", os.path.join(out, "state"), "-j", "1"])
+    return rc, std.getvalue(), err.getvalue()
 
 
 def tree_bytes(root):
@@ -79,6 +93,13 @@ class FixtureBuild(unittest.TestCase):
         for rel, fmt, size in [("t/panel.png", "PNG", (120, 80)), ("t/back.jpg", "JPEG", (64, 40))]:
             with Image.open(self.path(rel)) as im:
                 self.assertEqual((im.format, im.size), (fmt, size), rel)
+        # An outline without a fill is a ring: clear inside, red on the border, clear outside.
+        with Image.open(self.path("t/ring.png")) as im:
+            px = im.convert("RGBA")
+            self.assertEqual(px.getpixel((20, 20))[3], 0)
+            self.assertEqual(px.getpixel((20, 4))[:3], (255, 0, 0))
+            self.assertGreater(px.getpixel((20, 4))[3], 200)
+            self.assertEqual(px.getpixel((0, 20))[3], 0)
 
     def test_face_trailer_byte(self):
         # Faces below 5 end in their signed offset byte after the PNG and still decode.
@@ -245,6 +266,18 @@ class FixtureBuild(unittest.TestCase):
             secs = mp3_seconds(self.path(rel), self.tmp)
             self.assertTrue(lo <= secs <= hi, f"{rel}: {secs:.2f} s")
 
+    def test_music_loops_without_a_click(self):
+        # Decoded loop: the wrap from the last sample to the first is no bigger than a step inside the tune.
+        wav = os.path.join(self.tmp, "loop.wav")
+        subprocess.run(["mpg123", "-q", "-w", wav, self.path("t/loop.mp3")], check=True, capture_output=True)
+        with wave.open(wav) as w:
+            frames = w.readframes(w.getnframes())
+            channels = w.getnchannels()
+        samples = [int.from_bytes(frames[i:i + 2], "little", signed=True) for i in range(0, len(frames), 2 * channels)]
+        steps = sorted(abs(b - a) for a, b in zip(samples, samples[1:]))
+        typical = steps[int(len(steps) * 0.99)]
+        self.assertLessEqual(abs(samples[-1] - samples[0]), typical)
+
     def test_second_build_changes_nothing_and_same_sources_give_same_bytes(self):
         before = tree_bytes(self.assets)
         rc, stdout, stderr = run_builder(self.content, self.out, "-v")
@@ -346,16 +379,16 @@ class Incremental(unittest.TestCase):
         for entry, message in cases:
             with self.subTest(message=message):
                 self.write("bad.recipe.json", {"assets": [entry]})
-                rc, _, stderr = run_builder(self.content, self.out)
+                rc, _, stderr = run_in_process(self.content, self.out)
                 self.assertEqual(rc, 1)
                 self.assertIn(message, stderr)
                 self.assertNotIn("Traceback", stderr)
         self.write("bad.recipe.json", "{not json")
-        rc, _, stderr = run_builder(self.content, self.out)
+        rc, _, stderr = run_in_process(self.content, self.out)
         self.assertIn("content/bad.recipe.json: not valid JSON", stderr)
         self.write("bad.recipe.json", {"assets": [self.pic("a.png", "#fff")]})
         self.write("other.recipe.json", {"assets": [self.pic("a.png", "#000")]})
-        rc, _, stderr = run_builder(self.content, self.out)
+        rc, _, stderr = run_in_process(self.content, self.out)
         self.assertEqual(rc, 1)
         self.assertIn("out: a.png is also written by content/bad.recipe.json: a.png", stderr)
 

@@ -1,0 +1,115 @@
+// The built asset folder read by the engine's own loaders: every picture decodes (face pictures
+// with their trailing offset byte too), every sheet's frames lie inside its page, every skeleton
+// loads with its atlas, every sound has a length and every font parses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/Image.h"
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/audio/virtual/VirtualAudioBackend.h"
+#include "engine/scene/Font.h"
+#include "engine/skeleton/Atlas.h"
+#include "engine/skeleton/SkeletonJson.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kAssets = HANGUL_ASSET_DIR;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Files of the folder with one of the extensions, as paths relative to it.
+std::vector<std::string> filesWith(std::initializer_list<const char*> exts) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
+    if (!e.is_regular_file()) continue;
+    for (const char* ext : exts) {
+      if (e.path().extension() == ext) out.push_back(fs::relative(e.path(), kAssets).string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class BuiltAssets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kAssets / "splash.png")) GTEST_SKIP() << "asset folder not built: " << kAssets;
+    engine::FileUtils::getInstance().setSearchRoot(kAssets.string());
+  }
+};
+
+TEST_F(BuiltAssets, PicturesDecode) {
+  auto pictures = filesWith({".png", ".jpg"});
+  ASSERT_FALSE(pictures.empty());
+  for (const auto& rel : pictures) {
+    EXPECT_FALSE(engine::Image::load(rel).empty()) << rel;
+  }
+  // A face below 5 carries its offset after the PNG's end and still decodes.
+  const std::string face = readAll(kAssets / "face0_1.png");
+  ASSERT_GT(face.size(), 13u);
+  EXPECT_EQ(face.compare(face.size() - 9, 4, "IEND"), 0);
+  EXPECT_LT(static_cast<signed char>(face.back()), 0);
+}
+
+TEST_F(BuiltAssets, SheetFramesLieInsideTheirPage) {
+  for (const auto& rel : filesWith({".plist"})) {
+    auto sheet = engine::SpriteFrameCache::readSheet(rel);
+    ASSERT_TRUE(sheet.ok) << rel;
+    ASSERT_FALSE(sheet.entries.empty()) << rel;
+    const fs::path page = fs::path(rel).parent_path() / sheet.textureFile;
+    const engine::Image img = engine::Image::load(page.string());
+    ASSERT_FALSE(img.empty()) << page;
+    for (const auto& e : sheet.entries) {
+      const float w = e.rotated ? e.rect.size.height : e.rect.size.width;
+      const float h = e.rotated ? e.rect.size.width : e.rect.size.height;
+      EXPECT_TRUE(e.rect.origin.x >= 0 && e.rect.origin.y >= 0 && e.rect.origin.x + w <= img.width &&
+                  e.rect.origin.y + h <= img.height)
+          << rel << ": " << e.name;
+      EXPECT_LE(e.rect.size.width, e.originalSize.width) << rel << ": " << e.name;
+    }
+  }
+}
+
+TEST_F(BuiltAssets, SkeletonsLoadWithTheirAtlas) {
+  int count = 0;
+  for (const auto& rel : filesWith({".atlas"})) {
+    fs::path json = kAssets / rel;
+    json.replace_extension(".json");
+    ASSERT_TRUE(fs::exists(json)) << rel;
+    std::string error;
+    auto atlas = engine::skeleton::Atlas::parse(readAll(kAssets / rel), error);
+    ASSERT_TRUE(atlas) << rel << ": " << error;
+    auto data = engine::skeleton::SkeletonJson::read(readAll(json), atlas, 1.0f, json.string(), error);
+    EXPECT_TRUE(data) << json << ": " << error;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST_F(BuiltAssets, SoundsHaveALengthAndFontsParse) {
+  for (const auto& rel : filesWith({".mp3"})) {
+    double seconds = 0;
+    std::string error;
+    EXPECT_TRUE(engine::decodedDuration((kAssets / rel).string(), seconds, error)) << rel << ": " << error;
+    EXPECT_GT(seconds, 0.02) << rel;
+    EXPECT_LT(seconds, 120) << rel;
+  }
+  for (const auto& rel : filesWith({".ttf"})) {
+    EXPECT_TRUE(engine::Font::load((kAssets / rel).string(), 20)) << rel;
+  }
+}
+
+}  // namespace
