@@ -204,37 +204,37 @@ class Node : public Ref {
   uint8_t opacityForChildren() const { return _cascadeOpacity ? _displayedOpacity : 255; }
   Color3B colorForChildren() const { return _cascadeColor ? _displayedColor : Color3B::white(); }
 
-  Node* _parent = nullptr;
-  mutable RefVector<Node> _children;
-  mutable bool _reorderChildDirty = false;
-  int _localZOrder = 0;
-  uint64_t _orderOfArrival = 0;
-  int _tag = kInvalidTag;
-  std::string _name;
-  UserValue _userValue;
-
+  // What every frame reads comes first, so that moving and drawing a node touches few cache
+  // lines; names, user values and colours are read rarely.
   Vec2 _position;
   Vec2 _anchorPoint;
   Size _contentSize;
   float _scaleX = 1;
   float _scaleY = 1;
   float _rotation = 0;
-  bool _ignoreAnchorPointForPosition = false;
+  int _localZOrder = 0;
+  mutable bool _transformDirty = true;
+  bool _transformUpdated = true;  // the world transform must be recomputed at the next visit
   bool _visible = true;
   bool _running = false;
+  bool _ignoreAnchorPointForPosition = false;
+  mutable bool _reorderChildDirty = false;
+  bool _hasTimers = false;             // the scheduler may hold timers of this node
+  mutable AffineTransform _transform;  // node to parent
+  AffineTransform _worldTransform;     // valid during and after visit
+  Node* _parent = nullptr;
+  mutable RefVector<Node> _children;
 
+  uint64_t _orderOfArrival = 0;
+  int _tag = kInvalidTag;
+  std::string _name;
+  UserValue _userValue;
   uint8_t _realOpacity = 255;
   uint8_t _displayedOpacity = 255;
-  Color3B _realColor;
-  Color3B _displayedColor;
   bool _cascadeOpacity = false;
   bool _cascadeColor = false;
-
-  mutable AffineTransform _transform;  // node to parent
-  mutable bool _transformDirty = true;
-  bool _transformUpdated = true;    // the world transform must be recomputed at the next visit
-  AffineTransform _worldTransform;  // valid during and after visit
-  bool _hasTimers = false;          // the scheduler may hold timers of this node
+  Color3B _realColor;
+  Color3B _displayedColor;
 };
 
 }  // namespace engine

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
@@ -90,4 +94,44 @@ TEST(Harness, WorldPositionAndShownFollowAncestors) {
   EXPECT_FALSE(h.isShown(icon));
   panel->release();
   EXPECT_FALSE(h.isShown(nullptr));
+}
+
+TEST(Harness, TouchesAndTheBackKeyReachListenersBetweenFrames) {
+  std::vector<std::string> heard;
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  Node* pad = Node::create();
+  scene->addChild(pad);
+  auto* touches = engine::EventListenerTouchOneByOne::create();
+  touches->onTouchBegan = [&](engine::Touch* t, engine::Event*) {
+    heard.push_back("began " + std::to_string(t->getId()) + " at " +
+                    std::to_string(h.director().getTotalFrames()));
+    return true;
+  };
+  touches->onTouchMoved = [&](engine::Touch* t, engine::Event*) {
+    heard.push_back("moved " + std::to_string(static_cast<int>(t->getLocation().x)));
+  };
+  touches->onTouchEnded = [&](engine::Touch* t, engine::Event*) {
+    heard.push_back("ended " + std::to_string(t->getId()) + " at " +
+                    std::to_string(h.director().getTotalFrames()));
+  };
+  auto* keys = engine::EventListenerKeyboard::create();
+  keys->onKeyPressed = [&](engine::KeyCode k, engine::Event*) {
+    if (k == engine::KeyCode::Back) heard.push_back("back down");
+  };
+  keys->onKeyReleased = [&](engine::KeyCode k, engine::Event*) {
+    if (k == engine::KeyCode::Back) heard.push_back("back up");
+  };
+  auto* dispatcher = h.director().getEventDispatcher();
+  dispatcher->addEventListenerWithSceneGraphPriority(touches, pad);
+  dispatcher->addEventListenerWithSceneGraphPriority(keys, pad);
+  h.run(scene);
+  h.tap(10, 10);
+  h.touchDown(5, 5, 1);
+  h.touchMove(300, 5, 1);
+  h.touchUp(300, 5, 1);
+  h.back();
+  EXPECT_EQ(heard, (std::vector<std::string>{"began 0 at 0", "ended 0 at 1", "began 1 at 2",
+                                             "moved 300", "ended 1 at 2", "back down", "back up"}));
+  EXPECT_EQ(h.director().getTotalFrames(), 3u);
 }
