@@ -27,8 +27,9 @@ int randomBelow(int n);
 // in 0 .. n-1-p and swap entries p and p+k when k != 0.
 template <class RandomIt>
 void shuffle(RandomIt first, RandomIt last) {
-  const auto n = std::distance(first, last);
-  for (decltype(n) p = 0; p + 1 < n; ++p) {
+  using Diff = typename std::iterator_traits<RandomIt>::difference_type;
+  const Diff n = std::distance(first, last);
+  for (Diff p = 0; p + 1 < n; ++p) {
     const int k = randomBelow(static_cast<int>(n - p));
     if (k != 0) std::iter_swap(first + p, first + p + k);
   }

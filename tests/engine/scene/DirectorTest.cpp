@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -56,30 +59,44 @@ class TimedScene : public Scene {
 
 }  // namespace
 
-TEST(Director, ReplaceSceneFromATimerHappensInTheFrameThatReachesItsTime) {
-  std::vector<std::string> log;  // outlives the harness, which ends the scenes
-  engine::testing::Harness h;
-  std::vector<Scene*> reported;
-  int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
-  auto* splash = TimedScene::create("splash", &log);
-  Scene* menu = nullptr;
-  splash->scheduleOnce(
-      [&](float) {
-        menu = TimedScene::create("menu", &log);
-        h.director().replaceScene(menu);
-      },
-      4.0f, "next");
-  h.run(splash);
-  h.step(239);
-  EXPECT_EQ(h.director().getRunningScene(), splash);
-  h.step();
-  EXPECT_EQ(h.director().getTotalFrames(), 240u);
-  EXPECT_EQ(h.director().getRunningScene(), menu);
-  EXPECT_EQ(log, (std::vector<std::string>{"enter splash 0.000", "finish splash 0.000",
-                                           "leave splash 4.000", "exit splash 4.000",
-                                           "enter menu 4.000", "finish menu 4.000"}));
-  EXPECT_EQ(reported, (std::vector<Scene*>{splash, menu}));
-  h.director().removeSceneListener(listener);
+TEST(Director, ReplaceSceneFromATimerOrADelayHappensInTheFrameThatReachesItsTime) {
+  // Both ways the game waits 4 s on a scene built before it runs.
+  using Starter = std::function<void(Scene*, std::function<void()>)>;
+  const std::pair<const char*, Starter> ways[] = {
+      {"timer",
+       [](Scene* s, std::function<void()> next) {
+         s->scheduleOnce([next](float) { next(); }, 4.0f, "next");
+       }},
+      {"delay then call",
+       [](Scene* s, std::function<void()> next) {
+         s->runAction(engine::Sequence::create(engine::DelayTime::create(4.0f),
+                                               engine::CallFunc::create(next)));
+       }},
+  };
+  for (const auto& [what, start] : ways) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> log;  // outlives the harness, which ends the scenes
+    engine::testing::Harness h;
+    std::vector<Scene*> reported;
+    int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
+    auto* splash = TimedScene::create("splash", &log);
+    Scene* menu = nullptr;
+    start(splash, [&] {
+      menu = TimedScene::create("menu", &log);
+      h.director().replaceScene(menu);
+    });
+    h.run(splash);
+    h.step(239);
+    EXPECT_EQ(h.director().getRunningScene(), splash);
+    h.step();
+    EXPECT_EQ(h.director().getTotalFrames(), 240u);
+    EXPECT_EQ(h.director().getRunningScene(), menu);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter splash 0.000", "finish splash 0.000",
+                                             "leave splash 4.000", "exit splash 4.000",
+                                             "enter menu 4.000", "finish menu 4.000"}));
+    EXPECT_EQ(reported, (std::vector<Scene*>{splash, menu}));
+    h.director().removeSceneListener(listener);
+  }
 }
 
 TEST(Director, ReplaceBetweenFramesWaitsForTheNextAndTheLastRequestWins) {
