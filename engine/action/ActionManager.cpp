@@ -68,8 +68,8 @@ void ActionManager::removeElement(Element* element) {
   for (auto& entry : actions) {
     if (entry.action) entry.action->stop();
   }
+  // Erased at the end of the next update: removing many targets one by one stays linear.
   _needsSweep = true;
-  if (!_updating) sweep();
 }
 
 void ActionManager::sweep() {
@@ -174,7 +174,6 @@ void ActionManager::update(float dt) {
   for (size_t i = 0; i < count; ++i) {
     Element* element = _elements[i].get();
     if (element->removed || element->paused) continue;
-    RefPtr<Node> keepTarget(element->target);
     for (size_t j = 0; j < element->actions.size() && !element->removed && !element->paused; ++j) {
       if (element->actions[j].addedFrame == frame) continue;
       RefPtr<Action> action = element->actions[j].action;
@@ -190,8 +189,6 @@ void ActionManager::update(float dt) {
     }
     // Compacting while updating only marks an emptied element; the sweep below erases it.
     if (!element->removed && element->holes) compact(element);
-    // keepTarget releases here; if that was the last reference the node's destructor removes
-    // its element, which is only marked until the sweep below.
   }
   _updating = wasUpdating;
   sweep();

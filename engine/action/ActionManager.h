@@ -14,9 +14,10 @@ namespace engine {
 class Action;
 class Node;
 
-// Runs actions per target node. Retains each action while it runs; does not retain the
-// target between frames (a node's destructor removes its actions) but holds it while
-// stepping, so an action may remove its own node safely.
+// Runs actions per target node. Retains each action while it runs, never the target: a node's
+// destructor removes its actions, which stops them (their target becomes null) and marks the
+// node's entry removed, so an action that frees its own node mid-step touches it no more.
+// Touching only the actions keeps a frame over many nodes cheap.
 class ActionManager {
  public:
   ActionManager();

@@ -36,9 +36,7 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::stop() {
-  if (_sprite && _animation->restoreOriginalFrame() && _originalFrame) {
-    _sprite->setSpriteFrame(_originalFrame.get());
-  }
+  // No restoring here: a dying sprite stops its actions from the node's destructor.
   _sprite = nullptr;
   _originalFrame = nullptr;
   ActionInterval::stop();
@@ -65,7 +63,12 @@ void Animate::showAt(double seconds) {
   }
   size_t index = 0;
   if (loop >= loops) {
-    // Past the end: the last frame of the last loop.
+    // The end: the original frame back, or the last frame of the last loop.
+    if (_animation->restoreOriginalFrame() && _originalFrame) {
+      if (_shown != kRestored) _sprite->setSpriteFrame(_originalFrame.get());
+      _shown = kRestored;
+      return;
+    }
     loop = loops - 1;
     index = frames.size() - 1;
   } else {

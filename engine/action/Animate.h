@@ -11,7 +11,8 @@ namespace engine {
 class Sprite;
 
 // Shows the frames of an Animation on a sprite, each for its delay, for the animation's
-// number of loops; the last frame stays unless the animation restores the original one.
+// number of loops; at the end the last frame stays, or the original one comes back if the
+// animation says so. Stopped before its end, it leaves the frame it showed.
 // On a node that is not a sprite it does nothing but take its time.
 class Animate : public ActionInterval {
  public:
@@ -34,7 +35,8 @@ class Animate : public ActionInterval {
   double _loopLength = 0;
   Sprite* _sprite = nullptr;
   RefPtr<SpriteFrame> _originalFrame;
-  long _shown = -1;  // loop * frames + index of the frame on show
+  static constexpr long kRestored = -2;
+  long _shown = -1;  // loop * frames + index of the frame on show, or kRestored
 };
 
 }  // namespace engine
