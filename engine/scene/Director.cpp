@@ -186,6 +186,9 @@ void Director::mainLoopStep(float dt) {
   _eventDispatcher.dispatchQueuedEvents();
   _totalTime += dt;
   ++_totalFrames;
+  // Timers and actions started from here on (frame listeners, queued completions) take their
+  // first step in the next frame, as the clock has already reached this one.
+  if (_animating && !_paused) _scheduler.beginFrame();
   callListeners(_frameListeners, dt);
   _scheduler.runMainThreadFunctions();
   if (_animating) {
