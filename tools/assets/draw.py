@@ -305,11 +305,16 @@ class Painter:
 
         self._outlined(layer, (min(xs), min(ys), max(xs), max(ys)), mask)
 
-    def layer_polygon(self, layer):
+    def points(self, layer, least):
         pts = get(layer, "points", self.where, list, required=True)
-        if len(pts) < 3 or not all(isinstance(p, list) and len(p) == 2 for p in pts):
-            self.where.fail("points", "needs at least three [x, y] points")
-        self._poly(layer, [(float(p[0]), float(p[1])) for p in pts])
+        if len(pts) < least or not all(
+                isinstance(p, list) and len(p) == 2
+                and all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in p) for p in pts):
+            self.where.fail("points", f"needs at least {least} [x, y] points of numbers")
+        return [(float(p[0]), float(p[1])) for p in pts]
+
+    def layer_polygon(self, layer):
+        self._poly(layer, self.points(layer, 3))
 
     def layer_star(self, layer):
         cx, cy = get_numbers(layer, "center", self.where, 2, required=True)
@@ -335,10 +340,7 @@ class Painter:
         self._poly(layer, pts)
 
     def layer_line(self, layer):
-        pts = get(layer, "points", self.where, list, required=True)
-        if len(pts) < 2:
-            self.where.fail("points", "needs at least two points")
-        pts = [(float(p[0]), float(p[1])) for p in pts]
+        pts = self.points(layer, 2)
         width = get(layer, "width", self.where, float, 4)
         col = self.color(layer, "color", "#000000")
         xs, ys = [p[0] for p in pts], [p[1] for p in pts]
