@@ -76,11 +76,30 @@ class Job:
         h = hashlib.sha256()
         h.update(code_sha.encode())
         h.update(json.dumps(self.entry, sort_keys=True, ensure_ascii=False).encode())
-        if self.entry.get("kind") == "picture" or self.entry.get("kind") in ("sheet", "skeleton"):
-            h.update(json.dumps(self.templates, sort_keys=True, ensure_ascii=False).encode())
+        used = used_templates(self.entry, self.templates)
+        h.update(json.dumps({n: self.templates[n] for n in sorted(used)}, sort_keys=True, ensure_ascii=False).encode())
         if self.entry.get("kind") in CHARACTER_KINDS:
             h.update((characters_sha or "").encode())
         return h.hexdigest()
+
+
+def used_templates(value, templates):
+    """Names of the templates an entry draws, following templates that use others."""
+    found, todo = set(), [value]
+    while todo:
+        v = todo.pop()
+        if isinstance(v, dict):
+            name = v.get("template")
+            if v.get("type") == "use":
+                if not isinstance(name, str) or name not in templates:
+                    return set(templates)  # a name made from variables: take them all
+                if name not in found:
+                    found.add(name)
+                    todo.append(templates[name])
+            todo.extend(v.values())
+        elif isinstance(v, list):
+            todo.extend(v)
+    return found
 
 
 def copy_matches(job):

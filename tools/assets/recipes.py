@@ -126,9 +126,25 @@ class RecipeFile:
         self.base = data.get("base", "")
         if not isinstance(self.base, str):
             where.fail("base", "must be a string")
-        self.templates = data.get("templates", {})
-        if not isinstance(self.templates, dict):
+        own = data.get("templates", {})
+        if not isinstance(own, dict):
             where.fail("templates", "must be an object")
+        # Shared templates from other files (relative to this one); the file's own win.
+        self.templates = {}
+        includes = data.get("include", [])
+        if not isinstance(includes, list) or not all(isinstance(i, str) for i in includes):
+            where.fail("include", "must be a list of file names")
+        for inc in includes:
+            path = os.path.normpath(os.path.join(self.dir, inc.replace("\\", "/")))
+            try:
+                with open(path, encoding="utf-8") as f:
+                    lib = json.load(f)
+            except (OSError, ValueError) as e:
+                where.fail("include", f"cannot read {inc}: {e}")
+            if not isinstance(lib, dict) or not isinstance(lib.get("templates"), dict):
+                where.fail("include", f"{inc} has no \"templates\" object")
+            self.templates.update(lib["templates"])
+        self.templates.update(own)
         assets = data.get("assets")
         if not isinstance(assets, list):
             where.fail("assets", "missing or not a list")

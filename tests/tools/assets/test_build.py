@@ -330,6 +330,20 @@ class Incremental(unittest.TestCase):
         rc, stdout, _ = run_builder(self.content, self.out, "-v")
         self.assertIn("built assets:a.png", stdout)
 
+    def test_included_templates_are_inputs(self):
+        self.write("lib/t.json", {"templates": {"dot": [{"type": "fill", "color": "$c"}]}})
+        use = {"type": "use", "template": "dot", "vars": {"c": "#ff0000"}}
+        self.write("a.recipe.json", {"include": ["lib/t.json"], "assets": [
+            {"kind": "picture", "out": "a.png", "size": [4, 4], "layers": [use]}, self.pic("b.png", "#00ff00")]})
+        self.assertEqual(run_builder(self.content, self.out)[0], 0)
+        self.write("lib/t.json", {"templates": {"dot": [{"type": "fill", "color": "#0000ff"}]}})
+        rc, stdout, stderr = run_builder(self.content, self.out, "-v")
+        self.assertEqual(rc, 0, stderr)
+        self.assertIn("built assets:a.png", stdout)
+        self.assertNotIn("built assets:b.png", stdout)
+        with Image.open(os.path.join(self.out, "assets", "a.png")) as im:
+            self.assertEqual(im.convert("RGB").getpixel((1, 1)), (0, 0, 255))
+
     def test_only_builds_matching_outputs(self):
         self.write("a.recipe.json", {"assets": [self.pic("a.png", "#ff0000"), self.pic("sub/b.png", "#00ff00")]})
         rc, stdout, stderr = run_builder(self.content, self.out, "--only", "sub/*")
