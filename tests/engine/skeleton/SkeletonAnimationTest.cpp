@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SkeletonFixture.h"
+#include "engine/action/ActionInterval.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
@@ -162,6 +163,29 @@ TEST_F(SkeletonNode, DrawsTintedAndFadedInOneBatch) {
   node->setOpacity(0);
   h.step();
   for (const auto& x : h.renderer().getDraws()) EXPECT_NE(x.vertexCount, 8u);
+}
+
+TEST_F(SkeletonNode, FadesAndTintsThroughTheCascade) {
+  // A tinted copy under its original, as the game's pulsing leaf: the parent passes its
+  // opacity on, the child keeps its own tint.
+  SkeletonAnimation* leaf = hero();
+  leaf->setCascadeOpacityEnabled(true);
+  auto* copy = SkeletonAnimation::createWithJsonFile("hero.json", "hero.atlas");
+  copy->setColor(engine::Color3B(0, 255, 0));
+  leaf->addChild(copy);
+  leaf->runAction(engine::FadeTo::create(1, 0));
+  h.advance(0.5);
+  std::vector<engine::Color4F> colours;
+  for (const auto& d : h.renderer().getDraws())
+    if (d.vertexCount == 8) colours.push_back(d.color);
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_NEAR(colours[0].a, 0.5, 0.02);
+  EXPECT_NEAR(colours[0].r, colours[0].a, 1e-4);  // untinted: white, premultiplied
+  EXPECT_NEAR(colours[1].a, colours[0].a, 1e-4);
+  EXPECT_NEAR(colours[1].r, 0, 1e-4);  // tinted green
+  EXPECT_NEAR(colours[1].g, colours[1].a, 1e-4);
+  h.advance(0.6);
+  for (const auto& d : h.renderer().getDraws()) EXPECT_NE(d.vertexCount, 8u);
 }
 
 TEST_F(SkeletonNode, FilesShareTheirData) {
