@@ -5,7 +5,6 @@ import argparse
 import fnmatch
 import glob
 import hashlib
-import io
 import json
 import multiprocessing
 import os

@@ -7,7 +7,7 @@ from PIL import Image
 
 import draw
 import pack
-from recipes import Where, get, get_numbers, safe_relpath
+from recipes import Where, get, safe_relpath
 
 
 def build(job, res):

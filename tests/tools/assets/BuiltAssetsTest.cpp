@@ -75,8 +75,8 @@ TEST_F(BuiltAssets, SheetFramesLieInsideTheirPage) {
     for (const auto& e : sheet.entries) {
       const float w = e.rotated ? e.rect.size.height : e.rect.size.width;
       const float h = e.rotated ? e.rect.size.width : e.rect.size.height;
-      EXPECT_TRUE(e.rect.origin.x >= 0 && e.rect.origin.y >= 0 && e.rect.origin.x + w <= img.width &&
-                  e.rect.origin.y + h <= img.height)
+      EXPECT_TRUE(e.rect.origin.x >= 0 && e.rect.origin.y >= 0 &&
+                  e.rect.origin.x + w <= img.width && e.rect.origin.y + h <= img.height)
           << rel << ": " << e.name;
       EXPECT_LE(e.rect.size.width, e.originalSize.width) << rel << ": " << e.name;
     }
@@ -92,7 +92,8 @@ TEST_F(BuiltAssets, SkeletonsLoadWithTheirAtlas) {
     std::string error;
     auto atlas = engine::skeleton::Atlas::parse(readAll(kAssets / rel), error);
     ASSERT_TRUE(atlas) << rel << ": " << error;
-    auto data = engine::skeleton::SkeletonJson::read(readAll(json), atlas, 1.0f, json.string(), error);
+    auto data =
+        engine::skeleton::SkeletonJson::read(readAll(json), atlas, 1.0f, json.string(), error);
     EXPECT_TRUE(data) << json << ": " << error;
     ++count;
   }
@@ -103,7 +104,8 @@ TEST_F(BuiltAssets, SoundsHaveALengthAndFontsParse) {
   for (const auto& rel : filesWith({".mp3"})) {
     double seconds = 0;
     std::string error;
-    EXPECT_TRUE(engine::decodedDuration((kAssets / rel).string(), seconds, error)) << rel << ": " << error;
+    EXPECT_TRUE(engine::decodedDuration((kAssets / rel).string(), seconds, error))
+        << rel << ": " << error;
     EXPECT_GT(seconds, 0.02) << rel;
     EXPECT_LT(seconds, 120) << rel;
   }
