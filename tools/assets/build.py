@@ -249,6 +249,28 @@ def check_manifest(path, shown, root):
     return missing
 
 
+def shared_frame_names(entries, roots):
+    """Notes for frame names that two sheets share: the engine's frame cache holds one frame per
+    name, so loading (or unloading) one sheet changes what the other's name draws."""
+    import plistlib
+
+    owners = {}
+    for key, e in sorted(entries.items()):
+        tree = key.split(":", 1)[0]
+        for o in sorted(e["outputs"]):
+            if not o.endswith(".plist"):
+                continue
+            try:
+                with open(os.path.join(roots[tree], o), "rb") as f:
+                    names = plistlib.load(f).get("frames", {})
+            except Exception:
+                continue
+            for n in names:
+                owners.setdefault((tree, n), []).append(o)
+    return [f"note: frame {n} is in {', '.join(sheets)}" for (tree, n), sheets in sorted(owners.items())
+            if len(sheets) > 1]
+
+
 def load_state(path):
     try:
         with open(path, encoding="utf-8") as f:
@@ -412,6 +434,10 @@ def main(argv=None):
         if missing:
             print("manifest entries missing after the build:\n" + "\n".join(missing), file=sys.stderr)
             return 1
+
+    if not args.only:
+        for note in shared_frame_names(new_entries, roots):
+            print(note)
 
     if args.contact_sheet:
         pics = [(roots[k.split(":", 1)[0]], o) for k, e in sorted(new_entries.items()) for o in e["outputs"]

@@ -344,6 +344,14 @@ class Incremental(unittest.TestCase):
         with Image.open(os.path.join(self.out, "assets", "a.png")) as im:
             self.assertEqual(im.convert("RGB").getpixel((1, 1)), (0, 0, 255))
 
+    def test_frame_names_shared_by_two_sheets_are_noted(self):
+        frame = dict(self.pic("x", "#ffffff"), name="same.png")
+        self.write("a.recipe.json", {"assets": [{"kind": "sheet", "out": "s1", "frames": [frame]},
+                                                {"kind": "sheet", "out": "s2", "frames": [frame]}]})
+        rc, stdout, stderr = run_builder(self.content, self.out)
+        self.assertEqual(rc, 0, stderr)
+        self.assertIn("note: frame same.png is in s1.plist, s2.plist", stdout)
+
     def test_only_builds_matching_outputs(self):
         self.write("a.recipe.json", {"assets": [self.pic("a.png", "#ff0000"), self.pic("sub/b.png", "#00ff00")]})
         rc, stdout, stderr = run_builder(self.content, self.out, "--only", "sub/*")
