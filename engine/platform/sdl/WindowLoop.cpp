@@ -50,6 +50,10 @@ GlRenderer* WindowLoop::renderer() const {
   return _state ? _state->renderer.get() : nullptr;
 }
 
+void WindowLoop::setWindowSize(int width, int height) {
+  if (_state) SDL_SetWindowSize(_state->window, width, height);
+}
+
 bool WindowLoop::launch(const WindowOptions& options) {
   _application.initGLContextAttrs();
   auto state = std::make_unique<State>();

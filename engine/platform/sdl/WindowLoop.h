@@ -44,6 +44,8 @@ class WindowLoop {
 
   // Null before launch.
   GlRenderer* renderer() const;
+  // Resizes the window (pixels); the design area keeps filling it.
+  void setWindowSize(int width, int height);
 
  private:
   struct State;

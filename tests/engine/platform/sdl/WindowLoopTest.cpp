@@ -1,0 +1,151 @@
+#include "engine/platform/sdl/WindowLoop.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/event/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+// Records what the loop hands the game: touches, keys, lifecycle calls.
+class RecordingApp : public Application {
+ public:
+  std::vector<std::string> calls;
+  GLContextAttrs asked;
+
+  void initGLContextAttrs() override {
+    calls.push_back("attrs");
+    setGLContextAttrs(asked);
+  }
+  bool applicationDidFinishLaunching() override {
+    calls.push_back("launched");
+    Director::getInstance()->runWithScene(Scene::create());
+    return true;
+  }
+  void applicationDidEnterBackground() override { calls.push_back("background"); }
+  void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+};
+
+struct Seen {
+  std::string what;
+  Vec2 at;
+};
+
+class WindowLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a real SDL window, nothing on screen
+    Director::getInstance()->purge();
+    loop = std::make_unique<WindowLoop>(app);
+    if (!loop->launch()) GTEST_SKIP() << "no window with a GL context here";
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->onTouchBegan = [this](Touch* t, Event*) {
+      seen.push_back({"down", t->getLocation()});
+      return true;
+    };
+    touches->onTouchMoved = [this](Touch* t, Event*) {
+      seen.push_back({"move", t->getLocation()});
+    };
+    touches->onTouchEnded = [this](Touch* t, Event*) { seen.push_back({"up", t->getLocation()}); };
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](KeyCode k, Event*) {
+      seen.push_back({k == KeyCode::Back ? "back down" : "key", {}});
+    };
+    keys->onKeyReleased = [this](KeyCode k, Event*) {
+      seen.push_back({k == KeyCode::Back ? "back up" : "key", {}});
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(touches, -1);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(keys, -1);
+  }
+  void TearDown() override {
+    Director::getInstance()->purge();
+    loop.reset();
+  }
+
+  static void push(SDL_Event e) { SDL_PushEvent(&e); }
+  static void mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    push(e);
+  }
+  static void key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    push(e);
+  }
+  static void window(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    push(e);
+  }
+
+  RecordingApp app;
+  std::unique_ptr<WindowLoop> loop;
+  std::vector<Seen> seen;
+};
+
+TEST_F(WindowLoopTest, TheMouseIsTouchZeroInDesignPointsOverAStretchedWindow) {
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launched"}));
+  ASSERT_NE(loop->renderer(), nullptr);
+  EXPECT_EQ(Director::getInstance()->getRenderer(), loop->renderer());
+
+  loop->setWindowSize(2048, 614);  // twice as wide: x halves, y stays
+  loop->step();
+  mouse(SDL_MOUSEBUTTONDOWN, 1024, 0);  // top edge, middle
+  mouse(SDL_MOUSEMOTION, 0, 613);       // bottom-left corner
+  mouse(SDL_MOUSEBUTTONUP, 2047, 307);
+  mouse(SDL_MOUSEMOTION, 10, 10);  // no button held: not a touch
+  loop->step();
+  loop->step();
+  ASSERT_EQ(seen.size(), 3u);
+  const Seen want[] = {
+      {"down", {512.25f, 613.5f}}, {"move", {0.25f, 0.5f}}, {"up", {1023.75f, 306.5f}}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].what, want[i].what);
+    EXPECT_TRUE(seen[i].at.fuzzyEquals(want[i].at, 0.01f)) << seen[i].at.x << ", " << seen[i].at.y;
+  }
+}
+
+TEST_F(WindowLoopTest, BackKeysLifecycleAndClosing) {
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  key(SDL_KEYUP, SDLK_ESCAPE);
+  key(SDL_KEYDOWN, SDLK_BACKSPACE);
+  key(SDL_KEYUP, SDLK_BACKSPACE);
+  key(SDL_KEYDOWN, SDLK_a);  // other keys are not the game's
+  window(SDL_WINDOWEVENT_MINIMIZED);
+  window(SDL_WINDOWEVENT_HIDDEN);  // once in the background is enough
+  window(SDL_WINDOWEVENT_RESTORED);
+  EXPECT_TRUE(loop->step());
+  std::vector<std::string> keys;
+  for (const Seen& s : seen) keys.push_back(s.what);
+  EXPECT_EQ(keys, (std::vector<std::string>{"back down", "back up", "back down", "back up"}));
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launched", "background", "foreground"}));
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_FALSE(loop->step());
+  EXPECT_TRUE(Director::getInstance()->isEnded());
+  EXPECT_EQ(loop->run(), 0);  // returns at once once ended
+}
+
+}  // namespace
+}  // namespace engine
