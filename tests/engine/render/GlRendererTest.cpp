@@ -8,35 +8,17 @@
 
 #include "engine/asset/Texture.h"
 #include "engine/base/Ref.h"
-#include "engine/platform/sdl/OffscreenContext.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/TextLayout.h"
+#include "tests/engine/render/Offscreen.h"
 
 namespace engine {
 namespace {
 
+using namespace offscreen;
+
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
 const Size kDesign(1024, 614);
-
-struct Rgba {
-  int r, g, b, a;
-};
-
-// A picture of w x h texels, each coloured by its position (rows from the top).
-Texture* texture(int w, int h, const std::function<Rgba(int x, int y)>& texel) {
-  Image image;
-  image.width = w;
-  image.height = h;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      Rgba c = texel(x, y);
-      image.pixels.insert(image.pixels.end(),
-                          {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                           static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.a)});
-    }
-  }
-  return Texture::create(std::move(image), "test");
-}
 
 // Corners bottom-left, bottom-right, top-left, top-right; the whole picture on the rect.
 void quad(Renderer& r, const Rect& rect, const Color4F& color, const Texture* tex = nullptr,
@@ -50,23 +32,8 @@ void quad(Renderer& r, const Rect& rect, const Color4F& color, const Texture* te
 
 const Color4F kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1, 1, 1, 1);
 
-class GlRendererTest : public ::testing::Test {
+class GlRendererTest : public offscreen::OffscreenTest {
  protected:
-  static void SetUpTestSuite() { context() = OffscreenContext::create(); }
-  static void TearDownTestSuite() {
-    AutoreleasePool::getInstance().drain();
-    context().reset();
-  }
-  static std::unique_ptr<OffscreenContext>& context() {
-    static std::unique_ptr<OffscreenContext> c;
-    return c;
-  }
-  void SetUp() override {
-    if (!context()) GTEST_SKIP() << "no offscreen GL context here";
-  }
-  void TearDown() override { AutoreleasePool::getInstance().drain(); }
-  GlRenderer& renderer() { return context()->renderer(); }
-
   // One frame drawn by `draw`, captured at the design size.
   Image frame(const std::function<void(Renderer&)>& draw) {
     GlRenderer& r = renderer();
@@ -80,25 +47,6 @@ class GlRendererTest : public ::testing::Test {
     return out;
   }
 };
-
-// The pixel at design point (x, y), origin bottom-left.
-Rgba at(const Image& image, int x, int y) {
-  const uint8_t* p =
-      image.pixels.data() + (static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
-
-void expectPixel(const Image& image, int x, int y, Rgba want) {
-  Rgba got = at(image, x, y);
-  const int tolerance = 3;
-  EXPECT_TRUE(std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-              std::abs(got.b - want.b) <= tolerance)
-      << "at (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b << " want "
-      << want.r << "," << want.g << "," << want.b;
-}
-
-constexpr Rgba kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255}, kBluePx{0, 0, 255, 255},
-    kBlackPx{0, 0, 0, 255}, kWhitePx{255, 255, 255, 255};
 
 TEST_F(GlRendererTest, QuadsCoverExactlyTheirRectanglesPictureUpright) {
   // Quadrants of the picture: top-left red, top-right green, bottom-left blue, bottom-right
