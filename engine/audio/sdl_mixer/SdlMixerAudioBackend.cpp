@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +22,51 @@ constexpr int kMaxChannels = 256;
 
 int mixerVolume(float volume) {
   return static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME);
+}
+
+// Pitches are kept to hundredths so a few cached copies serve every caller.
+int pitchStep(float pitch) {
+  return static_cast<int>(std::lround(pitch * 100.0f));
+}
+
+// A copy of `source` played `step` / 100 times as fast: linear resampling of the mixer's
+// 16-bit interleaved frames. Null when the output format is not 16-bit.
+Mix_Chunk* resampled(const Mix_Chunk& source, int step) {
+  int rate = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&rate, &format, &channels) || SDL_AUDIO_BITSIZE(format) != 16) return nullptr;
+  const auto frameSize = static_cast<size_t>(channels) * sizeof(Sint16);
+  const size_t inFrames = source.alen / frameSize;
+  const double speed = step / 100.0;
+  const auto outFrames = static_cast<size_t>(static_cast<double>(inFrames) / speed);
+  if (inFrames < 2 || outFrames == 0) return nullptr;
+  auto* out = static_cast<Sint16*>(SDL_malloc(outFrames * frameSize));
+  auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+  if (!out || !chunk) {
+    SDL_free(out);
+    SDL_free(chunk);
+    return nullptr;
+  }
+  const auto sample = [&](size_t frame, size_t c) {
+    Sint16 v;  // copied out: abuf need not be aligned
+    SDL_memcpy(&v, source.abuf + (frame * channels + c) * sizeof(Sint16), sizeof v);
+    return static_cast<double>(v);
+  };
+  for (size_t f = 0; f < outFrames; ++f) {
+    const double at = static_cast<double>(f) * speed;
+    const size_t i = std::min(static_cast<size_t>(at), inFrames - 2);
+    const double t = std::min(at - static_cast<double>(i), 1.0);
+    for (size_t c = 0; c < static_cast<size_t>(channels); ++c) {
+      const double a = sample(i, c);
+      out[f * channels + c] = static_cast<Sint16>(std::lround(a + (sample(i + 1, c) - a) * t));
+    }
+  }
+  chunk->allocated = 1;  // Mix_FreeChunk frees both with SDL_free
+  chunk->abuf = reinterpret_cast<Uint8*>(out);
+  chunk->alen = static_cast<Uint32>(outFrames * frameSize);
+  chunk->volume = source.volume;
+  return chunk;
 }
 
 }  // namespace
@@ -93,6 +140,15 @@ bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const Voi
                                       std::string& error) {
   if (!preload(file, error)) return false;
   Mix_Chunk* chunk = _s->chunks[file];
+  const int step = pitchStep(params.pitch);
+  if (step != 100 && step > 0) {
+    const std::string key = file + "\n" + std::to_string(step);
+    auto it = _s->chunks.find(key);
+    if (it == _s->chunks.end()) {
+      if (Mix_Chunk* copy = resampled(*chunk, step)) it = _s->chunks.emplace(key, copy).first;
+    }
+    if (it != _s->chunks.end()) chunk = it->second;
+  }
   int channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
   while (channel < 0 && _s->voiceOn.size() < kMaxChannels) {
     const int more = Mix_AllocateChannels(static_cast<int>(_s->voiceOn.size()) * 2);

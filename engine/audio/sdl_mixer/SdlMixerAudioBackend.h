@@ -10,8 +10,8 @@ namespace engine {
 struct SdlMixerState;
 
 // The sound device through SDL2_mixer: MP3, OGG and WAV; voices on mixer channels (grown when
-// all are busy); each file decoded once and kept. The mixer plays at one speed: a pitch other
-// than 1 plays at normal speed. One instance at a time (the mixer is process-wide).
+// all are busy); each file decoded once and kept, and a resampled copy kept per pitch (in
+// hundredths) other than 1. One instance at a time (the mixer is process-wide).
 class SdlMixerAudioBackend : public AudioBackend {
  public:
   // Null, with the reason, when no device opens.
@@ -35,6 +35,7 @@ class SdlMixerAudioBackend : public AudioBackend {
 
   // Decodes the file into the cache now, so its first play costs no decoding.
   bool preload(const std::string& file, std::string& error);
+  // Decoded sounds held: one per file and one per other pitch of it.
   size_t cachedCount() const;
 
  private:

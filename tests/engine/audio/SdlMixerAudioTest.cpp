@@ -68,6 +68,17 @@ TEST_F(SdlMixerAudioTest, SoundsEndOnTheDeviceAndStoppedOnesNeverCallBack) {
   ASSERT_TRUE(stepUntil([&] { return ended == 2; }));
 }
 
+TEST_F(SdlMixerAudioTest, HigherPitchPlaysFaster) {
+  const int slow = Audio::player().play("tone_1250ms.mp3");
+  const int fast = Audio::effects().play("tone_1250ms.mp3", false, 4.0f);
+  ASSERT_GE(fast, 0);
+  EXPECT_EQ(backend->cachedCount(), 2u);  // the file and its copy at 4x
+  ASSERT_TRUE(stepUntil([&] { return Audio::effects().getState(fast) == SoundState::None; }));
+  EXPECT_EQ(Audio::player().getState(slow), SoundState::Playing);
+  Audio::effects().stop(Audio::effects().play("tone_1250ms.mp3", false, 4.0f));
+  EXPECT_EQ(backend->cachedCount(), 2u);
+}
+
 TEST_F(SdlMixerAudioTest, PausedSoundDoesNotEnd) {
   int ended = 0;
   const int id = Audio::player().play("tone_250ms.wav");
