@@ -427,8 +427,15 @@ class Painter:
         ch = skeleton.character(CONTENT_ROOT, key, self.where, self.inputs)
         size = get(layer, "size", self.where, float, min(self.w, self.h))
         cx, cy = get_numbers(layer, "center", self.where, 2, [self.w / 2, self.h / 2])
-        probe = skeleton.Look(ch, 1.0).face_image(expr, self.where)
-        img = skeleton.Look(ch, self.s(size) / probe.height).face_image(expr, self.where)
+        if get(layer, "body", self.where, bool, False):
+            anim = get(layer, "anim", self.where, str)
+            if anim is not None and anim not in skeleton.ANIMATIONS:
+                self.where.fail("anim", f"unknown animation {anim!r} ({', '.join(skeleton.ANIMATIONS)})")
+            img = skeleton.character_pose_image(ch, self.s(size), self.where, anim, get(layer, "time", self.where, float, 0.0),
+                                                None if "expr" not in layer else skeleton.HEADS[expr])
+        else:
+            probe = skeleton.Look(ch, 1.0).face_image(expr, self.where)
+            img = skeleton.Look(ch, self.s(size) / probe.height).face_image(expr, self.where)
         w, h = img.size
         if layer.get("flip"):
             img = img.transpose(Image.FLIP_LEFT_RIGHT)

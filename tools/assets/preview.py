@@ -6,10 +6,13 @@
 
 import argparse
 import json
-import math
 import os
+import sys
 
 from PIL import Image, ImageDraw
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from skeleton import draw_pose  # noqa: E402
 
 
 def read_atlas(path):
@@ -35,85 +38,6 @@ def read_atlas(path):
         w, h = map(int, r["size"])
         out[name] = r["page"].crop((x, y, x + w, y + h))
     return out
-
-
-def sample(keys, t, fields, defaults):
-    if not keys or t < keys[0]["time"]:
-        return None
-    prev = keys[0]
-    for k in keys[1:]:
-        if k["time"] > t:
-            span = k["time"] - prev["time"]
-            a = (t - prev["time"]) / span if span > 0 else 0
-            return [prev.get(f, d) + (k.get(f, d) - prev.get(f, d)) * a for f, d in zip(fields, defaults)]
-        prev = k
-    return [prev.get(f, d) for f, d in zip(fields, defaults)]
-
-
-def pose(skel, anim, t):
-    bones = {}
-    a = skel["animations"].get(anim, {}) if anim else {}
-    for b in skel["bones"]:
-        x, y, r = b.get("x", 0), b.get("y", 0), b.get("rotation", 0)
-        sx, sy = b.get("scaleX", 1), b.get("scaleY", 1)
-        tl = a.get("bones", {}).get(b["name"], {})
-        v = sample(tl.get("rotate"), t, ["angle"], [0])
-        r += v[0] if v else 0
-        v = sample(tl.get("translate"), t, ["x", "y"], [0, 0])
-        if v:
-            x, y = x + v[0], y + v[1]
-        v = sample(tl.get("scale"), t, ["x", "y"], [1, 1])
-        if v:
-            sx, sy = sx * v[0], sy * v[1]
-        c, s = math.cos(math.radians(r)), math.sin(math.radians(r))
-        local = (c * sx, -s * sy, s * sx, c * sy, x, y)
-        if "parent" in b:
-            pa, pb, pc, pd, px, py = bones[b["parent"]]
-            la, lb, lc, ld, lx, ly = local
-            bones[b["name"]] = (pa * la + pb * lc, pa * lb + pb * ld, pc * la + pd * lc, pc * lb + pd * ld,
-                                pa * lx + pb * ly + px, pc * lx + pd * ly + py)
-        else:
-            bones[b["name"]] = local
-    return bones, a
-
-
-def draw_pose(skel, regions, anim, t, size, origin):
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
-    bones, a = pose(skel, anim, t)
-    atts = skel["skins"][0]["attachments"]
-    for slot in skel["slots"]:
-        name = slot.get("attachment")
-        keys = a.get("slots", {}).get(slot["name"], {}).get("attachment", [])
-        for k in keys:
-            if k["time"] <= t:
-                name = k["name"]
-        if not name:
-            continue
-        att = atts[slot["name"]][name]
-        reg = regions[att.get("path", name)]
-        ba, bb, bc, bd, bx, by = bones[slot["bone"]]
-        r = math.radians(att.get("rotation", 0))
-        w, h = att["width"], att["height"]
-        # attachment space (region pixels, centred) -> world
-        ca, sa = math.cos(r), math.sin(r)
-        ax, ay = att.get("x", 0), att.get("y", 0)
-        m = (ba * ca + bb * sa, -ba * sa + bb * ca, bc * ca + bd * sa, -bc * sa + bd * ca)
-        ox, oy = ba * ax + bb * ay + bx, bc * ax + bd * ay + by
-        kx, ky = w / reg.width, h / reg.height
-        # canvas (u, v) -> world (u - X, Y - v) -> local -> region pixel
-        det = m[0] * m[3] - m[1] * m[2]
-        ia, ib, ic, id_ = m[3] / det, -m[1] / det, -m[2] / det, m[0] / det
-        X, Y = origin
-
-        def coeffs():
-            # lx = ia*(u - X - ox) + ib*(Y - v - oy); px = lx/kx + reg.w/2 ; py = reg.h/2 - ly/ky
-            a1, b1, c1 = ia / kx, -ib / kx, (ia * (-X - ox) + ib * (Y - oy)) / kx + reg.width / 2
-            a2, b2, c2 = -ic / ky, id_ / ky, reg.height / 2 - (ic * (-X - ox) + id_ * (Y - oy)) / ky
-            return (a1, b1, c1, a2, b2, c2)
-
-        layer = reg.transform(size, Image.AFFINE, coeffs(), resample=Image.BILINEAR)
-        img.alpha_composite(layer)
-    return img
 
 
 def main():

@@ -18,6 +18,7 @@ LINEAR = None
 BONES = ["root", "body", "head", "ear_l", "ear_r", "arm_l", "arm_r", "leg_l", "leg_r", "tail"]
 ANIMATIONS = ("1", "2", "3", "4")
 EXPRESSIONS = ("open", "blink", "cry", "joy")
+HEADS = {"open": "head", "blink": "head_blink", "cry": "head_cry", "joy": "head_joy"}
 
 
 def _r(v):
@@ -361,23 +362,17 @@ def character(content, key, where, inputs):
     return chars[key]
 
 
-def build_character(job, res):
-    e, where = job.entry, job.where
-    ch = character(job.content, get(e, "character", where, str, required=True), where, res.inputs)
-    k = get(e, "scale", where, float, 1.0)
-    if not 0.1 <= k <= 4:
-        where.fail("scale", f"{k} is outside 0.1..4")
-    aliases = get(e, "aliases", where, dict, {})
+def character_skeleton(ch, k, where, flip=False, aliases=None):
+    """One character's skeleton JSON and its pictures [(region, image)] at scale k."""
     look = Look(ch, k)
-
     pics = {"body": look.body(), "arm": look.arm(), "leg": look.leg(), "ear": look.ear("l"), "tail": look.tail()}
-    for expr, name in (("open", "head"), ("blink", "head_blink"), ("cry", "head_cry"), ("joy", "head_joy")):
+    for expr, name in HEADS.items():
         pics[name] = look.head(expr)
     images = []
     for name in sorted(pics):
         size, layers = pics[name]
         images.append((name, draw.render_picture({"size": size, "layers": layers}, Where(where.recipe, f"{where.out}:{name}"),
-                                                 job.dir, {})))
+                                                 None, {})))
     dims = {n: im.size for n, im in images}
 
     bones, slots = look.rig()
@@ -390,13 +385,13 @@ def build_character(job, res):
             b["x"], b["y"] = _r(look.n(x)), _r(look.n(y))
         if rot:
             b["rotation"] = _r(rot)
-        if name == "root" and get(e, "flip", where, bool, False):
+        if name == "root" and flip:
             b["scaleX"] = -1
         jb.append(b)
     js, atts = [], {}
     for slot, bone, pic, x, y in slots:
         js.append({"name": slot, "bone": bone, "attachment": pic})
-        names = [pic] if slot != "head" else ["head", "head_blink", "head_cry", "head_joy"]
+        names = [pic] if slot != "head" else list(HEADS.values())
         atts[slot] = {}
         for n in names:
             w, h = dims[n]
@@ -404,14 +399,135 @@ def build_character(job, res):
     anims = character_animations()
     for k_, v in scale_translations(anims, k).items():
         anims[k_] = v
-    for alias, src in sorted(aliases.items()):
+    for alias, src in sorted((aliases or {}).items()):
         if src not in anims:
             where.fail(f"aliases.{alias}", f"no animation {src!r} to copy ({', '.join(ANIMATIONS)})")
         anims[alias] = anims[src]
     skel = {"skeleton": {"spine": "3.8.99", "width": _r(look.n(180)), "height": _r(look.n(260))},
             "bones": jb, "slots": js, "skins": [{"name": "default", "attachments": atts}], "animations": anims}
     check(skel, dims, where)
+    return skel, images
+
+
+def build_character(job, res):
+    e, where = job.entry, job.where
+    ch = character(job.content, get(e, "character", where, str, required=True), where, res.inputs)
+    k = get(e, "scale", where, float, 1.0)
+    if not 0.1 <= k <= 4:
+        where.fail("scale", f"{k} is outside 0.1..4")
+    skel, images = character_skeleton(ch, k, where, get(e, "flip", where, bool, False),
+                                      get(e, "aliases", where, dict, {}))
     write_files(job, res, skel, images)
+
+
+def character_pose_image(ch, height, where, anim=None, t=0.0, expr=None):
+    """The whole character posed (setup pose, or an animation at time t) as one trimmed picture
+    `height` px tall."""
+    from PIL import Image
+
+    q = 0.25  # a small probe gives the pose's height
+    probe_skel, probe_imgs = character_skeleton(ch, q, where)
+    probe = draw_pose(probe_skel, dict(probe_imgs), anim, t, (150, 175), (75, 155), expr)
+    k = q * height / max(1, probe.getbbox()[3] - probe.getbbox()[1])
+    skel, imgs = character_skeleton(ch, k, where)
+    size = (int(600 * k) + 4, int(700 * k) + 4)
+    img = draw_pose(skel, dict(imgs), anim, t, size, (size[0] // 2, int(620 * k)), expr)
+    img = img.crop(img.getbbox())
+    want = max(1, int(round(height)))
+    if abs(img.height - want) > 1:  # the small probe is a little off: settle the last pixels
+        img = img.resize((max(1, int(round(img.width * want / img.height))), want), Image.LANCZOS)
+    return img
+
+
+# -- posing (a skeleton drawn as the runtime draws it; linear between keys)
+
+def _sample(keys, t, fields, defaults):
+    if not keys or t < keys[0]["time"]:
+        return None
+    prev = keys[0]
+    for k in keys[1:]:
+        if k["time"] > t:
+            span = k["time"] - prev["time"]
+            a = (t - prev["time"]) / span if span > 0 else 0
+            return [prev.get(f, d) + (k.get(f, d) - prev.get(f, d)) * a for f, d in zip(fields, defaults)]
+        prev = k
+    return [prev.get(f, d) for f, d in zip(fields, defaults)]
+
+
+def pose(skel, anim, t):
+    """World matrices (a, b, c, d, x, y) of every bone, y up."""
+    bones = {}
+    a = skel["animations"].get(anim, {}) if anim else {}
+    for b in skel["bones"]:
+        x, y, r = b.get("x", 0), b.get("y", 0), b.get("rotation", 0)
+        sx, sy = b.get("scaleX", 1), b.get("scaleY", 1)
+        tl = a.get("bones", {}).get(b["name"], {})
+        v = _sample(tl.get("rotate"), t, ["angle"], [0])
+        r += v[0] if v else 0
+        v = _sample(tl.get("translate"), t, ["x", "y"], [0, 0])
+        if v:
+            x, y = x + v[0], y + v[1]
+        v = _sample(tl.get("scale"), t, ["x", "y"], [1, 1])
+        if v:
+            sx, sy = sx * v[0], sy * v[1]
+        c, s_ = math.cos(math.radians(r)), math.sin(math.radians(r))
+        local = (c * sx, -s_ * sy, s_ * sx, c * sy, x, y)
+        if "parent" in b:
+            pa, pb, pc, pd, px, py = bones[b["parent"]]
+            la, lb, lc, ld, lx, ly = local
+            bones[b["name"]] = (pa * la + pb * lc, pa * lb + pb * ld, pc * la + pd * lc, pc * lb + pd * ld,
+                                pa * lx + pb * ly + px, pc * lx + pd * ly + py)
+        else:
+            bones[b["name"]] = local
+    return bones, a
+
+
+def draw_pose(skel, regions, anim, t, size, origin, head=None):
+    """The skeleton drawn into a picture of `size`, its origin at the canvas point `origin`;
+    `head` replaces the head slot's attachment (an expression)."""
+    from PIL import Image
+
+    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    bones, a = pose(skel, anim, t)
+    atts = skel["skins"][0]["attachments"]
+    X, Y = origin
+    for slot in skel["slots"]:
+        name = slot.get("attachment")
+        for k in a.get("slots", {}).get(slot["name"], {}).get("attachment", []):
+            if k["time"] <= t:
+                name = k["name"]
+        if slot["name"] == "head" and head:
+            name = head
+        if not name:
+            continue
+        att = atts[slot["name"]][name]
+        reg = regions[att.get("path", name)]
+        ba, bb, bc, bd, bx, by = bones[slot["bone"]]
+        r = math.radians(att.get("rotation", 0))
+        ca, sa = math.cos(r), math.sin(r)
+        ax, ay = att.get("x", 0), att.get("y", 0)
+        m = (ba * ca + bb * sa, -ba * sa + bb * ca, bc * ca + bd * sa, -bc * sa + bd * ca)
+        ox, oy = ba * ax + bb * ay + bx, bc * ax + bd * ay + by
+        kx, ky = att["width"] / reg.width, att["height"] / reg.height
+        det = m[0] * m[3] - m[1] * m[2]
+        ia, ib, ic, id_ = m[3] / det, -m[1] / det, -m[2] / det, m[0] / det
+        # Only the box the part covers is resampled: its corners in canvas pixels.
+        hw, hh = att["width"] / 2, att["height"] / 2
+        us, vs = [], []
+        for lx, ly in ((-hw, -hh), (hw, -hh), (hw, hh), (-hw, hh)):
+            us.append(X + m[0] * lx + m[1] * ly + ox)
+            vs.append(Y - (m[2] * lx + m[3] * ly + oy))
+        u0, v0 = max(0, int(math.floor(min(us))) - 1), max(0, int(math.floor(min(vs))) - 1)
+        u1, v1 = min(size[0], int(math.ceil(max(us))) + 1), min(size[1], int(math.ceil(max(vs))) + 1)
+        if u1 <= u0 or v1 <= v0:
+            continue
+        # box pixel (u, v) -> canvas (u + u0, v + v0) -> world -> attachment space -> region pixel
+        cx, cy = -X - ox + u0, Y - oy - v0
+        coeffs = (ia / kx, -ib / kx, (ia * cx + ib * cy) / kx + reg.width / 2,
+                  -ic / ky, id_ / ky, reg.height / 2 - (ic * cx + id_ * cy) / ky)
+        part = reg.transform((u1 - u0, v1 - v0), Image.AFFINE, coeffs, resample=Image.BICUBIC)
+        img.alpha_composite(part, (u0, v0))
+    return img
 
 
 def scale_translations(anims, k):

@@ -93,6 +93,11 @@ class FixtureBuild(unittest.TestCase):
         for rel, fmt, size in [("t/panel.png", "PNG", (120, 80)), ("t/back.jpg", "JPEG", (64, 40))]:
             with Image.open(self.path(rel)) as im:
                 self.assertEqual((im.format, im.size), (fmt, size), rel)
+        # A posed character fills its box: feet near the bottom, head near the top, clear corners.
+        with Image.open(self.path("t/pose.png")) as im:
+            box = im.getchannel("A").getbbox()
+            self.assertLessEqual(abs((box[3] - box[1]) - 110), 2)
+            self.assertEqual(im.getpixel((0, 0))[3], 0)
         # An outline without a fill is a ring: clear inside, red on the border, clear outside.
         with Image.open(self.path("t/ring.png")) as im:
             px = im.convert("RGBA")
@@ -400,6 +405,8 @@ class Incremental(unittest.TestCase):
              "content/bad.recipe.json: k: animations.1.parts.a[0].period: the animation's duration 3 is not a whole number"),
             ({"kind": "picture", "out": "p.png", "size": [10, 10], "layers": [{"type": "character", "character": "dodam", "expr": "sad"}]},
              "content/bad.recipe.json: p.png: expr: unknown expression 'sad'"),
+            ({"kind": "picture", "out": "p.png", "size": [10, 10], "layers": [{"type": "character", "character": "dodam", "body": True, "anim": "9"}]},
+             "content/bad.recipe.json: p.png: anim: unknown animation '9'"),
         ]
         for entry, message in cases:
             with self.subTest(message=message):
