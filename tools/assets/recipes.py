@@ -156,6 +156,8 @@ class RecipeFile:
             if not isinstance(out, str) or not out:
                 where.fail("out", f"missing in an entry of kind {entry.get('kind')!r}")
             full = safe_relpath(self.base + out, Where(rel, out), "out")
+            if full.endswith("/") and not (entry.get("kind") == "copy" and "files" in entry):
+                Where(rel, out).fail("out", "names a folder; only a copy of `files` writes into one")
             entry = dict(entry, out=full)
             self.entries.append(entry)
 

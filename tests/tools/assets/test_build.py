@@ -89,6 +89,12 @@ class FixtureBuild(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.out, "server", "event", "1.png")))
         self.assertFalse(os.path.exists(self.path("event/1.png")))
 
+    def test_copies_keep_bytes_and_paths_below_the_glob(self):
+        for rel, src in [("t/c/one.json", "data/a.json"), ("t/c/all/a.json", "data/a.json"),
+                         ("t/c/all/sub/b.json", "data/sub/b.json")]:
+            with open(self.path(rel), "rb") as f, open(os.path.join(FIXTURE, src), "rb") as g:
+                self.assertEqual(f.read(), g.read(), rel)
+
     def test_pictures_have_their_size_and_format(self):
         for rel, fmt, size in [("t/panel.png", "PNG", (120, 80)), ("t/back.jpg", "JPEG", (64, 40))]:
             with Image.open(self.path(rel)) as im:
@@ -396,6 +402,7 @@ class Incremental(unittest.TestCase):
             ({"kind": "sheet", "out": "s", "frames": [{"name": "a.png", "size": [4, 4]}, {"name": "a.png", "size": [4, 4]}]},
              "content/bad.recipe.json: s: frames.a.png: frame name used twice"),
             ({"kind": "fancy", "out": "f"}, "content/bad.recipe.json: f: kind: unknown kind 'fancy'"),
+            ({"kind": "picture", "out": "dir/", "size": [4, 4]}, "content/bad.recipe.json: dir/: out: names a folder"),
             ({"kind": "skeleton", "out": "k", "character": "dodam", "aliases": {"9": "7"}},
              "content/bad.recipe.json: k: aliases.9: no animation '7' to copy"),
             ({"kind": "skeleton", "out": "k", "parts": [{"name": "a", "parent": "b", "size": [4, 4]}], "animations": {}},
