@@ -16,7 +16,10 @@ const std::string kFixtures = std::string(HANGUL_SOURCE_DIR) + "/tests/fixtures/
 class AssetTest : public ::testing::Test {
  protected:
   void SetUp() override { FileUtils::getInstance().setSearchRoot(kFixtures); }
-  void TearDown() override { TextureCache::getInstance().removeAll(); }
+  void TearDown() override {
+    TextureCache::getInstance().removeAll();
+    AutoreleasePool::getInstance().drain();  // what a frame would have freed
+  }
 };
 
 TEST_F(AssetTest, DecodesPngPremultipliedAndJpegWithTheirSizes) {

@@ -18,6 +18,7 @@ class SpriteFrameCacheTest : public ::testing::Test {
   void TearDown() override {
     SpriteFrameCache::getInstance().removeAll();
     TextureCache::getInstance().removeAll();
+    AutoreleasePool::getInstance().drain();  // what a frame would have freed
   }
   SpriteFrameCache& cache = SpriteFrameCache::getInstance();
 };

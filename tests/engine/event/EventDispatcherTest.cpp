@@ -152,11 +152,11 @@ TEST_F(EventDispatcherTest, ListenersHearOnlyWhileTheirNodeRunsInTheRunningScene
 TEST_F(EventDispatcherTest, RemovingListenersAndNodesDuringDispatchIsSafe) {
   Node* top = addNode(scene, 2, "top");
   Node* bottom = addNode(scene, 1, "bottom");
-  EventListenerTouchOneByOne* victim = listen(bottom, "bottom");
+  RefPtr<EventListenerTouchOneByOne> victim(listen(bottom, "bottom"));
   EventListenerTouchOneByOne* killer = listen(top, "top", true, false);
   killer->onTouchBegan = [&](Touch*, Event*) {
     heard.push_back("top:began");
-    dispatcher().removeEventListener(victim);
+    dispatcher().removeEventListener(victim.get());
     return true;
   };
   killer->onTouchEnded = [&](Touch*, Event*) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/LayerColor.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/Harness.h"
 #include "tests/engine/scene/VertexRecorder.h"
@@ -81,7 +81,7 @@ TEST_F(ClippingNodeTest, ClipsNestAndNodesWithoutStencilOrHiddenDrawPlainly) {
   EXPECT_TRUE(frame().empty());
 
   // The stencil follows the clipping node out of the scene.
-  Node* stencil = outer->getStencil();
+  RefPtr<Node> stencil(outer->getStencil());
   outer->removeFromParent();
   EXPECT_FALSE(stencil->isRunning());
 }
