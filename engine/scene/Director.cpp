@@ -141,6 +141,7 @@ void Director::purge() {
   _scheduler.unscheduleAll();
   _actionManager.removeAllActions();
   _eventDispatcher.removeAllEventListeners();
+  _eventDispatcher.setEnabled(true);
   AutoreleasePool::getInstance().drain();
   _winSize = Size(1024, 614);
   _animationInterval = 1.0 / 60;

@@ -58,9 +58,9 @@ class Director {
   void end() { _ended = true; }
   bool isEnded() const { return _ended; }
   // Back to a fresh state, for tests: scenes dropped (exited and cleaned up), timers, actions
-  // and event listeners removed, clock at zero, not paused, animating, not ended, the game's
-  // design size, 1/60 s. Frame and scene listeners and the renderer stay: their owners remove
-  // them.
+  // and event listeners removed, input on, clock at zero, not paused, animating, not ended, the
+  // game's design size, 1/60 s. Frame and scene listeners and the renderer stay: their owners
+  // remove them.
   void purge();
 
   Scheduler* getScheduler() { return &_scheduler; }

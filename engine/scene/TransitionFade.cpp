@@ -31,6 +31,9 @@ Scene* TransitionFade::getShownScene() const {
 
 void TransitionFade::onEnter() {
   Scene::onEnter();
+  // No input while the screen fades: a second tap on the button that started it would start
+  // another change of scene.
+  Director::getInstance()->getEventDispatcher()->setEnabled(false);
   scheduleUpdate();
 }
 
@@ -64,6 +67,7 @@ void TransitionFade::update(float dt) {
 
 void TransitionFade::onExit() {
   Scene::onExit();
+  Director::getInstance()->getEventDispatcher()->setEnabled(true);
   // Cut short (another scene replaced the transition): whatever it still runs exits too.
   endOutScene();
   if (_midpointPassed && !_finished && _inScene && _inScene->isRunning()) {

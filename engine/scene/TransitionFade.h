@@ -8,7 +8,7 @@ namespace engine {
 // Fades the running scene out to a colour over the first half of the duration and the new
 // scene in over the second half. The old scene exits and the new one enters at the midpoint;
 // the new one hears onEnterTransitionDidFinish at the end, when it becomes the running scene.
-// Passed to Director::replaceScene.
+// Input is off while it runs. Passed to Director::replaceScene.
 class TransitionFade : public Scene {
  public:
   static TransitionFade* create(float duration, Scene* scene,

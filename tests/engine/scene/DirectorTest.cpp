@@ -9,6 +9,7 @@
 
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
@@ -136,8 +137,17 @@ TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
   h.step();  // halfway through the fade
   EXPECT_EQ(h.shownScene(), to);
   EXPECT_EQ(fade->getCoverOpacity(), 255);
-  h.step(30);
+  // Taps during the fade reach nobody, not even the scene already entered.
+  int taps = 0;
+  auto* touches = engine::EventListenerTouchOneByOne::create();
+  touches->onTouchBegan = [&](engine::Touch*, engine::Event*) { return ++taps > 0; };
+  h.director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, to);
+  h.tap(10, 10);
+  EXPECT_EQ(taps, 0);
+  h.step(28);
   EXPECT_EQ(h.director().getRunningScene(), to);
+  h.tap(10, 10);
+  EXPECT_EQ(taps, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"leave from 0.017", "exit from 0.517", "enter to 0.517",
                                            "finish to 1.017"}));
   EXPECT_EQ(reported, (std::vector<Scene*>{to}));
