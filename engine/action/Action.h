@@ -50,7 +50,8 @@ class FiniteTimeAction : public Action {
  public:
   FiniteTimeAction* clone() const override = 0;
   float getDuration() const { return _duration; }
-  void setDuration(float duration) { _duration = duration < 0 ? 0 : duration; }
+  // Negative or NaN: 0. An infinite duration never ends (a move over it stands still).
+  void setDuration(float duration) { _duration = duration >= 0 ? duration : 0; }
   // Seconds stepped beyond the end once done; a sequence hands them to the next action so
   // that chained timings do not drift by a frame each.
   virtual float getOvershoot() const = 0;

@@ -433,7 +433,8 @@ bool RepeatPasses::advanceTo(double elapsed, uint64_t times) {
       _inner->startWithTarget(_target);
       if (!_target) break;
     }
-    const double start = length * static_cast<double>(_passes);
+    // Not length * 0 for the first pass: an endless pass would make that NaN.
+    const double start = _passes == 0 ? 0.0 : length * static_cast<double>(_passes);
     if (elapsed + kTimeEpsilon < start + length) {
       _inner->advanceTo(elapsed - start);
       return false;

@@ -8,6 +8,31 @@
 
 namespace engine {
 
+void ActionManager::Entries::push_back(Entry entry) {
+  if (_size == 0) {
+    _first = std::move(entry);
+  } else {
+    _more.push_back(std::move(entry));
+  }
+  ++_size;
+}
+
+std::vector<ActionManager::Entry> ActionManager::Entries::takeAll() {
+  std::vector<Entry> all;
+  all.reserve(_size);
+  for (size_t i = 0; i < _size; ++i) all.push_back(std::move((*this)[i]));
+  _first = Entry{};
+  _more.clear();
+  _size = 0;
+  return all;
+}
+
+void ActionManager::Entries::compact() {
+  for (Entry& entry : takeAll()) {
+    if (entry.action) push_back(std::move(entry));
+  }
+}
+
 ActionManager::ActionManager() = default;
 
 ActionManager::~ActionManager() {
@@ -16,7 +41,7 @@ ActionManager::~ActionManager() {
 
 ActionManager::Element* ActionManager::find(const void* target) const {
   auto it = _index.find(target);
-  return it == _index.end() ? nullptr : it->second;
+  return it == _index.end() ? nullptr : const_cast<Element*>(&_elements[it->second]);
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -29,11 +54,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   }
   Element* element = find(target);
   if (!element) {
-    _elements.push_back(std::make_unique<Element>());
-    element = _elements.back().get();
+    _index[target] = _elements.size();
+    element = &_elements.emplace_back();
     element->target = target;
     element->paused = paused || (_pauseSource && _pauseSource->isTargetPaused(target));
-    _index[target] = element;
   }
   // Keep it alive through startWithTarget, which may run game code.
   RefPtr<Action> keep(action);
@@ -50,12 +74,9 @@ void ActionManager::dropEntry(Element* element, size_t index) {
 }
 
 void ActionManager::compact(Element* element) {
-  auto& actions = element->actions;
-  actions.erase(
-      std::remove_if(actions.begin(), actions.end(), [](const Entry& e) { return !e.action; }),
-      actions.end());
+  element->actions.compact();
   element->holes = false;
-  if (actions.empty()) removeElement(element);
+  if (element->actions.empty()) removeElement(element);
 }
 
 void ActionManager::removeElement(Element* element) {
@@ -63,8 +84,7 @@ void ActionManager::removeElement(Element* element) {
   element->removed = true;
   _index.erase(element->target);
   // Release outside the bookkeeping: an action's destructor may call back in here.
-  std::vector<Entry> actions;
-  actions.swap(element->actions);
+  std::vector<Entry> actions = element->actions.takeAll();
   for (auto& entry : actions) {
     if (entry.action) entry.action->stop();
   }
@@ -75,9 +95,13 @@ void ActionManager::removeElement(Element* element) {
 void ActionManager::sweep() {
   if (!_needsSweep || _updating) return;
   _needsSweep = false;
-  _elements.erase(std::remove_if(_elements.begin(), _elements.end(),
-                                 [](const std::unique_ptr<Element>& e) { return e->removed; }),
-                  _elements.end());
+  auto firstRemoved =
+      std::find_if(_elements.begin(), _elements.end(), [](const Element& e) { return e.removed; });
+  const size_t from = static_cast<size_t>(firstRemoved - _elements.begin());
+  _elements.erase(
+      std::remove_if(firstRemoved, _elements.end(), [](const Element& e) { return e.removed; }),
+      _elements.end());
+  for (size_t i = from; i < _elements.size(); ++i) _index[_elements[i].target] = i;
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -122,15 +146,14 @@ void ActionManager::removeAllActionsFromTarget(const void* target) {
 }
 
 void ActionManager::removeAllActions() {
-  std::vector<Element*> all;
-  for (auto& element : _elements) all.push_back(element.get());
-  for (Element* element : all) removeElement(element);
+  for (size_t i = 0; i < _elements.size(); ++i) removeElement(&_elements[i]);
 }
 
 Action* ActionManager::getActionByTag(int tag, const void* target) const {
   Element* element = find(target);
   if (!element) return nullptr;
-  for (const Entry& entry : element->actions) {
+  for (size_t i = 0; i < element->actions.size(); ++i) {
+    const Entry& entry = element->actions[i];
     if (entry.action && entry.action->getTag() == tag) return entry.action.get();
   }
   return nullptr;
@@ -139,8 +162,11 @@ Action* ActionManager::getActionByTag(int tag, const void* target) const {
 size_t ActionManager::getNumberOfRunningActionsInTarget(const void* target) const {
   Element* element = find(target);
   if (!element) return 0;
-  return static_cast<size_t>(std::count_if(element->actions.begin(), element->actions.end(),
-                                           [](const Entry& e) { return e.action != nullptr; }));
+  size_t count = 0;
+  for (size_t i = 0; i < element->actions.size(); ++i) {
+    if (element->actions[i].action) ++count;
+  }
+  return count;
 }
 
 void ActionManager::pauseTarget(const void* target) {
@@ -158,8 +184,8 @@ bool ActionManager::isTargetPaused(const void* target) const {
 
 std::vector<const void*> ActionManager::getTargets() const {
   std::vector<const void*> targets;
-  for (auto& element : _elements) {
-    if (!element->removed) targets.push_back(element->target);
+  for (const Element& element : _elements) {
+    if (!element.removed) targets.push_back(element.target);
   }
   return targets;
 }
@@ -172,13 +198,17 @@ void ActionManager::update(float dt) {
   // Elements added meanwhile only hold actions of this frame, which wait for the next.
   const size_t count = _elements.size();
   for (size_t i = 0; i < count; ++i) {
-    Element* element = _elements[i].get();
-    if (element->removed || element->paused) continue;
-    for (size_t j = 0; j < element->actions.size() && !element->removed && !element->paused; ++j) {
+    if (_elements[i].removed || _elements[i].paused) continue;
+    for (size_t j = 0;; ++j) {
+      // Fetched anew after every step: a step that gives a new node actions may move the
+      // elements.
+      Element* element = &_elements[i];
+      if (j >= element->actions.size() || element->removed || element->paused) break;
       if (element->actions[j].addedFrame == frame) continue;
       RefPtr<Action> action = element->actions[j].action;
       if (!action) continue;
       action->step(dt);
+      element = &_elements[i];
       if (element->removed) break;
       // Still the same entry (the step may have removed it, or everything) and finished?
       if (j < element->actions.size() && element->actions[j].action == action && action->isDone()) {
@@ -188,6 +218,7 @@ void ActionManager::update(float dt) {
       }
     }
     // Compacting while updating only marks an emptied element; the sweep below erases it.
+    Element* element = &_elements[i];
     if (!element->removed && element->holes) compact(element);
   }
   _updating = wasUpdating;

@@ -55,9 +55,27 @@ class ActionManager {
     RefPtr<Action> action;
     uint64_t addedFrame = 0;
   };
+  // The first entry inline (a node mostly runs one action at a time), the others beside.
+  class Entries {
+   public:
+    size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    Entry& operator[](size_t i) { return i == 0 ? _first : _more[i - 1]; }
+    const Entry& operator[](size_t i) const { return i == 0 ? _first : _more[i - 1]; }
+    void push_back(Entry entry);
+    // Drops the entries without an action, keeping the order of the others.
+    void compact();
+    // Moves every entry out, leaving none.
+    std::vector<Entry> takeAll();
+
+   private:
+    Entry _first;
+    std::vector<Entry> _more;
+    size_t _size = 0;
+  };
   struct Element {
     Node* target = nullptr;
-    std::vector<Entry> actions;
+    Entries actions;
     bool paused = false;
     bool removed = false;
     bool holes = false;  // dropped entries not yet compacted
@@ -69,8 +87,10 @@ class ActionManager {
   void compact(Element* element);
   void sweep();
 
-  std::vector<std::unique_ptr<Element>> _elements;
-  std::unordered_map<const void*, Element*> _index;
+  // By value, so that a frame walks them in one stream; an Element* holds only until the next
+  // target is added or the removed ones are swept.
+  std::vector<Element> _elements;
+  std::unordered_map<const void*, size_t> _index;
   FrameCounter _frame;
   const Scheduler* _pauseSource = nullptr;
   bool _updating = false;

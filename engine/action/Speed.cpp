@@ -1,5 +1,7 @@
 #include "engine/action/Speed.h"
 
+#include <cmath>
+
 namespace engine {
 
 Speed* Speed::create(Action* action, float speed) {
@@ -27,6 +29,10 @@ void Speed::stop() {
 
 void Speed::step(float dt) {
   _inner->step(dt * _speed);
+}
+
+void Speed::setSpeed(float speed) {
+  _speed = std::isfinite(speed) && speed > 0 ? speed : 0;
 }
 
 bool Speed::isDone() const {

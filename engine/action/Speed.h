@@ -18,8 +18,9 @@ class Speed : public Action {
   bool isDone() const override;
 
   float getSpeed() const { return _speed; }
-  // Negative factors are taken as 0 (time does not run backwards).
-  void setSpeed(float speed) { _speed = speed < 0 ? 0 : speed; }
+  // A negative, infinite or NaN factor is taken as 0: time does not run backwards, and an
+  // endless jump would never let the frame end.
+  void setSpeed(float speed);
   Action* getInnerAction() const { return _inner.get(); }
 
  private:

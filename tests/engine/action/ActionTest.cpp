@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -271,11 +272,24 @@ TEST_F(Actions, RepeatsCarryOvershootBetweenPasses) {
   EXPECT_EQ(other->getScale(), 1);
 }
 
-TEST_F(Actions, EndlessRepeatOfAnInstantRunsOncePerFrame) {
+TEST_F(Actions, DegenerateTimesNeitherHangNorJump) {
   int calls = 0;
-  run(RepeatForever::create(CallFunc::create([&] { ++calls; })));
+  run(RepeatForever::create(CallFunc::create([&] { ++calls; })));  // no length: once a frame
+  // A scroll whose speed is 0 lasts forever: it stands still.
+  const float endless = 100 / 0.f;
+  RefPtr<Node> scroll = add();
+  run(RepeatForever::create(
+          Sequence::create(MoveBy::create(endless, {0, 100}), MoveBy::create(0, {0, -100}))),
+      scroll.get());
+  RefPtr<Node> nan = add();
+  run(Repeat::create(MoveBy::create(std::nanf(""), {5, 0}), 2), nan.get());  // taken as 0 s
+  RefPtr<Node> frozen = add();
+  run(Speed::create(MoveBy::create(1, {60, 0}), endless), frozen.get());  // taken as 0
   step(5);
   EXPECT_EQ(calls, 5);
+  EXPECT_EQ(scroll->getPosition(), Vec2(0, 0));
+  EXPECT_EQ(nan->getPosition(), Vec2(10, 0));
+  EXPECT_EQ(frozen->getPosition(), Vec2(0, 0));
 }
 
 TEST_F(Actions, SpeedFactorFoundByTagChangesTheRateAtOnce) {
@@ -427,16 +441,26 @@ TEST_F(Actions, ACloneRunsLikeTheOriginalWithItsTag) {
 }
 
 TEST_F(Actions, AnActionStartedDuringAFrameTakesItsFirstStepInTheNext) {
+  // The call also gives many new nodes actions while the frame is stepping this one.
+  std::vector<RefPtr<Node>> others;
   std::vector<int> frames;
   run(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
                          run(MoveBy::create(kFrame, {1, 0}));
+                         for (int i = 0; i < 100; ++i) {
+                           others.push_back(add());
+                           run(MoveBy::create(kFrame, {1, 0}), others.back().get());
+                         }
                          frames.push_back(frame);
-                       })));
+                       }),
+                       CallFunc::create([&] { frames.push_back(frame); })));
   step(30);
   EXPECT_EQ(node->getPositionX(), 0);
+  EXPECT_EQ(others.back()->getPositionX(), 0);
   step();
   EXPECT_EQ(node->getPositionX(), 1);
-  EXPECT_EQ(frames, std::vector<int>{30});
+  EXPECT_EQ(others.front()->getPositionX(), 1);
+  EXPECT_EQ(others.back()->getPositionX(), 1);
+  EXPECT_EQ(frames, (std::vector<int>{30, 30}));
 }
 
 TEST_F(Actions, PauseAllFreezesActionsAndTimersAndResumesExactlyThose) {
