@@ -167,8 +167,9 @@ class Sequence : public ActionInterval {
   static Sequence* create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
   }
+  // Any number of actions; a trailing nullptr is allowed and ignored.
   template <class... A>
-  static Sequence* create(FiniteTimeAction* first, A*... rest) {
+  static Sequence* create(FiniteTimeAction* first, A... rest) {
     return create(std::vector<FiniteTimeAction*>{first, rest...});
   }
   Sequence* clone() const override;
@@ -193,8 +194,9 @@ class Spawn : public ActionInterval {
   static Spawn* create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
   }
+  // Any number of actions; a trailing nullptr is allowed and ignored.
   template <class... A>
-  static Spawn* create(FiniteTimeAction* first, A*... rest) {
+  static Spawn* create(FiniteTimeAction* first, A... rest) {
     return create(std::vector<FiniteTimeAction*>{first, rest...});
   }
   Spawn* clone() const override;

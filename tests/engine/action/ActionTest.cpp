@@ -361,7 +361,7 @@ TEST_F(Actions, EaseBackOutOvershootsAndLandsOnTheValue) {
   node->setScale(0.7f);
   int firedAt = 0;
   run(Sequence::create(EaseBackOut::create(ScaleTo::create(0.3f, 1)),
-                       CallFunc::create([&] { firedAt = frame; })));
+                       CallFunc::create([&] { firedAt = frame; }), nullptr));
   float highest = 0;
   for (int i = 0; i < 18; ++i) {
     step();
