@@ -76,8 +76,9 @@ class Renderer {
   // The last frame ended.
   virtual RenderStats getFrameStats() const = 0;
 
-  // The next frame, once ended, at its design size (rows from the top, opaque). A renderer
-  // without pixels hands over an empty image at once.
+  // The next frame, once ended, at its design size (rows from the top, opaque); several
+  // requests for one frame all get it. A renderer without pixels hands over an empty image at
+  // once.
   virtual void requestCapture(std::function<void(Image)> done) { done(Image()); }
 };
 

@@ -44,4 +44,12 @@ bool saveScreenshot(const Image& frame, const std::string& path) {
   return FileUtils::writeFileAtomically(path, bytes.data(), size);
 }
 
+void requestScreenshot(Renderer& renderer, const std::string& path,
+                       std::function<void(bool)> done) {
+  renderer.requestCapture([path, done = std::move(done)](Image frame) {
+    const bool saved = saveScreenshot(frame, path);
+    if (done) done(saved);
+  });
+}
+
 }  // namespace engine

@@ -112,7 +112,7 @@ struct GlRenderer::State {
   GlyphAtlas atlas;
   std::vector<GLuint> pages;
 
-  std::function<void(Image)> capture;
+  std::vector<std::function<void(Image)>> captures;  // all get the same frame
   Stats frame, last, total;
 
   ~State() {
@@ -484,11 +484,11 @@ void GlRenderer::endFrame() {
   State& s = *_state;
   while (s.depth > 0) endStencil();  // an unbalanced clip must not leak into the next frame
   s.uploadGlyphPages();
-  if (s.capture) {
-    auto done = std::move(s.capture);
-    s.capture = nullptr;
-    Image image = s.captureFrame();
-    done(std::move(image));
+  if (!s.captures.empty()) {
+    auto waiting = std::move(s.captures);
+    s.captures.clear();
+    const Image image = s.captureFrame();
+    for (auto& done : waiting) done(image);
   }
   const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(s.designSize.width);
   const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(s.designSize.height);
@@ -573,7 +573,7 @@ void GlRenderer::endStencil() {
 }
 
 void GlRenderer::requestCapture(std::function<void(Image)> done) {
-  _state->capture = std::move(done);
+  if (done) _state->captures.push_back(std::move(done));
 }
 
 void GlRenderer::finish() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -289,7 +290,19 @@ TEST_F(GlRendererTest, AScreenshotIsThePngOfTheDesignFrame) {
   expectPixel(back, 600, 10, {0, 128, 0, 255});
   expectPixel(back, 600, 500, kBlackPx);
   std::remove(path.c_str());
-  EXPECT_FALSE(saveScreenshot(Image(), path));
+
+  // Through the renderer, as the desktop program asks for one; a renderer without pixels
+  // writes nothing.
+  bool saved = false;
+  requestScreenshot(renderer(), path, [&](bool ok) { saved = ok; });
+  frame([](Renderer&) {});
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(Image::load(path).width, 1024);
+  std::remove(path.c_str());
+  NullRenderer none;
+  requestScreenshot(none, path, [&](bool ok) { saved = ok; });
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 }  // namespace
