@@ -57,11 +57,13 @@ TEST_F(BuiltAssets, PicturesDecode) {
   for (const auto& rel : pictures) {
     EXPECT_FALSE(engine::Image::load(rel).empty()) << rel;
   }
-  // A face below 5 carries its offset after the PNG's end and still decodes.
-  const std::string face = readAll(kAssets / "face0_1.png");
-  ASSERT_GT(face.size(), 13u);
-  EXPECT_EQ(face.compare(face.size() - 9, 4, "IEND"), 0);
-  EXPECT_LT(static_cast<signed char>(face.back()), 0);
+  // A face below 5 carries one offset byte after the PNG's end (and decoded above); from 5 none.
+  for (int n = 0; n < 10; ++n) {
+    const std::string face = readAll(kAssets / ("face0_" + std::to_string(n) + ".png"));
+    const size_t extra = n < 5 ? 1 : 0;
+    ASSERT_GT(face.size(), 12 + extra) << n;
+    EXPECT_EQ(face.compare(face.size() - 8 - extra, 4, "IEND"), 0) << n;
+  }
 }
 
 TEST_F(BuiltAssets, SheetFramesLieInsideTheirPage) {
