@@ -19,12 +19,15 @@ uint64_t nextOrderOfArrival() {
 }
 
 // Children in drawing order, in a snapshot, so that life-cycle callbacks may add or remove
-// siblings.
+// siblings; one removed meanwhile is skipped (its removal already sent it what it needs).
 template <class Fn>
-void forEachChildSnapshot(const RefVector<Node>& children, Fn fn) {
+void forEachChildSnapshot(const Node* parent, Fn fn) {
+  const RefVector<Node>& children = parent->getChildren();
   if (children.empty()) return;
   RefVector<Node> snapshot(children);
-  for (Node* child : snapshot) fn(child);
+  for (Node* child : snapshot) {
+    if (child->getParent() == parent) fn(child);
+  }
 }
 
 }  // namespace
@@ -351,28 +354,28 @@ Rect Node::getBoundingBox() const {
 void Node::onEnter() {
   _running = true;
   resume();
-  forEachChildSnapshot(getChildren(), [](Node* child) { child->onEnter(); });
+  forEachChildSnapshot(this, [](Node* child) { child->onEnter(); });
 }
 
 void Node::onEnterTransitionDidFinish() {
-  forEachChildSnapshot(getChildren(), [](Node* child) { child->onEnterTransitionDidFinish(); });
+  forEachChildSnapshot(this, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-  forEachChildSnapshot(getChildren(), [](Node* child) { child->onExitTransitionDidStart(); });
+  forEachChildSnapshot(this, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
   pause();
   _running = false;
-  forEachChildSnapshot(getChildren(), [](Node* child) { child->onExit(); });
+  forEachChildSnapshot(this, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
   stopAllActions();
   unscheduleAllCallbacks();
   Director::getInstance()->getEventDispatcher()->removeListenersForTarget(this);
-  forEachChildSnapshot(getChildren(), [](Node* child) { child->cleanup(); });
+  forEachChildSnapshot(this, [](Node* child) { child->cleanup(); });
 }
 
 // --- drawing ---

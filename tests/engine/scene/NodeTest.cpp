@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,32 @@ TEST(Node, EnterExitAndDrawOrder) {
   parent->removeFromParent();
   EXPECT_EQ(log.front(), "exit parent");
   EXPECT_EQ(log.size(), 7u);
+}
+
+TEST(Node, ASiblingRemovedOrAddedDuringEnterIsEnteredOnlyWhileAChild) {
+  struct Remover : Node {
+    std::function<void()> onEnterDo;
+    void onEnter() override {
+      Node::onEnter();
+      if (onEnterDo) onEnterDo();
+    }
+  };
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  auto* first = engine::createRef<Remover>();
+  Node* removed = Node::create();
+  Node* added = Node::create();
+  removed->retain();
+  first->onEnterDo = [&] {
+    scene->removeChild(removed);
+    scene->addChild(added);
+  };
+  scene->addChild(first, 0);
+  scene->addChild(removed, 1);
+  h.run(scene);
+  EXPECT_FALSE(removed->isRunning());
+  EXPECT_TRUE(added->isRunning());
+  removed->release();
 }
 
 TEST(Node, CleanupStopsActionsAndTimersOfTheWholeSubtree) {
