@@ -1,7 +1,7 @@
 #pragma once
 
-// What game tests share: a fresh settings file in a temporary folder, a fresh shared state, a
-// recording host, and the writes and flushes the store saw.
+// What game tests share: the built asset folder, a fresh settings file in a temporary folder, a
+// fresh shared state, a recording host, virtual audio, and what the store and the players saw.
 
 #include <stdlib.h>
 
@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "Classes/app/Util.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/virtual/VirtualAudioBackend.h"
+#include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "host/HostBridge.h"
 #include "host/recording/RecordingBridge.h"
@@ -21,6 +25,8 @@ class GameState {
   GameState() {
     char pattern[] = "/tmp/hangul-game-XXXXXX";
     _dir = mkdtemp(pattern);
+    engine::FileUtils::getInstance().setSearchRoot(HANGUL_ASSET_DIR);
+    engine::FileUtils::getInstance().setWritablePath(_dir);
     store().open(_dir + "/settings.xml");
     _observer = store().addObserver([this](const engine::SettingsEvent& e) {
       events.push_back(e.kind == engine::SettingsEvent::Kind::Flush
@@ -31,9 +37,19 @@ class GameState {
     Util::s_player = nullptr;
     bridge = std::make_shared<host::RecordingBridge>();
     host::setBridge(bridge);
+    engine::Audio& audio = engine::Audio::getInstance();
+    audio.setBackend(std::make_unique<engine::VirtualAudioBackend>());
+    audio.setObserver([this](const engine::AudioEvent& e) {
+      std::string line = std::string(engine::toString(e.player)) + " " + engine::toString(e.op);
+      if (e.file) line += " " + *e.file;
+      sounds.push_back(line);
+      soundTimes.push_back(engine::Director::getInstance()->getTotalTime());
+    });
   }
   ~GameState() {
     store().removeObserver(_observer);
+    engine::Audio::getInstance().setObserver(nullptr);
+    engine::Audio::getInstance().reset();
     delete Util::s_player;
     Util::s_player = nullptr;
     host::setBridge(nullptr);
@@ -51,6 +67,8 @@ class GameState {
 
   std::shared_ptr<host::RecordingBridge> bridge;
   std::vector<std::string> events;  // "key=value" writes and "flush", in order
+  std::vector<std::string> sounds;  // "audio play mobix.mp3", "music pause", ...
+  std::vector<double> soundTimes;   // game time of each
 
  private:
   std::string _dir;

@@ -1,0 +1,75 @@
+#include "Classes/app/AppDelegate.h"
+
+#include "Classes/app/LogoScene.h"
+#include "Classes/app/Settings.h"
+#include "Classes/menu/MainScene.h"
+#include "engine/audio/Audio.h"
+#include "engine/scene/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "host/HostBridge.h"
+
+const std::string FONT_NAME = "font/BMJUA_ttf.ttf";
+
+MainScene* mainScene = nullptr;
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+  host::setResumeHandler(nullptr);
+  host::setMainThreadQueue(nullptr);
+}
+
+void AppDelegate::initGLContextAttrs() {
+  engine::GLContextAttrs attrs;
+  attrs.red = 8;
+  attrs.green = 8;
+  attrs.blue = 8;
+  attrs.alpha = 8;
+  attrs.depth = 24;
+  attrs.stencil = 8;
+  attrs.multisamplingCount = 0;
+  engine::Application::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  engine::Director* director = engine::Director::getInstance();
+  // The platform loop owns the window ("My Game" where it makes one); nothing to create here.
+
+  engine::SettingsStore& store = engine::SettingsStore::getInstance();
+  if (store.getInt(settings::kIsKorean, settings::kIsKoreanAtStartup) == -1) {
+    store.setInt(settings::kIsKorean, 1);
+    store.flush();
+  }
+
+  director->setAnimationInterval(1.0 / 60);
+  director->setDesignResolutionSize(1024, 614);
+
+  // The host resumes on its own thread; the main menu's step runs in the next frame.
+  host::setMainThreadQueue([](std::function<void()> function) {
+    engine::Director::getInstance()->getScheduler()->performInMainThread(std::move(function));
+  });
+  host::setResumeHandler([] {
+    if (mainScene) mainScene->onResume();
+  });
+
+  director->runWithScene(LogoScene::createScene());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  engine::Director* director = engine::Director::getInstance();
+  director->pause();
+  director->stopAnimation();
+  engine::Audio::effects().pauseAll();
+  engine::Audio::music().pause();
+  engine::Audio::player().pauseAll();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  engine::Director* director = engine::Director::getInstance();
+  director->startAnimation();
+  director->resume();
+  engine::Audio::effects().resumeAll();
+  engine::Audio::music().resume();
+  engine::Audio::player().resumeAll();
+}

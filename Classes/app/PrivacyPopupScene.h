@@ -1,0 +1,30 @@
+#pragma once
+
+// The first-launch consent: two agreement rows with tick boxes and read buttons, and an accept
+// button usable once both are ticked.
+
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+
+class PrivacyPopupScene : public engine::Layer {
+ public:
+  static engine::Scene* createScene();
+  static PrivacyPopupScene* create();
+  const char* getTypeName() const override { return "PrivacyPopupScene"; }
+
+  void setUi();
+  void setMenu();
+
+  void menuButtonCallbacks(engine::Ref* sender);
+  void clickTermBox(int tag);
+  void clickViewBox(int tag);
+  void clickAcceptButton();
+  bool isCheckEnable() const;
+
+ private:
+  engine::Node* panel() const;
+  engine::MenuItem* acceptButton() const;
+
+  engine::Menu* _menu = nullptr;
+};
