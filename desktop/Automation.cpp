@@ -1,0 +1,336 @@
+#include "desktop/Automation.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/TreeDump.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/http/HttpClient.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/SettingsStore.h"
+#include "host/AppConfig.h"
+#include "host/HostBridge.h"
+#include "host/desktop/DesktopBridge.h"
+#include "host/recording/RecordingBridge.h"
+
+namespace desktop {
+namespace {
+
+// Script times are compared with frame times that add 1/60 s at a time.
+constexpr double kTimeSlack = 1e-6;
+
+using Writer = Trace::Writer;
+
+void str(Writer& w, const char* key, const std::string& value) {
+  w.Key(key);
+  w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+// Floats as the shortest text that reads back as the same float.
+void number(Writer& w, float value) {
+  if (!std::isfinite(value)) {
+    w.Null();
+    return;
+  }
+  const std::string text = engine::SettingValue::ofFloat(value).toText();
+  w.RawValue(text.c_str(), text.size(), rapidjson::kNumberType);
+}
+
+void settingValue(Writer& w, const engine::SettingValue& v) {
+  switch (v.type) {
+    case engine::SettingValue::Type::Bool:
+      w.Bool(v.boolValue);
+      break;
+    case engine::SettingValue::Type::Int:
+      w.Int(v.intValue);
+      break;
+    case engine::SettingValue::Type::Float:
+      number(w, v.floatValue);
+      break;
+    case engine::SettingValue::Type::String:
+      w.String(v.stringValue.c_str(), static_cast<rapidjson::SizeType>(v.stringValue.size()));
+      break;
+  }
+}
+
+// The class name of what a scene shows: its main layer, else the scene itself.
+std::string sceneName(engine::Scene* scene) {
+  if (!scene) return "";
+  if (scene->getChildrenCount() > 0) return scene->getChildren().at(0)->getTypeName();
+  return scene->getTypeName();
+}
+
+bool readFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
+
+}  // namespace
+
+Automation::Automation() = default;
+
+Automation::~Automation() {
+  detachObservers();
+}
+
+bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::string* error) {
+  engine::FileUtils& files = engine::FileUtils::getInstance();
+  files.setSearchRoot(o.assets.empty() ? defaultAssets : o.assets);
+  if (!o.dataDir.empty()) {
+    if (!engine::FileUtils::makeDirectories(o.dataDir)) {
+      *error = "--data-dir " + o.dataDir + ": cannot be created";
+      return false;
+    }
+    files.setWritablePath(o.dataDir);
+  }
+
+  if (!o.config.empty()) {
+    std::optional<host::AppConfig> config = host::AppConfig::load(o.config, error);
+    if (!config) return false;
+    host::setAppConfig(std::move(*config));
+  }
+  const host::AppConfig& config = host::appConfig();
+
+  if (o.headless || !o.host.empty()) {
+    host::RecordingBridge::Answers answers;
+    answers.packageId = config.packageId;
+    answers.versionCode = config.versionCode;
+    auto recording = std::make_shared<host::RecordingBridge>(answers);
+    for (const std::string& option : o.host) {
+      if (!recording->setOption(option, error)) return false;
+    }
+    host::setBridge(recording);
+  } else {
+    host::setBridge(std::make_shared<host::DesktopBridge>(config));
+  }
+
+  engine::SettingsStore& store = engine::SettingsStore::getInstance();
+  for (const std::string& keyValue : o.settings) {
+    const size_t eq = keyValue.find('=');
+    store.set(keyValue.substr(0, eq), engine::SettingValue::parse(keyValue.substr(eq + 1)));
+  }
+  if (!o.settings.empty() && !store.flush()) {
+    *error = "--set: cannot write " + store.file();
+    return false;
+  }
+
+  if (o.seed) {
+    const unsigned seed = *o.seed;
+    engine::setSeedClock([seed] { return seed; });
+  }
+
+  if (!o.script.empty()) {
+    std::string text;
+    if (!readFile(o.script, &text)) {
+      *error = o.script + ": cannot be read";
+      return false;
+    }
+    if (!parseScript(text, o.script, &_script, error)) return false;
+  }
+  if (o.until) _until = *o.until;
+
+  if (!o.trace.empty()) {
+    if (!_trace.open(
+            o.trace, [] { return engine::Director::getInstance()->getTotalTime(); }, error)) {
+      return false;
+    }
+  }
+  attachObservers();
+  host::setExitHandler([this](int status) { exit(status); });
+  return true;
+}
+
+void Automation::attachObservers() {
+  _logObserver = engine::addLogObserver([this](const std::string& line) {
+    _trace.write("log", [&](Writer& w) { str(w, "text", line); });
+  });
+  _settingsObserver =
+      engine::SettingsStore::getInstance().addObserver([this](const engine::SettingsEvent& e) {
+        if (e.kind == engine::SettingsEvent::Kind::Flush) {
+          _trace.write("flush");
+          return;
+        }
+        _trace.write("setting", [&](Writer& w) {
+          str(w, "key", e.key);
+          w.Key("value");
+          settingValue(w, e.value);
+        });
+      });
+  _sceneListener = engine::Director::getInstance()->addSceneListener([this](engine::Scene* s) {
+    _trace.write("scene", [&](Writer& w) { str(w, "scene", sceneName(s)); });
+  });
+  engine::Audio::getInstance().setObserver([this](const engine::AudioEvent& e) {
+    if (e.op == engine::AudioOp::End) {
+      _trace.write("sound-end", [&](Writer& w) {
+        w.Key("id");
+        w.Int(e.id.value_or(-1));
+        str(w, "file", e.file.value_or(""));
+      });
+      return;
+    }
+    _trace.write("sound", [&](Writer& w) {
+      str(w, "player", engine::toString(e.player));
+      str(w, "op", engine::toString(e.op));
+      if (e.file) str(w, "file", *e.file);
+      if (e.loop) {
+        w.Key("loop");
+        w.Bool(*e.loop);
+      }
+      if (e.volume) {
+        w.Key("volume");
+        number(w, *e.volume);
+      }
+      if (e.id) {
+        w.Key("id");
+        w.Int(*e.id);
+      }
+    });
+  });
+  engine::HttpClient::getInstance().setObserver([this](const engine::HttpEvent& e) {
+    if (e.kind == engine::HttpEvent::Kind::Request) {
+      _trace.write("http", [&](Writer& w) {
+        str(w, "method", engine::toString(e.method));
+        str(w, "url", e.url);
+        str(w, "body", e.body);
+      });
+      return;
+    }
+    _trace.write("http-done", [&](Writer& w) {
+      str(w, "url", e.url);
+      w.Key("status");
+      w.Int(e.status);
+      w.Key("ok");
+      w.Bool(e.ok);
+      w.Key("bytes");
+      w.Uint64(e.bytes);
+    });
+  });
+  host::bridge().setCallObserver([this](const host::Call& c) {
+    _trace.write("host", [&](Writer& w) {
+      str(w, "method", host::methodInfo(c.method).name);
+      w.Key("args");
+      w.StartArray();
+      for (const std::string& a : c.args) w.String(a.c_str());
+      w.EndArray();
+    });
+  });
+}
+
+void Automation::detachObservers() {
+  if (_logObserver) engine::removeLogObserver(_logObserver);
+  if (_settingsObserver) engine::SettingsStore::getInstance().removeObserver(_settingsObserver);
+  if (_sceneListener) engine::Director::getInstance()->removeSceneListener(_sceneListener);
+  _logObserver = _settingsObserver = _sceneListener = 0;
+  engine::Audio::getInstance().setObserver(nullptr);
+  engine::HttpClient::getInstance().setObserver(nullptr);
+  host::bridge().setCallObserver(nullptr);
+  host::setExitHandler(nullptr);
+}
+
+void Automation::beforeFrame(double time, const LoopControl& loop) {
+  for (const auto& [id, point] : _pendingUps) {
+    engine::Input::touchUp(engine::Vec2(point[0], point[1]), id);
+  }
+  _pendingUps.clear();
+
+  for (auto it = _drags.begin(); it != _drags.end();) {
+    const std::vector<float>& n = it->command.numbers;
+    const double duration = n[4];
+    const double f = duration <= 0 ? 1.0 : std::min(1.0, (time - it->start) / duration);
+    const engine::Vec2 at(static_cast<float>(n[0] + (n[2] - n[0]) * f),
+                          static_cast<float>(n[1] + (n[3] - n[1]) * f));
+    engine::Input::touchMove(at, it->command.touchId);
+    if (f >= 1.0) {
+      engine::Input::touchUp(at, it->command.touchId);
+      it = _drags.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  while (_next < _script.size() && _script[_next].time <= time + kTimeSlack && !_quit) {
+    run(_script[_next++], loop);
+  }
+}
+
+void Automation::run(const ScriptCommand& c, const LoopControl& loop) {
+  using Kind = ScriptCommand::Kind;
+  const auto point = [&c](size_t i) { return engine::Vec2(c.numbers[i], c.numbers[i + 1]); };
+  switch (c.kind) {
+    case Kind::Tap:
+      engine::Input::touchDown(point(0), c.touchId);
+      _pendingUps.push_back({c.touchId, c.numbers});
+      break;
+    case Kind::Down:
+      engine::Input::touchDown(point(0), c.touchId);
+      break;
+    case Kind::Move:
+      engine::Input::touchMove(point(0), c.touchId);
+      break;
+    case Kind::Up:
+      engine::Input::touchUp(point(0), c.touchId);
+      break;
+    case Kind::Drag:
+      engine::Input::touchDown(point(0), c.touchId);
+      _drags.push_back({c, c.time});
+      break;
+    case Kind::Back:
+      engine::Input::back();
+      break;
+    case Kind::Background:
+      if (loop.enterBackground) loop.enterBackground();
+      break;
+    case Kind::Foreground:
+      if (loop.enterForeground) loop.enterForeground();
+      break;
+    case Kind::ResumeHost:
+      host::hostResumed();
+      break;
+    case Kind::Dump:
+      writeTreeDump(c.file);
+      break;
+    case Kind::Screenshot:
+      if (!loop.screenshot || !loop.screenshot(c.file)) {
+        engine::log("screenshot %s: this run draws no pixels", c.file.c_str());
+      }
+      break;
+    case Kind::Quit:
+      _quit = true;
+      break;
+  }
+}
+
+bool Automation::wantsPixels() const {
+  for (const ScriptCommand& c : _script) {
+    if (c.kind == ScriptCommand::Kind::Screenshot) return true;
+  }
+  return false;
+}
+
+bool Automation::finished(double time) const {
+  return _quit || (_until >= 0 && time >= _until - kTimeSlack) ||
+         engine::Director::getInstance()->isEnded();
+}
+
+void Automation::exit(int status) {
+  if (_exited) return;
+  _exited = true;
+  _trace.write("exit", [&](Writer& w) {
+    w.Key("status");
+    w.Int(status);
+  });
+  detachObservers();
+  _trace.close();
+}
+
+}  // namespace desktop

@@ -1,0 +1,72 @@
+#pragma once
+
+// What makes a run of `hangul` observable and repeatable: the options applied to the engine,
+// the game and the host before launch, the trace fed by every observer, and the script played
+// into the frames.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/Options.h"
+#include "desktop/Script.h"
+#include "desktop/Trace.h"
+
+namespace desktop {
+
+// How the running loop takes the script's lifecycle and picture commands.
+struct LoopControl {
+  std::function<void()> enterBackground;
+  std::function<void()> enterForeground;
+  // Writes the next drawn frame to the file; false when this run draws no pixels.
+  std::function<bool(const std::string& path)> screenshot;
+};
+
+class Automation {
+ public:
+  Automation();
+  ~Automation();
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
+
+  // Paths, app settings file, host, settings, seed, trace and script, in that order. False
+  // with *error naming the file, the key or the option on failure.
+  bool setUp(const Options& options, const std::string& defaultAssets, std::string* error);
+
+  // Call before every frame step with the game time it starts from: input and commands due.
+  void beforeFrame(double time, const LoopControl& loop);
+  // The script takes screenshots, so frames must be drawn for real.
+  bool wantsPixels() const;
+  // The run is over: "quit" ran, --until passed, or the Director ended.
+  bool finished(double time) const;
+
+  // The exit line; then the trace is closed. Safe to call twice (the first status counts).
+  void exit(int status);
+
+  Trace& trace() { return _trace; }
+
+ private:
+  void attachObservers();
+  void detachObservers();
+  void run(const ScriptCommand& command, const LoopControl& loop);
+
+  Trace _trace;
+  std::vector<ScriptCommand> _script;
+  size_t _next = 0;
+  double _until = -1;
+  bool _quit = false;
+  bool _exited = false;
+  // Touch ids to lift before the next frame (taps).
+  std::vector<std::pair<int, std::vector<float>>> _pendingUps;
+  struct Drag {
+    ScriptCommand command;
+    double start = 0;
+  };
+  std::vector<Drag> _drags;
+  int _logObserver = 0;
+  int _settingsObserver = 0;
+  int _sceneListener = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,145 @@
+#include "desktop/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace desktop {
+namespace {
+
+bool parseSeed(const std::string& text, unsigned* out) {
+  if (text.empty() || text[0] == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v > 0xffffffffUL) return false;
+  *out = static_cast<unsigned>(v);
+  return true;
+}
+
+bool parseSeconds(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o->help = true;
+      continue;
+    }
+    if (a == "--headless") {
+      o->headless = true;
+      continue;
+    }
+    static const char* const kWithValue[] = {"--assets", "--data-dir", "--set",
+                                             "--host",   "--config",   "--seed",
+                                             "--script", "--trace",    "--until"};
+    bool known = false;
+    for (const char* name : kWithValue) known = known || a == name;
+    if (!known) return fail("unknown option " + a + " (see --help)");
+    if (i + 1 >= args.size()) return fail(a + " needs a value");
+    const std::string& v = args[++i];
+    if (a == "--assets") {
+      o->assets = v;
+    } else if (a == "--data-dir") {
+      o->dataDir = v;
+    } else if (a == "--set" || a == "--host") {
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) return fail(a + " " + v + ": expected KEY=VALUE");
+      (a == "--set" ? o->settings : o->host).push_back(v);
+    } else if (a == "--config") {
+      o->config = v;
+    } else if (a == "--seed") {
+      unsigned seed = 0;
+      if (!parseSeed(v, &seed)) return fail("--seed " + v + ": expected a number 0..4294967295");
+      o->seed = seed;
+    } else if (a == "--script") {
+      o->script = v;
+    } else if (a == "--trace") {
+      o->trace = v;
+    } else if (a == "--until") {
+      double seconds = 0;
+      if (!parseSeconds(v, &seconds)) return fail("--until " + v + ": expected seconds >= 0");
+      o->until = seconds;
+    }
+  }
+  return true;
+}
+
+std::string helpText() {
+  return R"(Usage: hangul [options]
+
+Plays the Hangul course game in a 1024x614 window (resizable, stretched to fill). The mouse is
+touch 0; Escape or Backspace is the back key. With --headless it runs without a window or sound
+device, on a virtual clock of 1/60 s frames, as fast as the machine allows.
+
+Options:
+  --headless          no window and no sound device: virtual audio, fixed 1/60 s frames;
+                      frames are drawn offscreen when the script takes screenshots (nothing
+                      is drawn when no offscreen context starts)
+  --assets DIR        asset root (default: the build's asset folder)
+  --data-dir DIR      writable folder for the settings file and downloaded pictures
+                      (default: $XDG_DATA_HOME/hangul or ~/.local/share/hangul)
+  --set KEY=VALUE     write a persisted setting before start: true/false -> bool, an integer
+                      -> int, a decimal -> float, else string; repeatable
+  --host KEY=VALUE    what the host answers (a recorded host replaces the desktop one):
+                        wifi=0|1  network=0|1  version-code=N  package=ID
+                        missing=METHOD (that host method cannot be found, e.g. moveWebView)
+                      repeatable
+  --config FILE       the app's settings file (server and page addresses, store page)
+                      instead of app/settings.json in the asset folder
+  --seed N            the clock value that seeds the random generator
+  --script FILE       timed input, see below
+  --trace FILE        JSON Lines trace of what the program does ("-" = standard output)
+  --until SECONDS     end the run after this much game time
+  -h, --help          this text
+
+Script: one command a line, '#' starts a comment, times in seconds of game time, points in
+design coordinates (1024x614, origin bottom-left):
+  at 4.5 tap 512 307                 touch down, up one frame later
+  at 5 down 100 200 [ID]             touch down (touch id, default 0)
+  at 5.1 move 300 250 [ID]
+  at 5.6 up 300 250 [ID]
+  at 6 drag 100 200 500 300 0.5 [ID] down, a move every frame along the line, up
+  at 7 back                          the back key is pressed and released
+  at 8 background                    the app goes to the background
+  at 9 foreground                    ... and returns
+  at 9.5 resume-host                 the host calls its resume entry point
+  at 10 dump tree.json               the running scene as JSON
+  at 10 screenshot shot.png          the current frame as PNG
+  at 20 quit                         the program ends
+
+Trace: one JSON object a line, each with "t" (game time in seconds) and "type":
+  scene      "scene": class name of the new running scene's main layer
+  sound      "player" (audio, effect, music), "op" (play, stop, stopAll, pause, pauseAll,
+             resume, resumeAll, volume), "file", "loop", "volume", "id" where they apply
+  sound-end  "id", "file": a sound of the id-based player finished
+  setting    "key", "value": a persisted setting was written
+  flush      the settings were written to disk
+  host       "method" (the host method's name), "args" (list)
+  http       "method", "url", "body"
+  http-done  "url", "status", "ok", "bytes"
+  log        "text": a line of the program's log
+  exit       "status": the program ends
+
+Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox"
+([x, y, w, h] in design coordinates), "anchor", "size", "scale", "rotation", "visible",
+"opacity", "image" and "text" where they apply, "enabled" for menus and menu items, "tracks"
+for skeletons (track -> animation name), and "children".
+)";
+}
+
+}  // namespace desktop

@@ -1,0 +1,32 @@
+#pragma once
+
+// The command line of the `hangul` program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::string assets;                 // empty: the build's asset folder
+  std::string dataDir;                // empty: the user's data folder
+  std::vector<std::string> settings;  // KEY=VALUE, in order
+  std::vector<std::string> host;      // KEY=VALUE for the recording host, in order
+  std::string config;                 // empty: app/settings.json of the asset folder
+  std::optional<unsigned> seed;
+  std::string script;
+  std::string trace;  // "-" = standard output
+  std::optional<double> until;
+};
+
+// False with *error naming the option for anything it does not understand. KEY=VALUE options
+// are checked for their '='; their values are checked where they are applied.
+bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// What `hangul --help` prints.
+std::string helpText();
+
+}  // namespace desktop

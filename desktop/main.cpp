@@ -1,0 +1,128 @@
+// The `hangul` desktop program: the game in a window, or headless for tests and demos.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/app/AppDelegate.h"
+#include "desktop/Automation.h"
+#include "desktop/Options.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
+#include "engine/http/HttpClient.h"
+#include "engine/http/curl/CurlTransport.h"
+#include "engine/platform/HeadlessLoop.h"
+#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/Director.h"
+#if __has_include("engine/platform/sdl/WindowLoop.h")
+#include "engine/platform/sdl/WindowLoop.h"
+#define HANGUL_WINDOW 1
+#endif
+
+namespace {
+
+int runHeadless(desktop::Automation& automation) {
+  engine::Director* director = engine::Director::getInstance();
+  // Software rendering costs most of a headless run: only a run that takes pictures draws.
+  std::unique_ptr<engine::OffscreenContext> context;
+  if (automation.wantsPixels()) context = engine::OffscreenContext::create();
+  if (context) director->setRenderer(&context->renderer());
+
+  engine::installAudioBackend(true);
+  const int audioClock =
+      director->addFrameListener([](float dt) { engine::Audio::getInstance().update(dt); });
+
+  AppDelegate app;
+  engine::HeadlessLoop loop(app);
+  desktop::LoopControl control;
+  control.enterBackground = [&loop] { loop.enterBackground(); };
+  control.enterForeground = [&loop] { loop.enterForeground(); };
+  bool capturing = false;
+  control.screenshot = [&context, &capturing](const std::string& path) {
+    if (!context) return false;
+    capturing = true;
+    context->renderer().requestCapture(
+        [path](engine::Image frame) { engine::saveScreenshot(frame, path); });
+    return true;
+  };
+  loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
+
+  int status = 0;
+  if (!loop.launch()) {
+    status = 1;
+  } else {
+    while (!automation.finished(director->getTotalTime())) loop.step();
+    // A screenshot asked for in the last frame is taken by one more drawn frame.
+    if (capturing) loop.step();
+  }
+  director->removeFrameListener(audioClock);
+  automation.exit(status);
+  director->setRenderer(nullptr);
+  return status;
+}
+
+#ifdef HANGUL_WINDOW
+int runWindowed(desktop::Automation& automation) {
+  engine::Director* director = engine::Director::getInstance();
+  engine::installAudioBackend(false);
+  const int audioClock =
+      director->addFrameListener([](float dt) { engine::Audio::getInstance().update(dt); });
+
+  AppDelegate app;
+  engine::WindowLoop loop(app);
+  desktop::LoopControl control;
+  control.enterBackground = [&app] { app.applicationDidEnterBackground(); };
+  control.enterForeground = [&app] { app.applicationWillEnterForeground(); };
+  control.screenshot = [&loop](const std::string& path) {
+    if (!loop.renderer()) return false;
+    loop.renderer()->requestCapture(
+        [path](engine::Image frame) { engine::saveScreenshot(frame, path); });
+    return true;
+  };
+  loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
+
+  int status = 0;
+  if (!loop.launch()) {
+    status = 1;
+  } else {
+    while (!automation.finished(director->getTotalTime()) && loop.step()) {
+    }
+  }
+  director->removeFrameListener(audioClock);
+  automation.exit(status);
+  return status;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  desktop::Options options;
+  std::string error;
+  if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "hangul: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(desktop::helpText().c_str(), stdout);
+    return 0;
+  }
+
+  desktop::Automation automation;
+  if (!automation.setUp(options, HANGUL_ASSET_DIR, &error)) {
+    std::fprintf(stderr, "hangul: %s\n", error.c_str());
+    return 2;
+  }
+  engine::HttpClient::getInstance().setTransport(engine::createCurlTransport());
+
+  if (options.headless) return runHeadless(automation);
+#ifdef HANGUL_WINDOW
+  return runWindowed(automation);
+#else
+  std::fprintf(stderr, "hangul: this build has no window; use --headless\n");
+  automation.exit(1);
+  return 1;
+#endif
+}

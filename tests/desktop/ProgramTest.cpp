@@ -1,0 +1,213 @@
+// Whole headless runs of the `hangul` program: a script in, the trace and the dumps out.
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+  double t = 0;
+  std::string type;
+  std::string text;  // the line itself
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hangul-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    _dir = pattern;
+  }
+  void TearDown() override {
+    if (std::system(("rm -rf '" + _dir + "'").c_str()) != 0) {
+    }
+  }
+
+  std::string path(const std::string& name) const { return _dir + "/" + name; }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(path(name)) << text;
+  }
+
+  // Runs the program headless on this test's data folder; the exit status. Standard output
+  // and error go to files of the folder.
+  int run(const std::string& args, const std::string& script = "") {
+    std::string command = std::string("'") + HANGUL_PROGRAM + "' --headless --data-dir '" +
+                          path("data") + "' --trace '" + path("trace.jsonl") + "' " + args;
+    if (!script.empty()) {
+      write("script.txt", script);
+      command += " --script '" + path("script.txt") + "'";
+    }
+    command += " >'" + path("out.txt") + "' 2>'" + path("err.txt") + "'";
+    const int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+
+  std::vector<Line> trace() {
+    std::vector<Line> lines;
+    std::istringstream in(read(path("trace.jsonl")));
+    for (std::string text; std::getline(in, text);) {
+      rapidjson::Document d;
+      d.Parse(text.c_str());
+      EXPECT_FALSE(d.HasParseError()) << text;
+      if (d.HasParseError() || !d.IsObject()) continue;
+      EXPECT_TRUE(d.HasMember("t") && d["t"].IsNumber()) << text;
+      lines.push_back({d["t"].GetDouble(), d["type"].GetString(), text});
+    }
+    return lines;
+  }
+
+  // The lines of one type, or of several, in order.
+  std::vector<Line> only(const std::vector<std::string>& types) {
+    std::vector<Line> out;
+    for (const Line& l : trace()) {
+      for (const std::string& t : types) {
+        if (l.type == t) out.push_back(l);
+      }
+    }
+    return out;
+  }
+
+  std::string _dir;
+};
+
+bool has(const Line& l, const std::string& part) {
+  return l.text.find(part) != std::string::npos;
+}
+
+TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
+  // Korean panel: rows at y 362 and 274, accept at (512, 176).
+  ASSERT_EQ(run("--until 7",
+                "at 5 tap 400 362\nat 5.2 tap 400 274\nat 5.4 tap 512 176\n"
+                "at 6.95 dump " +
+                    path("tree.json") + "\n"),
+            0)
+      << read(path("err.txt"));
+  const std::vector<Line> story = only({"scene", "sound", "setting", "flush", "exit"});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"setting", "\"key\":\"is_korean\",\"value\":1"},
+      {"flush", ""},
+      {"scene", "\"scene\":\"LogoScene\""},
+      {"sound", "\"player\":\"audio\",\"op\":\"play\",\"file\":\"mobix.mp3\""},
+      {"scene", "\"scene\":\"PrivacyPopupScene\""},
+      {"sound", "\"file\":\"sound/ui_base_2.mp3\""},
+      {"sound", "\"file\":\"sound/ui_base_2.mp3\""},
+      {"sound", "\"file\":\"sound/ui_base_2.mp3\""},
+      {"setting", "\"key\":\"isCheckPrivacy\",\"value\":true"},
+      {"flush", ""},
+      {"scene", "\"scene\":\"MainScene\""},
+      {"exit", "\"status\":0"},
+  };
+  ASSERT_EQ(story.size(), expected.size()) << read(path("trace.jsonl"));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(story[i].type, expected[i].first) << story[i].text;
+    EXPECT_TRUE(has(story[i], expected[i].second)) << story[i].text;
+  }
+  EXPECT_NEAR(story[3].t, 1.5, 1e-3);
+  EXPECT_NEAR(story[4].t, 4.0, 1e-3);
+  EXPECT_NEAR(story[10].t, 5.4 + 1.5, 0.05);
+  EXPECT_NEAR(story[11].t, 7.0, 0.02);
+
+  rapidjson::Document dump;
+  dump.Parse(read(path("tree.json")).c_str());
+  ASSERT_TRUE(dump.IsObject()) << read(path("tree.json"));
+  EXPECT_STREQ(dump["type"].GetString(), "Scene");
+  EXPECT_STREQ(dump["children"][0]["type"].GetString(), "MainScene");
+
+  // The next launch goes from the splash straight to the main menu.
+  ASSERT_EQ(run("--until 4.5"), 0) << read(path("err.txt"));
+  const std::vector<Line> scenes = only({"scene"});
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_TRUE(has(scenes[1], "MainScene"));
+  EXPECT_TRUE(only({"setting"}).empty());
+}
+
+TEST_F(ProgramTest, DumpShowsTheTreeWithItsFields) {
+  ASSERT_EQ(run("--set is_korean=0 --until 4.2", "at 4.1 dump " + path("tree.json") + "\n"), 0)
+      << read(path("err.txt"));
+  rapidjson::Document d;
+  d.Parse(read(path("tree.json")).c_str());
+  ASSERT_TRUE(d.IsObject());
+  const rapidjson::Value& layer = d["children"][0];
+  EXPECT_STREQ(layer["type"].GetString(), "PrivacyPopupScene");
+  const rapidjson::Value* panel = nullptr;
+  for (const auto& c : layer["children"].GetArray()) {
+    if (c["tag"].GetInt() == 1) panel = &c;
+  }
+  ASSERT_NE(panel, nullptr);
+  for (const char* key : {"type", "name", "tag", "z", "pos", "world", "bbox", "anchor", "size",
+                          "scale", "rotation", "visible", "opacity", "image", "children"}) {
+    EXPECT_TRUE(panel->HasMember(key)) << key;
+  }
+  EXPECT_STREQ((*panel)["image"].GetString(), "common/img/popup/privacy/popup_en.png");
+  EXPECT_EQ((*panel)["bbox"][0].GetDouble(), 512 - 438);
+  EXPECT_EQ((*panel)["bbox"][2].GetDouble(), 876);
+  bool sawView = false, sawDisabledAccept = false;
+  std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& n) {
+    if (n.HasMember("text") && std::string(n["text"].GetString()) == "View") sawView = true;
+    if (n["tag"].GetInt() == 8 && n.HasMember("enabled") && !n["enabled"].GetBool()) {
+      sawDisabledAccept = true;
+    }
+    for (const auto& c : n["children"].GetArray()) walk(c);
+  };
+  walk(d);
+  EXPECT_TRUE(sawView);
+  EXPECT_TRUE(sawDisabledAccept);
+}
+
+TEST_F(ProgramTest, HostCallsBackgroundAndQuitAreTraced) {
+  ASSERT_EQ(run("--set is_korean=1 --host missing=showWebViewJNI",
+                "at 4.5 tap 788 362\nat 5 background\nat 6 foreground\nat 6.5 resume-host\n"
+                "at 7 quit\n"),
+            0)
+      << read(path("err.txt"));
+  const std::vector<Line> host = only({"host"});
+  ASSERT_EQ(host.size(), 1u);
+  EXPECT_TRUE(has(host[0], "\"method\":\"showWebViewJNI\",\"args\":[\"https://"));
+  std::vector<std::string> ops;
+  for (const Line& l : only({"sound"})) {
+    if (l.t > 4.9) ops.push_back(l.text.substr(l.text.find("\"player\"")));
+  }
+  EXPECT_EQ(ops, (std::vector<std::string>{
+                     "\"player\":\"effect\",\"op\":\"pauseAll\"}",
+                     "\"player\":\"music\",\"op\":\"pause\"}",
+                     "\"player\":\"audio\",\"op\":\"pauseAll\"}",
+                     "\"player\":\"effect\",\"op\":\"resumeAll\"}",
+                     "\"player\":\"music\",\"op\":\"resume\"}",
+                     "\"player\":\"audio\",\"op\":\"resumeAll\"}",
+                 }));
+  const std::vector<Line> exits = only({"exit"});
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_NEAR(exits[0].t, 7.0, 0.02);
+}
+
+TEST_F(ProgramTest, HelpAndMistakes) {
+  const std::string program = std::string("'") + HANGUL_PROGRAM + "'";
+  EXPECT_EQ(std::system((program + " --help >'" + path("help.txt") + "'").c_str()), 0);
+  EXPECT_NE(read(path("help.txt")).find("--headless"), std::string::npos);
+  EXPECT_EQ(run("--until 1 --bogus"), 2);
+  EXPECT_NE(read(path("err.txt")).find("unknown option --bogus"), std::string::npos);
+  EXPECT_EQ(run("--until 1", "at 1 fly\n"), 2);
+  EXPECT_NE(read(path("err.txt")).find("script.txt:1: unknown command \"fly\""), std::string::npos);
+  write("bad.json", "{\"package_id\": 3}");
+  EXPECT_EQ(run("--until 1 --config '" + path("bad.json") + "'"), 2);
+  EXPECT_NE(read(path("err.txt")).find("bad.json: key \"package_id\" must be a string"),
+            std::string::npos);
+  EXPECT_EQ(run("--until 1 --host wifi=maybe"), 2);
+  EXPECT_NE(read(path("err.txt")).find("--host wifi=maybe"), std::string::npos);
+}
+
+}  // namespace
