@@ -31,8 +31,6 @@ int runHeadless(desktop::Automation& automation) {
   if (context) director->setRenderer(&context->renderer());
 
   engine::installAudioBackend(true);
-  const int audioClock =
-      director->addFrameListener([](float dt) { engine::Audio::getInstance().update(dt); });
 
   AppDelegate app;
   engine::HeadlessLoop loop(app);
@@ -57,7 +55,6 @@ int runHeadless(desktop::Automation& automation) {
     // A screenshot asked for in the last frame is taken by one more drawn frame.
     if (capturing) loop.step();
   }
-  director->removeFrameListener(audioClock);
   automation.exit(status);
   director->setRenderer(nullptr);
   return status;
@@ -67,8 +64,6 @@ int runHeadless(desktop::Automation& automation) {
 int runWindowed(desktop::Automation& automation) {
   engine::Director* director = engine::Director::getInstance();
   engine::installAudioBackend(false);
-  const int audioClock =
-      director->addFrameListener([](float dt) { engine::Audio::getInstance().update(dt); });
 
   AppDelegate app;
   engine::WindowLoop loop(app);
@@ -90,7 +85,6 @@ int runWindowed(desktop::Automation& automation) {
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
     }
   }
-  director->removeFrameListener(audioClock);
   automation.exit(status);
   return status;
 }

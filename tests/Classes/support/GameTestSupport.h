@@ -40,6 +40,7 @@ class GameState {
     engine::Audio& audio = engine::Audio::getInstance();
     audio.setBackend(std::make_unique<engine::VirtualAudioBackend>());
     audio.setObserver([this](const engine::AudioEvent& e) {
+      if (e.op == engine::AudioOp::End) return;  // calls on the players only
       std::string line = std::string(engine::toString(e.player)) + " " + engine::toString(e.op);
       if (e.file) line += " " + *e.file;
       sounds.push_back(line);
