@@ -250,8 +250,10 @@ def check_manifest(path, shown, root):
 
 
 def shared_frame_names(entries, roots):
-    """Notes for frame names that two sheets share: the engine's frame cache holds one frame per
-    name, so loading (or unloading) one sheet changes what the other's name draws."""
+    """Notes for frame names that a sheet at the folder's root shares with another sheet. The
+    engine's frame cache holds one frame per name, and the root sheets stay loaded while an
+    activity loads and unloads its own: a shared name would be replaced, then removed. (Sheets of
+    different activity folders are never loaded together, so they may share names.)"""
     import plistlib
 
     owners = {}
@@ -268,7 +270,7 @@ def shared_frame_names(entries, roots):
             for n in names:
                 owners.setdefault((tree, n), []).append(o)
     return [f"note: frame {n} is in {', '.join(sheets)}" for (tree, n), sheets in sorted(owners.items())
-            if len(sheets) > 1]
+            if len(sheets) > 1 and any("/" not in sh for sh in sheets)]
 
 
 def load_state(path):

@@ -357,11 +357,14 @@ class Incremental(unittest.TestCase):
 
     def test_frame_names_shared_by_two_sheets_are_noted(self):
         frame = dict(self.pic("x", "#ffffff"), name="same.png")
-        self.write("a.recipe.json", {"assets": [{"kind": "sheet", "out": "s1", "frames": [frame]},
-                                                {"kind": "sheet", "out": "s2", "frames": [frame]}]})
+        other = dict(self.pic("x", "#ffffff"), name="other.png")
+        self.write("a.recipe.json", {"assets": [{"kind": "sheet", "out": s, "frames": [f]} for s, f in
+                                                [("s1", frame), ("A/s2", frame), ("A/s3", other), ("B/s3", other)]]})
         rc, stdout, stderr = run_builder(self.content, self.out)
         self.assertEqual(rc, 0, stderr)
-        self.assertIn("note: frame same.png is in s1.plist, s2.plist", stdout)
+        # A root sheet's name in an activity's sheet is noted; two activities may share names.
+        self.assertIn("note: frame same.png is in A/s2.plist, s1.plist", stdout)
+        self.assertNotIn("other.png", stdout)
 
     def test_only_builds_matching_outputs(self):
         self.write("a.recipe.json", {"assets": [self.pic("a.png", "#ff0000"), self.pic("sub/b.png", "#00ff00")]})
