@@ -134,7 +134,7 @@ class Painter:
         if img is None:
             return
         x, y = int(round(x)), int(round(y))
-        rot = layer.get("rotate", 0)
+        rot = get(layer, "rotate", self.where, float, 0)
         if rot:
             cx, cy = x + img.width / 2, y + img.height / 2
             img = img.rotate(-float(rot), resample=Image.BICUBIC, expand=True)
@@ -148,6 +148,8 @@ class Painter:
         if sh:
             if sh is True:
                 sh = {}
+            if not isinstance(sh, dict):
+                self.where.fail("shadow", "must be true or an object {offset, color, blur}")
             off = get_numbers(sh, "offset", self.where, 2, [0, 6])
             col = parse_color(sh.get("color", "#00000050"), self.where, "shadow.color")
             blur = self.s(get(sh, "blur", self.where, float, 6))

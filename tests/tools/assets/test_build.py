@@ -395,6 +395,8 @@ class Incremental(unittest.TestCase):
             ({"kind": "picture", "out": "p.png", "size": [10, 10], "layers": [{"type": "line", "points": [[0, 0], [1, "x"]]}]},
              "content/bad.recipe.json: p.png: points: needs at least 2 [x, y] points of numbers"),
             ({"kind": "picture", "out": "p.png", "size": ["a", 10]}, "content/bad.recipe.json: p.png: size: must be a list of 2 numbers"),
+            ({"kind": "picture", "out": "p.png", "size": [9, 9], "layers": [{"type": "fill", "rotate": "left", "shadow": 3}]},
+             "content/bad.recipe.json: p.png: rotate: wrong type str"),
             ({"kind": "picture", "out": "p.png", "size": [10, 10], "trailer_byte": 300},
              "content/bad.recipe.json: p.png: trailer_byte: 300 is outside -128..127"),
             ({"kind": "picture", "out": "p.png", "src": "nope.png"}, "content/bad.recipe.json: p.png: src: input file nope.png not found"),
