@@ -84,7 +84,8 @@ class Scheduler {
   void setActionManager(ActionManager* actionManager);
   ActionManager* getActionManager() const { return _actionManager; }
 
-  // The Director opens every frame before events run; update() closes it.
+  // The Director opens every frame once its clock has advanced, before frame listeners and
+  // queued functions run, so that what they start waits for the next frame; update() closes it.
   void beginFrame();
   // Timers, then updates, then actions.
   void update(float dt);
