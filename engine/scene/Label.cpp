@@ -122,7 +122,7 @@ void Label::setAlignment(TextAlign hAlign, TextVAlign vAlign) {
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& transform) {
-  if (!_font || _layout.glyphs.empty()) return;
+  if (!_font || _layout.glyphs.empty() || _displayedOpacity == 0) return;
   // The node's colour tints the fill; its opacity fades every layer.
   const auto faded = [&](const Color4B& c, const Color3B& tint) {
     const auto mul = [](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x * y / 255); };

@@ -104,7 +104,8 @@ struct GlRenderer::State {
   std::vector<float> vertices;
   std::vector<uint16_t> indices;
   std::vector<Command> commands;
-  int depth = 0;  // clip nesting while recording
+  int depth = 0;    // clip nesting while recording
+  int ignored = 0;  // clips nested deeper than the stencil can count, drawn unclipped
   bool inMask = false;
   float maskThreshold = 0;
   bool overflowLogged = false;
@@ -469,6 +470,7 @@ void GlRenderer::beginFrame(const Size& designSize) {
   s.indices.clear();
   s.commands.clear();
   s.depth = 0;
+  s.ignored = 0;
   s.inMask = false;
   s.frame = {};
   s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
@@ -550,7 +552,10 @@ void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline,
 
 void GlRenderer::beginStencilMask(float alphaThreshold) {
   State& s = *_state;
-  if (s.depth >= 127) return;  // the stencil's 8 bits, with room for the inverted marker
+  if (s.depth >= 127 || s.ignored > 0) {  // 8 bits, with room for the inverted marker
+    ++s.ignored;
+    return;
+  }
   ++s.depth;
   s.inMask = true;
   s.maskThreshold = std::clamp(alphaThreshold, 0.0f, 1.0f);
@@ -559,13 +564,17 @@ void GlRenderer::beginStencilMask(float alphaThreshold) {
 
 void GlRenderer::beginStencilContent(bool inverted) {
   State& s = *_state;
-  if (s.depth == 0) return;
+  if (s.depth == 0 || s.ignored > 0) return;
   s.inMask = false;
   s.record(State::Op::ContentBegin, s.depth, inverted);
 }
 
 void GlRenderer::endStencil() {
   State& s = *_state;
+  if (s.ignored > 0) {
+    --s.ignored;
+    return;
+  }
   if (s.depth == 0) return;
   s.inMask = false;
   s.record(State::Op::ClipEnd, s.depth);

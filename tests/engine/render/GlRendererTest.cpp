@@ -213,6 +213,19 @@ TEST_F(GlRendererTest, ClipsShowContentOnlyWhereTheStencilPasses) {
          r.endStencil();
        },
        kBlackPx, kBlackPx, kGreenPx, kGreenPx},
+      {"deeper than the stencil counts: the outer clips still hold",
+       [&](Renderer& r) {
+         clip(r, 0.5f, false, kBlue);
+         for (int i = 0; i < 200; ++i) {
+           r.beginStencilMask(0);
+           quad(r, Rect(0, 0, 1024, 614), kWhite);
+           r.beginStencilContent(false);
+         }
+         quad(r, Rect(0, 0, 1024, 614), kRed);
+         for (int i = 0; i < 200; ++i) r.endStencil();
+         r.endStencil();
+       },
+       kBlackPx, kRedPx, kBlackPx, kBlackPx},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
