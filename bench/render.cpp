@@ -192,14 +192,16 @@ void BM_Sprites2000_VsSdlRenderGeometry(benchmark::State& state) {
   c->makeCurrent();
   director->mainLoopStep(1 / 60.0f);
   using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, theirs{};
+  Clock::duration ours{}, theirs{}, stepTime{};
   for (auto _ : state) {
     turn(sprites);
     const auto t0 = Clock::now();
     c->makeCurrent();
     director->mainLoopStep(1 / 60.0f);
+    const auto tm = Clock::now();
     c->renderer().finish();
     const auto t1 = Clock::now();
+    stepTime += tm - t0;  // the frame on the CPU, before waiting for the rasteriser
     sdl.frame(sprites);
     const auto t2 = Clock::now();
     ours += t1 - t0;
@@ -209,6 +211,7 @@ void BM_Sprites2000_VsSdlRenderGeometry(benchmark::State& state) {
   const double oursMs = std::chrono::duration<double, std::milli>(ours).count() / n;
   const double sdlMs = std::chrono::duration<double, std::milli>(theirs).count() / n;
   state.counters["ours_ms"] = oursMs;
+  state.counters["ours_step_ms"] = std::chrono::duration<double, std::milli>(stepTime).count() / n;
   state.counters["sdl_ms"] = sdlMs;
   state.counters["ratio"] = sdlMs > 0 ? oursMs / sdlMs : 0;  // must be <= 1.0
   c->makeCurrent();

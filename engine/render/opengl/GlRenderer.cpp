@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -51,7 +52,17 @@ void main() {
 )";
 
 enum Attribute : GLuint { kPosition = 0, kColor = 1, kTexCoord = 2 };
-constexpr size_t kFloatsPerVertex = 8;       // x y r g b a u v
+// What the GPU reads per corner: 20 bytes, the colour as normalised bytes.
+struct GpuVertex {
+  float x, y;
+  uint8_t rgba[4];
+  float u, v;
+};
+static_assert(sizeof(GpuVertex) == 20, "packed vertex");
+
+uint8_t toByte(float c) {
+  return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+}
 constexpr size_t kMaxBatchVertices = 65536;  // 16-bit indices, relative to the batch start
 
 // What a texture of ours knows on the GPU side. The owner's liveness guards the delete: once
@@ -101,7 +112,7 @@ struct GlRenderer::State {
     int depth = 0;
     size_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;
   };
-  std::vector<float> vertices;
+  std::vector<GpuVertex> vertices;
   std::vector<uint16_t> indices;
   std::vector<Command> commands;
   int depth = 0;    // clip nesting while recording
@@ -237,7 +248,7 @@ struct GlRenderer::State {
     c.texture = texture;
     c.blend = blend;
     c.threshold = threshold;
-    c.vertexStart = vertices.size() / kFloatsPerVertex;
+    c.vertexStart = vertices.size();
     c.indexStart = indices.size();
     commands.push_back(c);
     return commands.back();
@@ -248,8 +259,12 @@ struct GlRenderer::State {
     const size_t base = batch.vertexCount;
     for (size_t i = 0; i < vertexCount; ++i) {
       const Vertex& p = v[i];
-      vertices.insert(vertices.end(), {p.position.x, p.position.y, p.color.r, p.color.g, p.color.b,
-                                       p.color.a, p.texCoord.x, p.texCoord.y});
+      vertices.push_back(
+          {p.position.x,
+           p.position.y,
+           {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)},
+           p.texCoord.x,
+           p.texCoord.y});
     }
     for (size_t i = 0; i < indexCount; ++i) {
       indices.push_back(static_cast<uint16_t>(base + std::min<size_t>(idx[i], vertexCount - 1)));
@@ -299,12 +314,12 @@ struct GlRenderer::State {
   }
 
   void bindVertices(size_t vertexStart) {
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    const char* base =
-        reinterpret_cast<const char*>(vertexStart * kFloatsPerVertex * sizeof(float));
-    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, base);
-    gl.VertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, base + 2 * sizeof(float));
-    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, base + 6 * sizeof(float));
+    const GLsizei stride = sizeof(GpuVertex);
+    const char* base = reinterpret_cast<const char*>(vertexStart * sizeof(GpuVertex));
+    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+    gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                           base + offsetof(GpuVertex, rgba));
+    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
   }
 
   // Runs the recorded frame into the bound framebuffer of the given pixel size.
@@ -329,7 +344,7 @@ struct GlRenderer::State {
     current = &plain;
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
                   vertices.data(), GL_STREAM_DRAW);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
