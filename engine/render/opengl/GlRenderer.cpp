@@ -115,7 +115,9 @@ struct GlRenderer::State {
   std::vector<GpuVertex> vertices;
   std::vector<uint16_t> indices;
   std::vector<Command> commands;
-  int depth = 0;    // clip nesting while recording
+  int depth = 0;                         // clip nesting while recording
+  const Texture* lastTexture = nullptr;  // this frame's last texture and its name
+  GLuint lastName = 0;
   int ignored = 0;  // clips nested deeper than the stencil can count, drawn unclipped
   bool inMask = false;
   float maskThreshold = 0;
@@ -212,6 +214,14 @@ struct GlRenderer::State {
   // The GL name of a texture, uploading it on first use.
   GLuint nameOf(const Texture* texture) {
     if (!texture) return white;
+    // Runs of draws share a texture; nothing is freed within a frame, so the address holds.
+    if (texture == lastTexture) return lastName;
+    lastTexture = texture;
+    lastName = lookUp(texture);
+    return lastName;
+  }
+
+  GLuint lookUp(const Texture* texture) {
     auto* data = dynamic_cast<GlTexture*>(texture->backendData());
     if (data && data->owner.lock() == shared) return data->name;
     if (data) data->owner.reset();  // another renderer's; its context is not ours to touch
@@ -486,6 +496,7 @@ void GlRenderer::beginFrame(const Size& designSize) {
   s.commands.clear();
   s.depth = 0;
   s.ignored = 0;
+  s.lastTexture = nullptr;
   s.inMask = false;
   s.frame = {};
   s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
