@@ -1,0 +1,330 @@
+// The built course "game9_1" read as the game reads it: every data file parses, holds what its
+// activity needs to be playable, and every picture, sheet frame, skeleton, animation and sound
+// it leads the game to open is in the asset folder.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/skeleton/Atlas.h"
+#include "engine/skeleton/SkeletonData.h"
+#include "engine/skeleton/SkeletonJson.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kAssets = HANGUL_ASSET_DIR;
+const std::string kCourse = "game9_1/";
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string num(int n) {
+  return std::to_string(n);
+}
+
+using Value = rapidjson::Value;
+
+// Typed reads that report a wrong type instead of tripping rapidjson's assertions.
+int intOf(const Value& o, const char* key, int fallback) {
+  if (!o.IsObject() || !o.HasMember(key)) return fallback;
+  EXPECT_TRUE(o[key].IsInt()) << key << " is not an integer";
+  return o[key].IsInt() ? o[key].GetInt() : fallback;
+}
+
+std::string textOf(const Value& o, const char* key) {
+  const bool ok = o.IsObject() && o.HasMember(key) && o[key].IsString();
+  EXPECT_TRUE(ok) << key << " is missing or not a string";
+  return ok ? o[key].GetString() : std::string();
+}
+
+// The strings of an array member; a wrong element type is reported.
+std::vector<std::string> textsOf(const Value& o, const char* key) {
+  std::vector<std::string> out;
+  const bool ok = o.IsObject() && o.HasMember(key) && o[key].IsArray();
+  EXPECT_TRUE(ok) << key << " is missing or not an array";
+  if (!ok) return out;
+  for (const auto& v : o[key].GetArray()) {
+    EXPECT_TRUE(v.IsString()) << key << " holds a non-string";
+    if (v.IsString()) out.push_back(v.GetString());
+  }
+  return out;
+}
+
+const Value& arrayOf(const Value& o, const char* key) {
+  static const Value empty(rapidjson::kArrayType);
+  const bool ok = o.IsObject() && o.HasMember(key) && o[key].IsArray();
+  EXPECT_TRUE(ok) << key << " is missing or not an array";
+  return ok ? o[key] : empty;
+}
+
+bool isPicture(const Value& o) {
+  return intOf(o, "isSpr", 0) == 1;
+}
+
+class Course : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kAssets / "splash.png")) GTEST_SKIP() << "asset folder not built: " << kAssets;
+  }
+
+  // A data file as the activity parses it: one JSON object.
+  rapidjson::Document parse(const std::string& rel) {
+    rapidjson::Document d;
+    const std::string text = readAll(kAssets / rel);
+    d.Parse(text.c_str());
+    EXPECT_FALSE(d.HasParseError()) << rel << ": offset " << d.GetErrorOffset();
+    EXPECT_TRUE(d.IsObject()) << rel;
+    if (d.HasParseError() || !d.IsObject()) d.SetObject();
+    return d;
+  }
+
+  void expectFile(const std::string& rel) {
+    EXPECT_TRUE(fs::is_regular_file(kAssets / rel)) << "missing " << rel;
+  }
+
+  // Frame names of a sheet, read once per sheet.
+  const std::set<std::string>& framesOf(const std::string& plist) {
+    auto it = _frames.find(plist);
+    if (it != _frames.end()) return it->second;
+    std::set<std::string>& names = _frames[plist];
+    const auto sheet = engine::SpriteFrameCache::readSheet((kAssets / plist).string());
+    EXPECT_TRUE(sheet.ok) << plist;
+    for (const auto& e : sheet.entries) names.insert(e.name);
+    return names;
+  }
+
+  void expectFrame(const std::string& plist, const std::string& frame) {
+    EXPECT_EQ(framesOf(plist).count(frame), 1u) << plist << " has no frame " << frame;
+  }
+
+  // A skeleton (json + atlas) that loads and has every named animation.
+  void expectSkeleton(const std::string& base, std::initializer_list<const char*> anims) {
+    std::string error;
+    auto atlas = engine::skeleton::Atlas::parse(readAll(kAssets / (base + ".atlas")), error);
+    ASSERT_TRUE(atlas) << base << ".atlas: " << error;
+    auto data = engine::skeleton::SkeletonJson::read(readAll(kAssets / (base + ".json")), atlas,
+                                                     1.0f, base + ".json", error);
+    ASSERT_TRUE(data) << base << ".json: " << error;
+    for (const char* a : anims) {
+      EXPECT_TRUE(data->findAnimation(a)) << base << " has no animation \"" << a << "\"";
+    }
+  }
+
+ private:
+  std::map<std::string, std::set<std::string>> _frames;
+};
+
+const char* const kCharacters[] = {"bamsi", "dodam", "nyara", "gomu", "halla"};
+
+TEST_F(Course, RootTextsFacesAndSounds) {
+  auto d = parse(kCourse + "strings.json");
+  EXPECT_FALSE(textOf(d, "opText").empty());
+  EXPECT_FALSE(textOf(d, "edText").empty());
+  for (const char* key : {"opVal", "opSubVal", "edVal"}) {
+    const auto& v = arrayOf(d, key);
+    ASSERT_EQ(v.Size(), 5u) << key;
+    for (const auto& n : v.GetArray()) ASSERT_TRUE(n.IsNumber()) << key;
+    ASSERT_TRUE(v[4].IsInt()) << key << ": the face number is read as an integer";
+    EXPECT_TRUE(v[0].GetDouble() >= 0 && v[0].GetDouble() <= 1024 && v[1].GetDouble() >= 0 &&
+                v[1].GetDouble() <= 614)
+        << key << " places its face off the picture";
+    if (v[4].GetInt() >= 0) expectFile("face0_" + num(v[4].GetInt()) + ".png");
+  }
+  for (const char* f :
+       {"op.jpg", "narr_op.mp3", "title.mp3", "title_en.mp3", "music_3.mp3", "music_4.mp3"}) {
+    expectFile(kCourse + f);
+  }
+  for (const char* c : kCharacters) {
+    for (const char* k : {"smile", "yaho", "cry"}) {
+      expectFile(kCourse + "sound/" + c + "_" + k + ".mp3");
+    }
+  }
+}
+
+TEST_F(Course, StoryPagesShowWhatTheyName) {
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE("story page " + num(page));
+    const std::string dir = kCourse + "0" + num(page) + "/";
+    auto d = parse(dir + "data.json");
+    expectFile(dir + textOf(d, "bg"));
+    if (d.HasMember("bg2")) expectFile(dir + textOf(d, "bg2"));
+    if (d.HasMember("bg_obj")) {
+      for (const auto& o : arrayOf(d, "bg_obj").GetArray()) {
+        if (isPicture(o)) {
+          expectFile(dir + textOf(o, "name"));
+        } else {
+          expectSkeleton(dir + textOf(o, "name"), {"1"});
+        }
+      }
+    }
+    int skeletons = 0;
+    for (const auto& c : arrayOf(d, "data").GetArray()) {
+      const std::string name = textOf(c, "name");
+      if (isPicture(c)) {
+        expectFile(dir + name);
+        continue;
+      }
+      ++skeletons;
+      // A tap plays "2" (the standard reaction) or, without it, "1" once for special 1 and 2;
+      // either way the character's tap sound.
+      const bool isAni = intOf(c, "isAni", 0) != -1;
+      const int special = intOf(c, "special", 0);
+      expectSkeleton(dir + name, {"1"});
+      if (isAni) expectSkeleton(dir + name, {"2"});
+      if (isAni || special == 1 || special == 2) {
+        expectFile(kCourse + "sound/story/" + name + ".mp3");
+      }
+    }
+    EXPECT_GE(skeletons, 2) << "a page needs characters to tap";
+    const bool narr = d.HasMember("narr") && d["narr"].IsObject();
+    ASSERT_TRUE(narr);
+    EXPECT_FALSE(textOf(d["narr"], "text").empty());
+    expectFile(kCourse + "sound/story/narr2_" + num(page + 1) + ".mp3");
+    expectFile(kCourse + "sound/story/music_" + num(intOf(d, "music", 0)) + ".mp3");
+  }
+}
+
+TEST_F(Course, GameABoxesOfferTheirSyllable) {
+  const std::string dir = kCourse + "A/";
+  auto d = parse(dir + "data.json");
+  const std::string sheet = dir + "data_item.plist";
+  for (int play = 1; play <= 2; ++play) {
+    const std::string key = "2-A-" + num(play);
+    const auto& words = arrayOf(d, key.c_str());
+    EXPECT_GE(words.Size(), 1u) << key;
+    for (rapidjson::SizeType w = 0; w < words.Size(); ++w) {
+      const std::string n = num(play) + "_" + num(static_cast<int>(w) + 1);
+      SCOPED_TRACE(key + " word " + n);
+      ASSERT_TRUE(words[w].IsArray());
+      EXPECT_TRUE(words[w].Size() >= 1 && words[w].Size() <= 4) << "one to four boxes";
+      for (const auto& box : words[w].GetArray()) {
+        const std::string correct = textOf(box, "correct");
+        const auto list = textsOf(box, "list");
+        const std::set<std::string> tiles(list.begin(), list.end());
+        EXPECT_EQ(list.size(), 4u) << correct;
+        EXPECT_EQ(tiles.size(), list.size()) << correct << ": a tile is offered twice";
+        EXPECT_EQ(tiles.count(correct), 1u) << correct << " is not among its tiles";
+      }
+      expectFrame(sheet, "a_2-" + num(play) + "_" + num(static_cast<int>(w) + 1) + ".png");
+      expectFile(dir + "2_a_" + n + ".mp3");
+    }
+  }
+  for (const char* f : {"1_a.png", "1_b.png", "1_d.png"}) expectFrame(sheet, f);
+  for (const char* s : {"1_nyari", "2_dodam", "3_bamsi", "4_gomu", "5_halla"}) {
+    expectSkeleton(dir + s, {"1", "2", "3"});
+  }
+  for (const char* f : {"1_back.jpg", "data_item.png", "narr_game_a.mp3"}) expectFile(dir + f);
+}
+
+TEST_F(Course, GameBDealsThreeAnswersAndTwoDistractors) {
+  const std::string dir = kCourse + "B/";
+  auto d = parse(dir + "data.json");
+  const auto& groups = arrayOf(d, "data");
+  ASSERT_EQ(groups.Size(), 8u);
+  for (int play = 1; play <= 2; ++play) {
+    SCOPED_TRACE("play " + num(play));
+    const rapidjson::SizeType answerGroup = 1 * 2 + play - 1;  // course index 1
+    const auto answers = textsOf(groups[answerGroup], "list");
+    const std::set<std::string> answerSet(answers.begin(), answers.end());
+    EXPECT_GE(answerSet.size(), 3u) << "three different answers";
+    std::set<std::string> distractors;
+    for (rapidjson::SizeType g = 0; g < groups.Size(); ++g) {
+      if (g == answerGroup || g == 4 || g == 6) continue;
+      for (const auto& w : textsOf(groups[g], "list")) {
+        EXPECT_EQ(answerSet.count(w), 0u) << w << " is an answer and a distractor";
+        distractors.insert(w);
+      }
+    }
+    EXPECT_GE(distractors.size(), 2u) << "two different distractors";
+    for (size_t j = 1; j <= answers.size(); ++j) {
+      const std::string n = num(play) + "_" + num(static_cast<int>(j));
+      const std::string frame = "b_2-" + num(play) + "_" + num(static_cast<int>(j)) + ".png";
+      expectFrame(dir + "data_item_big.plist", frame);
+      expectFrame(dir + "data_item_small.plist", "s_" + frame);
+      expectFile(dir + "2_b_" + n + ".mp3");
+    }
+  }
+  const std::string sheet = dir + "data_item.plist";
+  for (const char* f :
+       {"2_c_1.png", "2_b_1.png", "2_b_2.png", "2_b_3.png", "2_a_1.png", "2_a_2.png", "2_a_3.png",
+        "2_d_1.png", "2_d_2.png", "2_d_3.png", "2_d_4.png", "2_d_5.png"}) {
+    expectFrame(sheet, f);
+  }
+  for (const char* s : {"2_gomi", "2_bamsi", "2_dodam", "2_hallu", "2_nyara"}) {
+    expectSkeleton(dir + s, {"1", "2", "3"});
+  }
+  for (const char* f : {"2_back.jpg", "narr_game_b.mp3"}) expectFile(dir + f);
+}
+
+TEST_F(Course, GameCQuestionsHoldFourWordsAndTheirScene) {
+  const std::string dir = kCourse + "C/";
+  for (int play = 1; play <= 2; ++play) {
+    auto d = parse(dir + num(play) + "/data.json");
+    const auto& questions = arrayOf(d, "data");
+    EXPECT_TRUE(questions.Size() >= 1 && questions.Size() <= 3) << "one to three questions";
+    std::set<int> sounds;
+    for (rapidjson::SizeType q = 0; q < questions.Size(); ++q) {
+      SCOPED_TRACE("play " + num(play) + " question " + num(static_cast<int>(q) + 1));
+      const auto& e = questions[q];
+      const auto words = textsOf(e, "str");
+      EXPECT_EQ(words.size(), 4u);
+      EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), words.size())
+          << "a word is offered twice";
+      for (const char* item : {"bg", "spine", "text", "leaf"}) {
+        ASSERT_TRUE(e.HasMember(item) && e[item].IsObject()) << item;
+      }
+      expectFile(dir + textOf(e["bg"], "name"));
+      expectFile(dir + textOf(e["text"], "name"));
+      const std::string spine = dir + textOf(e["spine"], "name");
+      expectSkeleton(spine, {"1", "2"});
+      expectFile(spine + ".mp3");
+      expectSkeleton(dir + "leaf/leaf" + num(intOf(e["leaf"], "cnt", 0)), {"1"});
+      const int snd = intOf(e, "snd_idx", 0);
+      EXPECT_TRUE(sounds.insert(snd).second) << "two questions share the sound number " << snd;
+      const std::string voice = dir + "2_c_" + num(play) + "_" + num(snd);
+      expectFile(voice + ".mp3");
+      for (int k = 1; k <= 4; ++k) expectFile(voice + "_0" + num(k) + ".mp3");
+    }
+  }
+  expectFrame(dir + "data_item_big.plist", "3_a_1.png");
+  expectFrame(dir + "data_item_small.plist", "3_b_1.png");
+  for (int k = 1; k <= 4; ++k) expectFrame(dir + "data_item.plist", "3_c_" + num(k) + ".png");
+  for (const char* c : {"bamsi", "dodam", "hallu", "nyara"}) {
+    expectSkeleton(dir + "character/" + c, {"1", "2", "3", "4"});
+  }
+  for (const char* f : {"3_bg.jpg", "stencil.png", "narr_game_c.mp3"}) expectFile(dir + f);
+}
+
+TEST_F(Course, GameDBubblesBombsAndEndings) {
+  const std::string dir = kCourse + "D/";
+  for (const char* f : {"bubble_1.png", "bubble_2.png", "bubble_3.png", "bomb.png"}) {
+    expectFrame(dir + "data_common.plist", f);
+  }
+  for (int n = 1; n <= 18; ++n) {
+    expectFrame(dir + "data_item.plist", "icon2_" + num(n) + ".png");
+    expectFrame(dir + "data_item.plist", "t_icon2_" + num(n) + ".png");
+    expectFile(dir + "icon2_" + num(n) + ".mp3");
+  }
+  expectSkeleton(dir + "3_a", {"1", "2", "3"});
+  for (const char* s : {"bomb", "3_b", "3_c", "3_c2"}) expectSkeleton(dir + s, {"1"});
+  for (const char* f : {"bg_1.jpg", "bg_2.jpg", "bg_3.jpg", "sound/snd_bomb.mp3",
+                        "sound/snd_finish.mp3", "ed.mp3", "narr_game_d.mp3"}) {
+    expectFile(dir + f);
+  }
+}
+
+}  // namespace
