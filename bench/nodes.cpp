@@ -66,6 +66,22 @@ void BM_VisitOnly(benchmark::State& state) {
   });
 }
 
+// Leaving a scene: every node exits, is cleaned up (actions stopped) and freed.
+void BM_ReplaceScene(benchmark::State& state) {
+  engine::testing::Harness h;
+  h.renderer().setRecording(false);
+  h.run(engine::Scene::create());
+  for (auto _ : state) {
+    state.PauseTiming();
+    h.director().replaceScene(movingScene(state.range(0)));
+    h.step(2);
+    h.director().replaceScene(engine::Scene::create());
+    state.ResumeTiming();
+    h.step();
+  }
+  perNode(state);
+}
+
 }  // namespace
 
 // Past a few thousand nodes the scene no longer fits the cache: the cost per node steps up
@@ -73,3 +89,4 @@ void BM_VisitOnly(benchmark::State& state) {
 BENCHMARK(BM_FrameStep)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000);
 BENCHMARK(BM_UpdateOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_VisitOnly)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ReplaceScene)->Arg(1000)->Arg(10000);
