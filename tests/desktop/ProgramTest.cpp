@@ -42,11 +42,13 @@ class ProgramTest : public ::testing::Test {
     std::ofstream(path(name)) << text;
   }
 
-  // Runs the program headless on this test's data folder; the exit status. Standard output
-  // and error go to files of the folder.
-  int run(const std::string& args, const std::string& script = "") {
-    std::string command = std::string("'") + HANGUL_PROGRAM + "' --headless --data-dir '" +
-                          path("data") + "' --trace '" + path("trace.jsonl") + "' " + args;
+  // Runs the program (headless unless a prefix is given) on this test's data folder; the exit
+  // status. Standard output and error go to files of the folder.
+  int run(const std::string& args, const std::string& script = "",
+          const std::string& windowed = "") {
+    std::string command = windowed + " '" + HANGUL_PROGRAM + "' " +
+                          (windowed.empty() ? "--headless " : "") + "--data-dir '" + path("data") +
+                          "' --trace '" + path("trace.jsonl") + "' " + args;
     if (!script.empty()) {
       write("script.txt", script);
       command += " --script '" + path("script.txt") + "'";
@@ -192,6 +194,22 @@ TEST_F(ProgramTest, HostCallsBackgroundAndQuitAreTraced) {
   const std::vector<Line> exits = only({"exit"});
   ASSERT_EQ(exits.size(), 1u);
   EXPECT_NEAR(exits[0].t, 7.0, 0.02);
+}
+
+TEST_F(ProgramTest, AWindowedRunPlaysOnAnOffscreenDisplay) {
+  const int status = run("--until 0.5", "at 0.3 screenshot " + path("window.png") + "\n",
+                         "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+  if (status == 1 && only({"exit"}).size() == 1 && only({"scene"}).empty()) {
+    GTEST_SKIP() << "no window here: " << read(path("err.txt"));
+  }
+  ASSERT_EQ(status, 0) << read(path("err.txt"));
+  const std::vector<Line> scenes = only({"scene"});
+  ASSERT_EQ(scenes.size(), 1u);
+  EXPECT_TRUE(has(scenes[0], "LogoScene"));
+  EXPECT_EQ(read(path("window.png")).substr(1, 3), "PNG");
+  const std::vector<Line> exits = only({"exit"});
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_NEAR(exits[0].t, 0.5, 0.02);
 }
 
 TEST_F(ProgramTest, HelpAndMistakes) {
