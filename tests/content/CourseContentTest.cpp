@@ -71,6 +71,19 @@ const Value& arrayOf(const Value& o, const char* key) {
   return ok ? o[key] : empty;
 }
 
+// One precomposed Hangul syllable (three UTF-8 bytes) split into its initial consonant and
+// vowel; false for anything else.
+bool syllableParts(const std::string& s, int& initial, int& vowel) {
+  if (s.size() != 3) return false;
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if ((b(0) & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return false;
+  const int code = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  if (code < 0xAC00 || code > 0xD7A3) return false;
+  initial = (code - 0xAC00) / (21 * 28);
+  vowel = (code - 0xAC00) / 28 % 21;
+  return true;
+}
+
 bool isPicture(const Value& o) {
   return intOf(o, "isSpr", 0) == 1;
 }
@@ -218,6 +231,14 @@ TEST_F(Course, GameABoxesOfferTheirSyllable) {
         EXPECT_EQ(list.size(), 4u) << correct;
         EXPECT_EQ(tiles.size(), list.size()) << correct << ": a tile is offered twice";
         EXPECT_EQ(tiles.count(correct), 1u) << correct << " is not among its tiles";
+        // Tiles a child could mistake for the right one: the same vowel or the same consonant.
+        int ci = 0, cv = 0;
+        ASSERT_TRUE(syllableParts(correct, ci, cv)) << correct << " is not one syllable";
+        for (const auto& t : list) {
+          int ti = 0, tv = 0;
+          EXPECT_TRUE(syllableParts(t, ti, tv) && (ti == ci || tv == cv))
+              << t << " shares neither vowel nor consonant with " << correct;
+        }
       }
       expectFrame(sheet, "a_2-" + num(play) + "_" + num(static_cast<int>(w) + 1) + ".png");
       expectFile(dir + "2_a_" + n + ".mp3");
