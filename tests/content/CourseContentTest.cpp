@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset/Image.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/SkeletonData.h"
@@ -140,6 +143,30 @@ class Course : public ::testing::Test {
  private:
   std::map<std::string, std::set<std::string>> _frames;
 };
+
+// How far the picture's first and last column (horizontal tiling) or row (vertical tiling) are
+// apart, 0..255: the largest difference over any stretch of 8 pixels along the edge, so that a
+// short seam shows and JPEG noise does not.
+double seam(const std::string& rel, bool horizontal) {
+  const engine::Image img = engine::Image::load((kAssets / rel).string());
+  EXPECT_FALSE(img.empty()) << rel;
+  if (img.empty()) return 0;
+  const int n = horizontal ? img.height : img.width;
+  std::vector<double> diff(n);
+  for (int i = 0; i < n; ++i) {
+    const int a = horizontal ? i * img.width : i;
+    const int b = horizontal ? i * img.width + img.width - 1 : (img.height - 1) * img.width + i;
+    for (int c = 0; c < 4; ++c)
+      diff[i] += std::abs(img.pixels[a * 4 + c] - img.pixels[b * 4 + c]) / 4.0;
+  }
+  const int window = 8;
+  double worst = 0, run = 0;
+  for (int i = 0; i < n; ++i) {
+    run += diff[i] - (i >= window ? diff[i - window] : 0);
+    if (i >= window - 1) worst = std::max(worst, run / window);
+  }
+  return worst;
+}
 
 const char* const kCharacters[] = {"bamsi", "dodam", "nyara", "gomu", "halla"};
 
@@ -345,6 +372,33 @@ TEST_F(Course, GameDBubblesBombsAndEndings) {
   for (const char* f : {"bg_1.jpg", "bg_2.jpg", "bg_3.jpg", "sound/snd_bomb.mp3",
                         "sound/snd_finish.mp3", "ed.mp3", "narr_game_d.mp3"}) {
     expectFile(dir + f);
+  }
+}
+
+// Scrolling pictures are laid end to end: story backgrounds side by side, game C's looping
+// scenes and game D's sky one above the other.
+TEST_F(Course, ScrollingPicturesTileWithoutASeam) {
+  const double kSeam = 12;
+  for (int page = 1; page <= 7; ++page) {
+    const std::string dir = kCourse + "0" + num(page) + "/";
+    auto d = parse(dir + "data.json");
+    if (!d.HasMember("speed") || !d["speed"].IsNumber() || d["speed"].GetDouble() == 0) continue;
+    for (const char* key : {"bg", "bg2"}) {
+      if (d.HasMember(key)) {
+        EXPECT_LT(seam(dir + textOf(d, key), true), kSeam) << dir << key;
+      }
+    }
+  }
+  for (int play = 1; play <= 2; ++play) {
+    auto d = parse(kCourse + "C/" + num(play) + "/data.json");
+    for (const auto& q : arrayOf(d, "data").GetArray()) {
+      if (!q.HasMember("bg") || intOf(q["bg"], "loop", 0) != 1) continue;
+      const std::string bg = kCourse + "C/" + textOf(q["bg"], "name");
+      EXPECT_LT(seam(bg, false), kSeam) << bg;
+    }
+  }
+  for (const char* bg : {"bg_1.jpg", "bg_2.jpg", "bg_3.jpg"}) {
+    EXPECT_LT(seam(kCourse + "D/" + bg, false), kSeam) << bg;
   }
 }
 
