@@ -201,6 +201,7 @@ TEST_F(ToastBoxTest, TheOverlaySwallowsEveryTouchBelowTheBox) {
 
   ToastBox* box = show(new ToastBox(kShort, "예", "", false));
   const LayerColor* overlay = childOfType<LayerColor>(box);
+  ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(overlay->getContentSize(), Size(1024, 614));
   EXPECT_EQ(overlay->getOpacity(), 100);
   EXPECT_EQ(overlay->getColor(), Color3B(0, 0, 0));
