@@ -283,15 +283,21 @@ struct GlRenderer::State {
     batch.indexCount += indexCount;
   }
 
+  // The GL texture of a glyph page, made (with what the page holds now) on first use.
+  GLuint pageName(size_t index) {
+    while (pages.size() <= index) {
+      const int size = atlas.pageSize();
+      pages.push_back(makeTexture(size, size, atlas.page(pages.size()).pixels.data()));
+      atlas.takeDirtyRows(pages.size() - 1);
+      ++shared->resident;
+    }
+    return pages[index];
+  }
+
   void uploadGlyphPages() {
     for (size_t i = 0; i < atlas.pageCount(); ++i) {
       const int size = atlas.pageSize();
-      if (i >= pages.size()) {
-        pages.push_back(makeTexture(size, size, atlas.page(i).pixels.data()));
-        ++shared->resident;
-        atlas.takeDirtyRows(i);
-        continue;
-      }
+      pageName(i);
       GlyphAtlas::DirtyRows rows = atlas.takeDirtyRows(i);
       if (rows.empty()) continue;
       gl.BindTexture(GL_TEXTURE_2D, pages[i]);
@@ -552,13 +558,6 @@ void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline,
   for (const TextLayout::Placed& p : layout.glyphs) {
     const GlyphAtlas::Entry& e = s.atlas.find(font, p.glyph, outline);
     if (e.page < 0) continue;
-    // Pages are uploaded at the end of the frame; a new page gets its name then, so keep
-    // one name per page index known now.
-    while (s.pages.size() <= static_cast<size_t>(e.page)) {
-      const int size = s.atlas.pageSize();
-      s.pages.push_back(s.makeTexture(size, size, s.atlas.page(s.pages.size()).pixels.data()));
-      ++s.shared->resident;
-    }
     const float x0 = p.x + offset.x + static_cast<float>(e.left);
     const float y1 = p.y + offset.y + static_cast<float>(e.top);
     const float x1 = x0 + static_cast<float>(e.width);
@@ -571,7 +570,7 @@ void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline,
                             {transform.apply({x1, y0}), color, {u1, v1}},
                             {transform.apply({x0, y1}), color, {u0, v0}},
                             {transform.apply({x1, y1}), color, {u1, v0}}};
-    State::Command& batch = s.batchFor(s.pages[static_cast<size_t>(e.page)], blend, 4);
+    State::Command& batch = s.batchFor(s.pageName(static_cast<size_t>(e.page)), blend, 4);
     s.append(batch, quad, 4, kIndices, 6);
   }
 }
