@@ -86,6 +86,28 @@ TEST_F(SceneRenderTest, NodesDrawWhereAndHowTheySay) {
          s->addChild(at(Sprite::createWithSpriteFrame(frame), 300, 100));
        },
        {{310, 105, kBluePx}, {310, 135, kRedPx}, {321, 110, kBlackPx}}},
+      {"a trimmed frame sits at its offset inside its original size",
+       [](Scene* s) {
+         // 20 x 20 stored pixels of a 40 x 40 picture, 5 right of and 5 above its centre.
+         SpriteFrame* frame = SpriteFrame::create(solid(20, 20, kGreenPx), Rect(0, 0, 20, 20),
+                                                  false, Vec2(5, 5), Size(40, 40));
+         Sprite* sprite = at(Sprite::createWithSpriteFrame(frame), 400, 400);
+         EXPECT_EQ(sprite->getContentSize(), Size(40, 40));
+         s->addChild(sprite);
+       },
+       {{416, 416, kGreenPx}, {434, 434, kGreenPx}, {413, 420, kBlackPx}, {420, 436, kBlackPx}}},
+      {"tint and cascaded opacity",
+       [](Scene* s) {
+         Sprite* tinted = at(Sprite::createWithTexture(solid(50, 50, kWhitePx)), 800, 500);
+         tinted->setColor(Color3B(255, 0, 0));
+         s->addChild(tinted);
+         Node* parent = Node::create();
+         parent->setCascadeOpacityEnabled(true);
+         parent->setOpacity(128);
+         parent->addChild(at(Sprite::createWithTexture(solid(50, 50, kWhitePx)), 900, 500));
+         s->addChild(parent);
+       },
+       {{825, 525, kRedPx}, {925, 525, {128, 128, 128, 255}}}},
       {"a nine-slice panel keeps its corners unscaled",
        [](Scene* s) {
          // 30 x 30: red 10 x 10 corners, green edges, blue centre.
