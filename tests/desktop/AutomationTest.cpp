@@ -4,11 +4,20 @@
 #include "desktop/Automation.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/Log.h"
+#include "engine/http/HttpClient.h"
+#include "engine/http/curl/CurlTransport.h"
+#include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "host/HostBridge.h"
 
@@ -23,6 +32,8 @@ class AutomationTest : public ::testing::Test {
     options.headless = true;
     options.dataDir = _dir + "/data";
     options.trace = _dir + "/trace.jsonl";
+    // The program opens its store once; each test here has a data folder of its own.
+    engine::SettingsStore::getInstance().open(options.dataDir + "/settings.xml");
   }
   void TearDown() override {
     if (std::system(("rm -rf '" + _dir + "'").c_str()) != 0) {
@@ -84,9 +95,63 @@ TEST_F(AutomationTest, SetUpErrorsNameWhatIsWrong) {
   }
 }
 
+TEST_F(AutomationTest, RequestsLogLinesSettingsAndHostCallsAreTraced) {
+  httplib::Server server;
+  server.Post("/init", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"ok\":1}", "application/json");
+  });
+  server.set_keep_alive_max_count(1);  // the client keeps its connection: do not wait on it
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  {
+    desktop::Automation a;
+    std::string error;
+    ASSERT_TRUE(a.setUp(options, HANGUL_ASSET_DIR, &error)) << error;
+    engine::HttpClient::getInstance().setTransport(engine::createCurlTransport());
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/init";
+    bool done = false;
+    engine::HttpClient::getInstance().post(url, "os=android&language=korean",
+                                           [&](const engine::HttpResponse&) { done = true; });
+    for (int i = 0; i < 500 && !done; ++i) {
+      engine::Director::getInstance()->mainLoopStep(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(done);
+    engine::log("said \"%s\"", "안녕");
+    engine::SettingsStore::getInstance().setFloat("interval_popup_time", 0.1f);
+    engine::SettingsStore::getInstance().flush();
+    host::bridge().moveAppStore("com.other");
+    a.exit(0);
+  }
+  server.stop();
+  serving.join();
+
+  const std::string trace = traceText();
+  for (const std::string& part :
+       {std::string("\"type\":\"http\",\"method\":\"POST\",\"url\":\"http://127.0.0.1:") +
+            std::to_string(port) + "/init\",\"body\":\"os=android&language=korean\"}",
+        std::string("\"type\":\"http-done\",\"url\":\"http://127.0.0.1:") + std::to_string(port) +
+            "/init\",\"status\":200,\"ok\":true,\"bytes\":8}",
+        std::string("\"type\":\"log\",\"text\":\"said \\\"안녕\\\"\"}"),
+        std::string("\"type\":\"setting\",\"key\":\"interval_popup_time\",\"value\":0.1}"),
+        std::string("\"type\":\"flush\"}"),
+        std::string("\"type\":\"host\",\"method\":\"moveAppStoreJNI\",\"args\":[\"com.other\"]}"),
+        std::string("\"type\":\"exit\",\"status\":0}")}) {
+    EXPECT_NE(trace.find(part), std::string::npos) << part << "\n" << trace;
+  }
+}
+
 TEST_F(AutomationTest, ARunTheGameEndsWritesItsExitLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // other tests leave worker threads behind
+  // The child runs the test afresh, with a folder of its own: it traces where we look.
+  auto traceOf = [](pid_t parent) {
+    return "/tmp/hangul-automation-exit-" + std::to_string(parent) + ".jsonl";
+  };
   EXPECT_EXIT(
       {
+        options.trace = traceOf(getppid());
         desktop::Automation a;
         std::string error;
         if (!a.setUp(options, HANGUL_ASSET_DIR, &error)) std::_Exit(99);
@@ -94,7 +159,9 @@ TEST_F(AutomationTest, ARunTheGameEndsWritesItsExitLine) {
         host::exitApp(3);
       },
       ::testing::ExitedWithCode(3), "");
+  options.trace = traceOf(getpid());
   const std::string trace = traceText();
+  std::remove(options.trace.c_str());
   EXPECT_NE(trace.find("\"type\":\"host\",\"method\":\"forceUpdateAppJNI\",\"args\":[]}"),
             std::string::npos)
       << trace;
