@@ -17,6 +17,8 @@
 
 #include "engine/asset/Image.h"
 #include "engine/asset/SpriteFrameCache.h"
+#include "engine/base/Ref.h"
+#include "engine/scene/Label.h"
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -400,6 +402,41 @@ TEST_F(Course, ScrollingPicturesTileWithoutASeam) {
   for (const char* bg : {"bg_1.jpg", "bg_2.jpg", "bg_3.jpg"}) {
     EXPECT_LT(seam(kCourse + "D/" + bg, false), kSeam) << bg;
   }
+}
+
+// The page measures each line of its narration in the narration's style: lines written with
+// "\n" must each fit the 1010-point width, or the page joins them and the breaks are lost.
+TEST_F(Course, NarrationsKeepTheirLineBreaks) {
+  const std::string font = (kAssets / "BMJUA_ttf.ttf").string();
+  bool broken = false, wrapped = false;
+  for (int page = 1; page <= 7; ++page) {
+    auto d = parse(kCourse + "0" + num(page) + "/data.json");
+    ASSERT_TRUE(d.HasMember("narr") && d["narr"].IsObject());
+    const std::string text = textOf(d["narr"], "text");
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+      const size_t at = text.find('\n', from);
+      lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+      if (at == std::string::npos) break;
+      from = at + 1;
+    }
+    float widest = 0;
+    for (const auto& line : lines) {
+      engine::Label* l =
+          engine::Label::createWithTTF(line, font, 33, engine::Size(), engine::TextAlign::Center);
+      ASSERT_NE(l, nullptr);
+      l->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+      widest = std::max(widest, l->getContentSize().width);
+    }
+    engine::AutoreleasePool::getInstance().drain();
+    if (lines.size() > 1) {
+      EXPECT_LE(widest, 1010) << "page " << page << " loses its line breaks";
+      broken = true;
+    }
+    wrapped = wrapped || widest > 1010;
+  }
+  EXPECT_TRUE(broken) << "no narration is written in lines";
+  EXPECT_TRUE(wrapped) << "no narration is long enough to wrap";
 }
 
 }  // namespace
