@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -437,6 +438,44 @@ TEST_F(Course, NarrationsKeepTheirLineBreaks) {
   }
   EXPECT_TRUE(broken) << "no narration is written in lines";
   EXPECT_TRUE(wrapped) << "no narration is long enough to wrap";
+}
+
+// A tap reaches the first ready character in "data" order whose position (its feet) lies within
+// its range. A child taps a friend's belly or face: both must reach that friend, and no friend
+// earlier in the list may answer instead.
+TEST_F(Course, EveryFriendAnswersATapOnItself) {
+  struct Friend {
+    std::string name;
+    double x, y, range;
+  };
+  for (int page = 1; page <= 7; ++page) {
+    auto d = parse(kCourse + "0" + num(page) + "/data.json");
+    std::vector<Friend> tappable;
+    for (const auto& c : arrayOf(d, "data").GetArray()) {
+      const bool reacts = intOf(c, "isAni", 0) != -1 || intOf(c, "special", 0) != 0;
+      if (isPicture(c) || !reacts) continue;
+      const auto number = [&](const char* key, double fallback) {
+        return c.HasMember(key) && c[key].IsNumber() ? c[key].GetDouble() : fallback;
+      };
+      // Where it stands once its entrance is over; y grows upward from here on.
+      tappable.push_back({textOf(c, "name"), number("x", 0) + intOf(c, "moveX", 0),
+                          614 - number("y", 0), number("range", 100)});
+    }
+    for (size_t i = 0; i < tappable.size(); ++i) {
+      const Friend& f = tappable[i];
+      for (double up : {60.0, 150.0}) {
+        const auto reached = [&](const Friend& o) {
+          return std::hypot(f.x - o.x, f.y + up - o.y) <= o.range;
+        };
+        EXPECT_TRUE(reached(f)) << "page " << page << ": " << f.name << " misses a tap " << up
+                                << " above its feet";
+        for (size_t e = 0; e < i; ++e) {
+          EXPECT_FALSE(reached(tappable[e]))
+              << "page " << page << ": " << tappable[e].name << " answers a tap on " << f.name;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
