@@ -212,6 +212,20 @@ TEST_F(ProgramTest, AWindowedRunPlaysOnAnOffscreenDisplay) {
   EXPECT_NEAR(exits[0].t, 0.5, 0.02);
 }
 
+TEST_F(ProgramTest, MissingAssetsAndATornSettingsFileDoNotStopTheRun) {
+  ASSERT_EQ(std::system(("mkdir -p '" + path("data") + "' '" + path("empty") + "'").c_str()), 0);
+  write("data/settings.xml", "<?xml version=\"1.0\"?><settings><int key=\"is_kor");
+  ASSERT_EQ(run("--assets '" + path("empty") + "' --until 4.5",
+                "at 4.2 tap 400 362\nat 4.3 dump " + path("tree.json") + "\n"),
+            0)
+      << read(path("err.txt"));
+  const std::vector<Line> scenes = only({"scene"});
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_TRUE(has(scenes[1], "PrivacyPopupScene"));
+  EXPECT_FALSE(only({"log"}).empty());  // what was missing is said
+  EXPECT_NE(read(path("tree.json")).find("PrivacyPopupScene"), std::string::npos);
+}
+
 TEST_F(ProgramTest, HelpAndMistakes) {
   const std::string program = std::string("'") + HANGUL_PROGRAM + "'";
   EXPECT_EQ(std::system((program + " --help >'" + path("help.txt") + "'").c_str()), 0);
