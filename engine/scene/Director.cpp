@@ -84,6 +84,13 @@ void Director::replaceScene(Scene* scene) {
   _nextAlreadyEntered = false;
 }
 
+Scene* Director::getShownScene() const {
+  if (auto* transition = dynamic_cast<TransitionFade*>(_runningScene.get())) {
+    return transition->getShownScene();
+  }
+  return _runningScene.get();
+}
+
 void Director::finishTransition(TransitionFade* transition, Scene* incoming) {
   if (transition != _runningScene.get()) return;
   _nextScene = incoming;

@@ -43,6 +43,9 @@ class Director {
   // request of a frame wins. A TransitionFade is passed here like any scene.
   void replaceScene(Scene* scene);
   Scene* getRunningScene() const { return _runningScene.get(); }
+  // The scene whose tree is drawn now: the running one, or inside a fade the one the fade
+  // shows (null in a fade from nothing). For tree dumps and tests.
+  Scene* getShownScene() const;
 
   // Freezes the scheduler, timers and actions; drawing continues.
   void pause();

@@ -5,7 +5,6 @@
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/TransitionFade.h"
 
 namespace engine {
 namespace testing {
@@ -91,11 +90,7 @@ void Harness::back() {
 }
 
 Scene* Harness::shownScene() const {
-  Scene* running = director().getRunningScene();
-  if (auto* transition = dynamic_cast<TransitionFade*>(running)) {
-    return transition->getShownScene();
-  }
-  return running;
+  return director().getShownScene();
 }
 
 Node* Harness::findFirst(const std::function<bool(Node*)>& match) const {
