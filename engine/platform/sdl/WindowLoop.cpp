@@ -180,9 +180,10 @@ bool WindowLoop::step() {
   const uint64_t now = SDL_GetPerformanceCounter();
   if (s.nextFrame == 0 || now > s.nextFrame + ticks) s.nextFrame = now;
   s.nextFrame += ticks;
-  while (SDL_GetPerformanceCounter() < s.nextFrame) {
-    const uint64_t left = s.nextFrame - SDL_GetPerformanceCounter();
-    SDL_Delay(static_cast<uint32_t>(left * 1000 / frequency));  // 0 yields
+  // One reading per pass: reading the counter twice could see it pass the deadline in between
+  // and turn the wait into an unsigned underflow, a sleep of days.
+  for (uint64_t t = SDL_GetPerformanceCounter(); t < s.nextFrame; t = SDL_GetPerformanceCounter()) {
+    SDL_Delay(static_cast<uint32_t>((s.nextFrame - t) * 1000 / frequency));  // 0 yields
   }
   return !director->isEnded();
 }
