@@ -99,12 +99,9 @@ struct AffineTransform {
   }
   // The transform that applies `inner` first, then this one.
   constexpr AffineTransform operator*(const AffineTransform& inner) const {
-    return {a * inner.a + c * inner.b,
-            b * inner.a + d * inner.b,
-            a * inner.c + c * inner.d,
-            b * inner.c + d * inner.d,
-            a * inner.tx + c * inner.ty + tx,
-            b * inner.tx + d * inner.ty + ty};
+    return {a * inner.a + c * inner.b,        b * inner.a + d * inner.b,
+            a * inner.c + c * inner.d,        b * inner.c + d * inner.d,
+            a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
   }
   // A degenerate transform (a zero scale) has no inverse; it gives identity, so a
   // conversion into a collapsed node yields a finite point.
@@ -112,8 +109,7 @@ struct AffineTransform {
     float det = a * d - b * c;
     if (det == 0) return identity();
     float inv = 1.0f / det;
-    return {d * inv,  -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv,
-            (b * tx - a * ty) * inv};
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
   }
   // Axis-aligned bounds of the transformed rectangle.
   Rect applyToRect(const Rect& r) const {

@@ -31,7 +31,9 @@ FT_Library library() {
 
 constexpr int32_t kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
 
-float from26Dot6(FT_Pos v) { return static_cast<float>(v) / 64.0f; }
+float from26Dot6(FT_Pos v) {
+  return static_cast<float>(v) / 64.0f;
+}
 
 uint64_t g_rasterised = 0;
 uint64_t g_nextFontId = 1;
@@ -114,7 +116,9 @@ void Font::purgeCache() {
   fileCache().clear();
 }
 
-uint64_t Font::rasterisedCount() { return g_rasterised; }
+uint64_t Font::rasterisedCount() {
+  return g_rasterised;
+}
 
 Font::Font(std::shared_ptr<Face> face, std::string key, float size)
     : _face(std::move(face)), _id(g_nextFontId++), _key(std::move(key)), _size(size) {

@@ -5,7 +5,9 @@
 namespace engine {
 namespace {
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 // Scripts written without spaces between words (or where any syllable may end a line).
 bool breaksAnywhere(char32_t c) {
@@ -127,14 +129,15 @@ TextLayout TextLayout::make(Font& font, const std::u32string& text, const TextSt
   if (style.vAlign == TextVAlign::Center) top -= (innerHeight - textHeight) / 2;
   if (style.vAlign == TextVAlign::Bottom) top -= innerHeight - textHeight;
   const float band = font.ascender() - font.descender();
-  const float alignFactor =
-      style.align == TextAlign::Left ? 0.0f : style.align == TextAlign::Center ? 0.5f : 1.0f;
+  const float alignFactor = style.align == TextAlign::Left     ? 0.0f
+                            : style.align == TextAlign::Center ? 0.5f
+                                                               : 1.0f;
 
   for (size_t n = 0; n < lines.size(); ++n) {
     const Line& l = lines[n];
     out.lineWidths.push_back(l.width);
-    const float baseline = top - lineHeight * static_cast<float>(n) -
-                           (lineHeight - band) / 2 - font.ascender();
+    const float baseline =
+        top - lineHeight * static_cast<float>(n) - (lineHeight - band) / 2 - font.ascender();
     float x = margin + (innerWidth - l.width) * alignFactor;
     for (size_t i = l.begin; i < l.end; ++i) {
       if (i > l.begin) x += chars[i].kern;

@@ -176,7 +176,9 @@ void SettingsStore::ensureOpen() const {
   load(FileUtils::getInstance().writablePath() + kFileName);
 }
 
-void SettingsStore::open(const std::string& file) { load(file); }
+void SettingsStore::open(const std::string& file) {
+  load(file);
+}
 
 void SettingsStore::load(const std::string& file) const {
   _opened = true;
