@@ -37,12 +37,15 @@ int runHeadless(desktop::Automation& automation) {
   desktop::LoopControl control;
   control.enterBackground = [&loop] { loop.enterBackground(); };
   control.enterForeground = [&loop] { loop.enterForeground(); };
-  bool capturing = false;
+  // Captures still waiting for a drawn frame; the run ends only once they are written.
+  int capturing = 0;
   control.screenshot = [&context, &capturing](const std::string& path) {
     if (!context) return false;
-    capturing = true;
-    context->renderer().requestCapture(
-        [path](engine::Image frame) { engine::saveScreenshot(frame, path); });
+    ++capturing;
+    context->renderer().requestCapture([path, &capturing](engine::Image frame) {
+      --capturing;
+      engine::saveScreenshot(frame, path);
+    });
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
@@ -53,7 +56,7 @@ int runHeadless(desktop::Automation& automation) {
   } else {
     while (!automation.finished(director->getTotalTime())) loop.step();
     // A screenshot asked for in the last frame is taken by one more drawn frame.
-    if (capturing) loop.step();
+    if (capturing > 0) loop.step();
   }
   automation.exit(status);
   director->setRenderer(nullptr);
