@@ -34,6 +34,12 @@ class PrivacyTest : public ::testing::Test {
   }
   engine::Node* child(int tag) { return panel->getChildByTag(tag); }
   engine::MenuItemImage* accept() { return dynamic_cast<engine::MenuItemImage*>(h.findByTag(8)); }
+  // A missing accept button fails the test instead of crashing it.
+  bool acceptEnabled() {
+    engine::MenuItemImage* item = accept();
+    EXPECT_NE(item, nullptr);
+    return item && item->isEnabled();
+  }
   std::string acceptPictures() {
     auto name = [](engine::Node* n) {
       auto* s = dynamic_cast<engine::Sprite*>(n);
@@ -93,7 +99,7 @@ TEST_F(PrivacyTest, KoreanLayout) {
   }
   EXPECT_EQ(h.findByTag(2)->getContentSize(), engine::Size(500, 70));
   EXPECT_EQ(h.findByTag(2)->getAnchorPoint(), Vec2(0, 0.5f));
-  EXPECT_FALSE(accept()->isEnabled());
+  EXPECT_FALSE(acceptEnabled());
   EXPECT_EQ(acceptPictures(), "button_off.png button_on.png");
   // In drawing order: the menu (z 2) below the panel's texts (z 3).
   EXPECT_EQ(texts(), (std::vector<std::string>{
@@ -145,7 +151,7 @@ TEST_F(PrivacyTest, TicksEnableTheAcceptButtonOnlyWhenBothRowsAreTicked) {
   for (const Step& s : steps) {
     h.tap(s.tap.x, s.tap.y);
     EXPECT_EQ(ticks(), s.ticks) << s.tap.x << "," << s.tap.y;
-    EXPECT_EQ(accept()->isEnabled(), s.enabled);
+    EXPECT_EQ(acceptEnabled(), s.enabled);
     EXPECT_EQ(acceptPictures(), s.pictures);
   }
   // Every pressed item clicks; the disabled button does not count as pressed.
@@ -176,7 +182,7 @@ TEST_F(PrivacyTest, AcceptStoresTheFlagBeforeTheFadeAndShowsTheMainMenu) {
   EXPECT_TRUE(g.sounds.empty());  // sound off: no clicks
   EXPECT_EQ(g.events, (std::vector<std::string>{"isCheckPrivacy=true", "flush"}));
   EXPECT_TRUE(g.reopened().getBool("isCheckPrivacy", false));
-  EXPECT_FALSE(accept()->isEnabled());
+  EXPECT_FALSE(acceptEnabled());
   engine::LayerColor* curtain = nullptr;
   for (engine::LayerColor* l : h.findAll<engine::LayerColor>()) curtain = l;
   ASSERT_NE(curtain, nullptr);
