@@ -16,25 +16,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/schedule/Scheduler.h"
 #include "engine/testing/Harness.h"
+#include "tests/LogCapture.h"
 
 using engine::Rect;
 using engine::SkeletonAnimation;
 using engine::testing::Harness;
 
 namespace {
-
-struct LogCapture {
-  std::vector<std::string> lines;
-  int id;
-  LogCapture() {
-    engine::setLogToStderr(false);
-    id = engine::addLogObserver([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() {
-    engine::removeLogObserver(id);
-    engine::setLogToStderr(true);
-  }
-};
 
 class SkeletonNode : public ::testing::Test {
  protected:
@@ -238,9 +226,9 @@ TEST_F(SkeletonNode, BadFilesGiveAnEmptyNodeAndOneLogLine) {
     expectRect(node->getBoundingBox(), Rect(30, 40, 0, 0));
     h.step(2);
     for (const auto& d : h.renderer().getDraws()) EXPECT_EQ(d.texture, nullptr);
-    ASSERT_EQ(logs.lines.size(), 1u) << c.name;
+    ASSERT_EQ(logs.lines().size(), 1u) << c.name;
     const std::string named = c.atlas == std::string("hero.atlas") ? c.name : c.atlas;
-    EXPECT_NE(logs.lines[0].find(named), std::string::npos) << logs.lines[0];
+    EXPECT_NE(logs.lines()[0].find(named), std::string::npos) << logs.lines()[0];
     node->removeFromParent();
   }
   for (const char* f : {"hero.atlas", "bad.atlas", "truncated.json", "types.json", "nobones.json",
@@ -254,7 +242,7 @@ TEST_F(SkeletonNode, UnknownAnimationLogsOnceAndReturnsNull) {
   node->setAnimation(0, "idle", true);
   LogCapture logs;
   EXPECT_EQ(node->setAnimation(0, "dance", false), nullptr);
-  ASSERT_EQ(logs.lines.size(), 1u);
-  EXPECT_NE(logs.lines[0].find("dance"), std::string::npos);
+  ASSERT_EQ(logs.lines().size(), 1u);
+  EXPECT_NE(logs.lines()[0].find("dance"), std::string::npos);
   EXPECT_EQ(node->getTrackAnimationNames(), (std::map<int, std::string>{{0, "idle"}}));
 }

@@ -7,29 +7,12 @@
 
 #include "SkeletonFixture.h"
 #include "engine/base/Log.h"
+#include "tests/LogCapture.h"
 
 using namespace engine::skeleton;
 using skeleton_test::hero;
 using skeleton_test::heroAtlas;
 using skeleton_test::readFixture;
-
-namespace {
-
-// Collects log lines while alive.
-struct LogCapture {
-  std::vector<std::string> lines;
-  int id;
-  LogCapture() {
-    engine::setLogToStderr(false);
-    id = engine::addLogObserver([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() {
-    engine::removeLogObserver(id);
-    engine::setLogToStderr(true);
-  }
-};
-
-}  // namespace
 
 TEST(SkeletonJson, ReadsTheFixtureAndLogsEachSkippedKindOnce) {
   LogCapture logs;
@@ -46,8 +29,8 @@ TEST(SkeletonJson, ReadsTheFixtureAndLogsEachSkippedKindOnce) {
   EXPECT_FLOAT_EQ(data->findAnimation("idle")->duration, 1);
   EXPECT_FLOAT_EQ(data->findAnimation("wave")->duration, 0.5f);
   EXPECT_EQ(data->findAnimation("missing"), nullptr);
-  ASSERT_EQ(logs.lines.size(), 2u);  // 'boundingbox' attachments, 'events' timelines
-  for (const std::string& line : logs.lines) EXPECT_NE(line.find("hero.json"), std::string::npos);
+  ASSERT_EQ(logs.lines().size(), 2u);  // 'boundingbox' attachments, 'events' timelines
+  for (const std::string& line : logs.lines()) EXPECT_NE(line.find("hero.json"), std::string::npos);
 }
 
 TEST(SkeletonJson, LengthsPositionsAndTranslationsFollowTheScale) {
