@@ -33,6 +33,23 @@ void ActionManager::Entries::compact() {
   }
 }
 
+namespace {
+
+// A hint to the cache; it changes no result.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// A frame over many targets waits on memory: each step reads an action and its node that lie
+// anywhere in the heap. Asking for them a few targets ahead overlaps those loads.
+constexpr size_t kStepAhead = 4;
+
+}  // namespace
+
 ActionManager::ActionManager() = default;
 
 ActionManager::~ActionManager() {
@@ -198,6 +215,13 @@ void ActionManager::update(float dt) {
   // Elements added meanwhile only hold actions of this frame, which wait for the next.
   const size_t count = _elements.size();
   for (size_t i = 0; i < count; ++i) {
+    if (i + kStepAhead < count) {
+      const Element& ahead = _elements[i + kStepAhead];
+      if (!ahead.actions.empty()) {
+        prefetch(ahead.actions[0].action.get());
+        prefetch(ahead.target);
+      }
+    }
     if (_elements[i].removed || _elements[i].paused) continue;
     for (size_t j = 0;; ++j) {
       // Fetched anew after every step: a step that gives a new node actions may move the

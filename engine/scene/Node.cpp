@@ -30,6 +30,19 @@ void forEachChildSnapshot(const Node* parent, Fn fn) {
   }
 }
 
+// A hint to the cache; it changes no result.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Scenes of many small nodes wait on memory, not on arithmetic: fetching a few siblings ahead
+// overlaps their loads with the visits before them.
+constexpr size_t kVisitAhead = 4;
+
 }  // namespace
 
 Node* Node::create() {
@@ -389,10 +402,22 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
   // Indexes: a draw may not add children, but a child count read once would hide a bug.
   size_t i = 0;
   for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i) {
+    prefetchChild(i + kVisitAhead);
     _children[i]->visit(renderer, _worldTransform, dirty);
   }
   draw(renderer, _worldTransform);
-  for (; i < _children.size(); ++i) _children[i]->visit(renderer, _worldTransform, dirty);
+  for (; i < _children.size(); ++i) {
+    prefetchChild(i + kVisitAhead);
+    _children[i]->visit(renderer, _worldTransform, dirty);
+  }
+}
+
+void Node::prefetchChild(size_t index) const {
+  if (index >= _children.size()) return;
+  const Node* child = _children[index];
+  prefetch(child);
+  prefetch(&child->_transform);
+  prefetch(&child->_children);
 }
 
 void Node::draw(Renderer&, const AffineTransform&) {}

@@ -196,6 +196,8 @@ class Node : public Ref {
   // keep coloured vertices override them and call the base.
   virtual void updateDisplayedOpacity(uint8_t parentOpacity);
   virtual void updateDisplayedColor(const Color3B& parentColor);
+  // Asks the cache for what visiting the child at `index` reads, if there is one.
+  void prefetchChild(size_t index) const;
   void markTransformDirty() {
     _transformDirty = true;
     _transformUpdated = true;
