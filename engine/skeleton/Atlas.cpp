@@ -1,5 +1,6 @@
 #include "engine/skeleton/Atlas.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -28,9 +29,12 @@ bool readPair(const std::string& value, float& a, float& b) {
   return *end == '\0';
 }
 
+// Pixel counts: NaN or values past int's range (which would not convert) are refused.
 bool readIntPair(const std::string& value, int& a, int& b) {
   float fa = 0, fb = 0;
   if (!readPair(value, fa, fb)) return false;
+  auto fits = [](float v) { return std::fabs(v) < 2147483520.0f; };
+  if (!fits(fa) || !fits(fb)) return false;
   a = static_cast<int>(fa);
   b = static_cast<int>(fb);
   return true;

@@ -86,6 +86,9 @@ TEST(Atlas, BadTextNamesTheLine) {
       {"page.png\nsize: 8,8\nr\n  xy: 1\n", "line 4: bad 'xy' of region 'r'"},
       {"page.png\nsize: 8,8\nr\n  size: -1, 2\n", "line 4"},
       {"page.png\nsize: 8,8\nr\n  size: 0, 0\n", "region 'r' has no size"},
+      // Numbers an int cannot hold.
+      {"page.png\nsize: nan, 8\n", "line 2"},
+      {"page.png\nsize: 8,8\nr\n  xy: 1e30, 0\n", "line 4: bad 'xy' of region 'r'"},
   };
   for (const Case& c : cases) {
     std::string error;
