@@ -1,17 +1,28 @@
 #include "engine/skeleton/AnimationState.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/skeleton/Skeleton.h"
 
 namespace engine::skeleton {
+namespace {
+
+// A file may give a clip a vanishing duration: the count stops at INT_MAX instead of
+// overflowing the conversion.
+int wholeLoops(double trackTime, double duration) {
+  const double loops = std::floor(trackTime / duration);
+  return loops >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(loops);
+}
+
+}  // namespace
 
 int TrackEntry::getCompletedLoops() const {
   float duration = _animation->duration;
   if (duration <= 0) return _reportedLoops;
-  return static_cast<int>(std::floor(_trackTime / duration));
+  return wholeLoops(_trackTime, duration);
 }
 
 AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data, std::string logName)
@@ -106,7 +117,7 @@ void AnimationState::advance(const TrackEntryPtr& entry, double dt) {
   if (!e._loop) {
     loops = e._trackTime >= duration ? 1 : 0;
   } else if (duration > 0) {
-    loops = static_cast<int>(std::floor(e._trackTime / duration));
+    loops = wholeLoops(e._trackTime, duration);
   } else {
     loops = e._reportedLoops + (dt > 0 ? 1 : 0);  // an empty loop ends every frame
   }

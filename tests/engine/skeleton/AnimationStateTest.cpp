@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -217,4 +218,20 @@ TEST(AnimationState, UnknownAnimationLogsOnceAndChangesNothing) {
   EXPECT_NE(lines[0].find("hero.json"), std::string::npos);
   EXPECT_NE(lines[0].find("dance"), std::string::npos);
   EXPECT_EQ(rig.state.getTrackAnimations(), (std::map<int, std::string>{{0, "idle"}}));
+}
+
+TEST(AnimationState, VanishingLoopDurationCompletesWithoutOverflow) {
+  std::string error;
+  auto data = SkeletonJson::read(
+      R"({"bones": [{"name": "root"}], "animations": {"blink": {"bones": {"root":
+          {"rotate": [{"time": 0}, {"time": 1e-30}]}}}}})",
+      skeleton_test::heroAtlas(), 1, "blink.json", error);
+  ASSERT_TRUE(data) << error;
+  AnimationState state{data};
+  std::vector<int> loops;
+  state.setCompletionListener([&](TrackEntry& e) { loops.push_back(e.getCompletedLoops()); });
+  ASSERT_TRUE(state.setAnimation(0, "blink", true));
+  state.update(kFrame);
+  state.fireCompletions();
+  EXPECT_EQ(loops, std::vector<int>{INT_MAX});
 }
