@@ -199,8 +199,9 @@ void SettingsStore::load(const std::string& file) const {
   std::string problem;
   std::map<std::string, SettingValue> values;
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  // Line ends are left as stored: folding "\r" into "\n" would change string values.
+  const pugi::xml_parse_result parsed = doc.load_buffer(
+      text.data(), text.size(), (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol);
   const pugi::xml_node root = doc.child("settings");
   if (!parsed) {
     problem = std::string("not valid XML (") + parsed.description() + ")";

@@ -44,6 +44,7 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveAFlushAndAReopen) {
     store.setFloat("time", 1.7e9f);
     store.setString("name", "한글 <&> \"x\"");
     store.setString("empty", "");
+    store.setString("lines", "a\r\nb\rc\n ");
     ASSERT_TRUE(store.flush());
   }
   SettingsStore store(file);
@@ -54,6 +55,7 @@ TEST_F(SettingsStoreTest, ValuesOfEveryTypeSurviveAFlushAndAReopen) {
   EXPECT_EQ(store.getString("name"), "한글 <&> \"x\"");
   EXPECT_TRUE(store.has("empty"));
   EXPECT_EQ(store.getString("empty", "default"), "");
+  EXPECT_EQ(store.getString("lines"), "a\r\nb\rc\n ") << "line ends are kept as written";
 }
 
 TEST_F(SettingsStoreTest, FloatsRoundTripBitForBit) {
