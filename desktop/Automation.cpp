@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "desktop/JsonText.h"
 #include "desktop/TreeDump.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/audio/Audio.h"
@@ -29,7 +30,7 @@ using Writer = Trace::Writer;
 
 void str(Writer& w, const char* key, const std::string& value) {
   w.Key(key);
-  w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+  jsonString(w, value);
 }
 
 // Floats as the shortest text that reads back as the same float.
@@ -54,7 +55,7 @@ void settingValue(Writer& w, const engine::SettingValue& v) {
       number(w, v.floatValue);
       break;
     case engine::SettingValue::Type::String:
-      w.String(v.stringValue.c_str(), static_cast<rapidjson::SizeType>(v.stringValue.size()));
+      jsonString(w, v.stringValue);
       break;
   }
 }
@@ -220,7 +221,7 @@ void Automation::attachObservers() {
       str(w, "method", host::methodInfo(c.method).name);
       w.Key("args");
       w.StartArray();
-      for (const std::string& a : c.args) w.String(a.c_str());
+      for (const std::string& a : c.args) jsonString(w, a);
       w.EndArray();
     });
   });

@@ -3,6 +3,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "desktop/JsonText.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -26,14 +27,14 @@ using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 void pair(Writer& w, const char* key, float a, float b) {
   w.Key(key);
   w.StartArray();
-  w.Double(a);
-  w.Double(b);
+  jsonNumber(w, a);
+  jsonNumber(w, b);
   w.EndArray();
 }
 
 void string(Writer& w, const char* key, const std::string& value) {
   w.Key(key);
-  w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+  jsonString(w, value);
 }
 
 // What a picture node shows: a sprite's file or frame; a picture item's normal picture.
@@ -64,16 +65,16 @@ void node(Writer& w, const engine::Node* n) {
       n->getNodeToWorldTransform().applyToRect(engine::Rect(0, 0, size.width, size.height));
   w.Key("bbox");
   w.StartArray();
-  w.Double(box.origin.x);
-  w.Double(box.origin.y);
-  w.Double(box.size.width);
-  w.Double(box.size.height);
+  jsonNumber(w, box.origin.x);
+  jsonNumber(w, box.origin.y);
+  jsonNumber(w, box.size.width);
+  jsonNumber(w, box.size.height);
   w.EndArray();
   pair(w, "anchor", n->getAnchorPoint().x, n->getAnchorPoint().y);
   pair(w, "size", size.width, size.height);
   pair(w, "scale", n->getScaleX(), n->getScaleY());
   w.Key("rotation");
-  w.Double(n->getRotation());
+  jsonNumber(w, n->getRotation());
   w.Key("visible");
   w.Bool(n->isVisible());
   w.Key("opacity");
@@ -96,7 +97,7 @@ void node(Writer& w, const engine::Node* n) {
     for (const auto& [track, name] : skeleton->getTrackAnimationNames()) {
       const std::string key = std::to_string(track);
       w.Key(key.c_str());
-      w.String(name.c_str());
+      jsonString(w, name);
     }
     w.EndObject();
   }

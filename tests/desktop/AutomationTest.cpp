@@ -120,6 +120,9 @@ TEST_F(AutomationTest, RequestsLogLinesSettingsAndHostCallsAreTraced) {
     }
     EXPECT_TRUE(done);
     engine::log("said \"%s\"", "안녕");
+    engine::log("frame '%s'",
+                "a\xff"
+                "b");  // bytes from a damaged file
     engine::SettingsStore::getInstance().setFloat("interval_popup_time", 0.1f);
     engine::SettingsStore::getInstance().flush();
     host::bridge().moveAppStore("com.other");
@@ -135,6 +138,7 @@ TEST_F(AutomationTest, RequestsLogLinesSettingsAndHostCallsAreTraced) {
         std::string("\"type\":\"http-done\",\"url\":\"http://127.0.0.1:") + std::to_string(port) +
             "/init\",\"status\":200,\"ok\":true,\"bytes\":8}",
         std::string("\"type\":\"log\",\"text\":\"said \\\"안녕\\\"\"}"),
+        std::string("\"type\":\"log\",\"text\":\"frame 'a\uFFFDb'\"}"),
         std::string("\"type\":\"setting\",\"key\":\"interval_popup_time\",\"value\":0.1}"),
         std::string("\"type\":\"flush\"}"),
         std::string("\"type\":\"host\",\"method\":\"moveAppStoreJNI\",\"args\":[\"com.other\"]}"),
