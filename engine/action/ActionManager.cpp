@@ -4,6 +4,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Prefetch.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -34,15 +35,6 @@ void ActionManager::Entries::compact() {
 }
 
 namespace {
-
-// A hint to the cache; it changes no result.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
 
 // A frame over many targets waits on memory: each step reads an action and its node that lie
 // anywhere in the heap. Asking for them a few targets ahead overlaps those loads.

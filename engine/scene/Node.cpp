@@ -5,6 +5,7 @@
 #include "engine/action/Action.h"
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
+#include "engine/base/Prefetch.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/schedule/Scheduler.h"
@@ -28,15 +29,6 @@ void forEachChildSnapshot(const Node* parent, Fn fn) {
   for (Node* child : snapshot) {
     if (child->getParent() == parent) fn(child);
   }
-}
-
-// A hint to the cache; it changes no result.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
 }
 
 // Scenes of many small nodes wait on memory, not on arithmetic: fetching a few siblings ahead
