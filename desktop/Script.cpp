@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace desktop {
@@ -85,7 +86,10 @@ bool parseScript(const std::string& text, const std::string& fileName,
     if (given < least || given > most) return fail("wrong number of arguments for " + w[2]);
     for (int i = 0; i < form->numbers; ++i) {
       double v = 0;
-      if (!toNumber(w[3 + i], &v)) return fail("bad number \"" + w[3 + i] + "\"");
+      // Kept as floats: a number past float's range would not convert.
+      if (!toNumber(w[3 + i], &v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+        return fail("bad number \"" + w[3 + i] + "\"");
+      }
       c.numbers.push_back(static_cast<float>(v));
     }
     if (form->touchId && given == most && !toTouchId(w.back(), &c.touchId)) {

@@ -136,6 +136,7 @@ TEST(Script, MistakesNameTheFileAndLine) {
       {"at 1 tap 5", "wrong number of arguments for tap"},
       {"at 1 tap 5 6 7 8", "wrong number of arguments for tap"},
       {"at 1 tap 5 y", "bad number \"y\""},
+      {"at 1 tap 5 1e300", "bad number \"1e300\""},
       {"at 1 down 5 6 -1", "bad touch id"},
       {"at 1 back now", "wrong number of arguments"},
       {"at 1 dump", "wrong number of arguments for dump"},
