@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "engine/base/Log.h"
@@ -59,11 +60,17 @@ class Reader {
     auto it = obj.FindMember(key);
     return it == obj.MemberEnd() ? nullptr : &it->value;
   }
+  // A number past float's range would not convert.
+  static float toFloat(const Value& v, const std::string& where) {
+    const double d = v.GetDouble();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) fail(where, "out of range");
+    return static_cast<float>(d);
+  }
   static float number(const Value& obj, const char* key, float def, const std::string& where) {
     const Value* v = member(obj, key);
     if (!v) return def;
     if (!v->IsNumber()) fail(where + "." + key, "not a number");
-    return static_cast<float>(v->GetDouble());
+    return toFloat(*v, where + "." + key);
   }
   static std::string string(const Value& obj, const char* key, const std::string& def,
                             const std::string& where) {
@@ -280,16 +287,16 @@ Curve Reader::readCurve(const Value& key, const std::string& where) {
   }
   curve.kind = Curve::Kind::Bezier;
   if (c->IsNumber()) {
-    curve.cx1 = static_cast<float>(c->GetDouble());
+    curve.cx1 = toFloat(*c, where + ".curve");
     curve.cy1 = number(key, "c2", 0, where);
     curve.cx2 = number(key, "c3", 1, where);
     curve.cy2 = number(key, "c4", 1, where);
   } else if (c->IsArray() && c->Size() >= 4 && (*c)[0].IsNumber() && (*c)[1].IsNumber() &&
              (*c)[2].IsNumber() && (*c)[3].IsNumber()) {
-    curve.cx1 = static_cast<float>((*c)[0].GetDouble());
-    curve.cy1 = static_cast<float>((*c)[1].GetDouble());
-    curve.cx2 = static_cast<float>((*c)[2].GetDouble());
-    curve.cy2 = static_cast<float>((*c)[3].GetDouble());
+    curve.cx1 = toFloat((*c)[0], where + ".curve");
+    curve.cy1 = toFloat((*c)[1], where + ".curve");
+    curve.cx2 = toFloat((*c)[2], where + ".curve");
+    curve.cy2 = toFloat((*c)[3], where + ".curve");
   } else {
     fail(where + ".curve", "not a curve");
   }

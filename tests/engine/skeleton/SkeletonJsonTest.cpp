@@ -92,6 +92,7 @@ TEST(SkeletonJson, MalformedFilesFailWithTheKeyNamed) {
       {R"({"bones": []})", "bones"},
       {R"({"bones": {"name": "root"}})", "bones"},
       {R"({"bones": [{"name": "root", "y": "10"}]})", "bones[0].y"},
+      {R"({"bones": [{"name": "root", "y": 1e39}]})", "bones[0].y: out of range"},
       {R"({"bones": [{"x": 1}]})", "bones[0].name"},
       {R"({"bones": [{"name": 5}]})", "bones[0].name"},
       {R"({"bones": [{"name": "a"}, {"name": "a"}]})", "bones[1].name"},
