@@ -42,10 +42,7 @@ int runHeadless(desktop::Automation& automation) {
   control.screenshot = [&context, &capturing](const std::string& path) {
     if (!context) return false;
     ++capturing;
-    context->renderer().requestCapture([path, &capturing](engine::Image frame) {
-      --capturing;
-      engine::saveScreenshot(frame, path);
-    });
+    engine::requestScreenshot(context->renderer(), path, [&capturing](bool) { --capturing; });
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
@@ -75,8 +72,7 @@ int runWindowed(desktop::Automation& automation) {
   control.enterForeground = [&app] { app.applicationWillEnterForeground(); };
   control.screenshot = [&loop](const std::string& path) {
     if (!loop.renderer()) return false;
-    loop.renderer()->requestCapture(
-        [path](engine::Image frame) { engine::saveScreenshot(frame, path); });
+    engine::requestScreenshot(*loop.renderer(), path);
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
