@@ -3,7 +3,6 @@
 
 import argparse
 import fnmatch
-import glob
 import hashlib
 import json
 import multiprocessing
@@ -15,7 +14,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from recipes import RecipeError, RecipeFile, Where, get, safe_relpath  # noqa: E402
+from recipes import RecipeError, RecipeFile, Where, copy_matches  # noqa: E402
 
 # Kinds that read content/characters/characters.json.
 CHARACTER_KINDS = ("skeleton", "speech", "voice")
@@ -68,7 +67,7 @@ class Job:
         if kind == "skeleton":
             return [self.out + ".json", self.out + ".atlas", self.out + ".png"]
         if kind == "copy" and "files" in self.entry:
-            return [self.out + rel for rel, _ in copy_matches(self)]
+            return [self.out + rel for rel, _ in copy_matches(self.entry, self.dir, self.where)]
         return [self.out]
 
     def hash(self, code_sha, characters_sha):
@@ -99,25 +98,6 @@ def used_templates(value, templates):
         elif isinstance(v, list):
             todo.extend(v)
     return found
-
-
-def copy_matches(job):
-    """(relative output below `out`, source path) for a copy entry with a `files` glob."""
-    pattern = get(job.entry, "files", job.where, str, required=True)
-    pattern = safe_relpath(pattern, job.where, "files")
-    fixed = []
-    for part in pattern.split("/"):
-        if any(c in part for c in "*?["):
-            break
-        fixed.append(part)
-    base = os.path.join(job.dir, *fixed)
-    out = []
-    for path in sorted(glob.glob(os.path.join(job.dir, pattern), recursive=True)):
-        if os.path.isfile(path):
-            out.append((os.path.relpath(path, base).replace(os.sep, "/"), path))
-    if not out:
-        job.where.fail("files", f"{pattern!r} matches no file")
-    return out
 
 
 class Result:
@@ -302,14 +282,14 @@ def contact_sheet(paths, out):
     """One PNG with a labelled thumbnail of every picture."""
     from PIL import Image, ImageDraw
 
-    import draw
+    import images
 
     cell, label_h, cols = 160, 28, 10
     paths = sorted(paths)
     rows = (len(paths) + cols - 1) // cols
     sheet = Image.new("RGB", (cols * cell, max(1, rows) * (cell + label_h)), (60, 60, 70))
     d = ImageDraw.Draw(sheet)
-    font = draw._font(draw.font_file("plain", Where("contact sheet")), 11)
+    font = images.font(images.font_file("plain", Where("contact sheet")), 11)
     for i, (root, rel) in enumerate(paths):
         x, y = (i % cols) * cell, (i // cols) * (cell + label_h)
         try:

@@ -4,35 +4,10 @@ import functools
 import math
 import os
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
+from images import emoji_image, font, font_file
 from recipes import expand_list, get, get_numbers, substitute, safe_relpath
-
-# The content folder of the build (set per job): where characters.json is found.
-CONTENT_ROOT = None
-EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
-NANUM = "/usr/share/fonts/truetype/nanum/"
-FONT_FACES = {
-    # Fallback chains: the first file that exists wins.
-    "round": ["NanumSquareRoundB.ttf", "NanumGothicExtraBold.ttf", "NanumGothicBold.ttf"],
-    "plain": ["NanumGothic.ttf", "NanumBarunGothic.ttf"],
-    "bold": ["NanumGothicBold.ttf", "NanumSquareB.ttf"],
-}
-
-
-def font_file(face, where, key="font"):
-    if face not in FONT_FACES:
-        where.fail(key, f"unknown font face {face!r} (round, plain, bold)")
-    for name in FONT_FACES[face]:
-        path = os.path.join(NANUM, name)
-        if os.path.exists(path):
-            return path
-    where.fail(key, f"no font file for face {face!r} in {NANUM} (install fonts-nanum)")
-
-
-@functools.lru_cache(maxsize=64)
-def _font(path, size):
-    return ImageFont.truetype(path, size)
 
 
 def parse_color(value, where, key):
@@ -91,12 +66,14 @@ def gradient_image(w, h, colors, direction):
 class Painter:
     """Draws one picture. `ss` is the supersampling factor; all recipe numbers are in output pixels."""
 
-    def __init__(self, w, h, where, recipe_dir, templates, ss=2, inputs=None):
+    def __init__(self, w, h, where, recipe_dir, templates, ss=2, inputs=None, layers=None):
         self.w, self.h, self.ss = w, h, ss
         self.where = where
         self.dir = recipe_dir
         self.templates = templates or {}
         self.inputs = inputs if inputs is not None else []
+        # Layer types drawn by the modules above this one: {type: fn(painter, layer)}.
+        self.layers = layers or {}
         self.base = Image.new("RGBA", (w * ss, h * ss), (0, 0, 0, 0))
 
     # -- helpers
@@ -206,7 +183,8 @@ class Painter:
             if not isinstance(layer, dict) or "type" not in layer:
                 self.where.fail("layers", "every layer needs a \"type\"")
             t = layer["type"]
-            fn = getattr(self, "layer_" + t, None)
+            extra = self.layers.get(t)
+            fn = functools.partial(extra, self) if extra else getattr(self, "layer_" + t, None)
             if fn is None:
                 self.where.fail("layers.type", f"unknown layer type {t!r}")
             if offset != (0, 0):
@@ -383,9 +361,9 @@ class Painter:
         max_w = get(layer, "max_width", self.where, float, 0)
         align = get(layer, "align", self.where, str, "center")
         while True:
-            font = _font(path, max(1, int(round(self.s(size)))))
+            text_font = font(path, max(1, int(round(self.s(size)))))
             probe = ImageDraw.Draw(Image.new("L", (1, 1)))
-            bbox = probe.multiline_textbbox((0, 0), text, font=font, spacing=self.s(spacing), align=align,
+            bbox = probe.multiline_textbbox((0, 0), text, font=text_font, spacing=self.s(spacing), align=align,
                                             stroke_width=int(self.s(ow)))
             tw, th = bbox[2] - bbox[0], bbox[3] - bbox[1]
             if not max_w or tw <= self.s(max_w) or size <= 8:
@@ -403,7 +381,7 @@ class Painter:
         pad = int(self.s(ow)) + 4
         img = Image.new("RGBA", (int(tw) + 2 * pad, int(th) + 2 * pad), (0, 0, 0, 0))
         d = ImageDraw.Draw(img)
-        d.multiline_text((pad - bbox[0], pad - bbox[1]), text, font=font, fill=col, spacing=self.s(spacing),
+        d.multiline_text((pad - bbox[0], pad - bbox[1]), text, font=text_font, fill=col, spacing=self.s(spacing),
                          align=align, stroke_width=int(self.s(ow)), stroke_fill=ocol)
         self.paste(img, x - pad, y - pad, layer)
 
@@ -417,31 +395,6 @@ class Painter:
             self.where.fail("src", f"cannot read {src}: {e}")
         img = img.resize((max(1, int(self.s(w))), max(1, int(self.s(h)))), Image.LANCZOS)
         self.paste(img, self.s(x), self.s(y), layer)
-
-    def layer_character(self, layer):
-        """A character's head from content/characters/characters.json, with an expression."""
-        import skeleton
-
-        key = get(layer, "character", self.where, str, required=True)
-        expr = get(layer, "expr", self.where, str, "open")
-        if expr not in skeleton.EXPRESSIONS:
-            self.where.fail("expr", f"unknown expression {expr!r} ({', '.join(skeleton.EXPRESSIONS)})")
-        ch = skeleton.character(CONTENT_ROOT, key, self.where, self.inputs)
-        size = get(layer, "size", self.where, float, min(self.w, self.h))
-        cx, cy = get_numbers(layer, "center", self.where, 2, [self.w / 2, self.h / 2])
-        if get(layer, "body", self.where, bool, False):
-            anim = get(layer, "anim", self.where, str)
-            if anim is not None and anim not in skeleton.ANIMATIONS:
-                self.where.fail("anim", f"unknown animation {anim!r} ({', '.join(skeleton.ANIMATIONS)})")
-            img = skeleton.character_pose_image(ch, self.s(size), self.where, anim, get(layer, "time", self.where, float, 0.0),
-                                                None if "expr" not in layer else skeleton.HEADS[expr])
-        else:
-            probe = skeleton.Look(ch, 1.0).face_image(expr, self.where)
-            img = skeleton.Look(ch, self.s(size) / probe.height).face_image(expr, self.where)
-        w, h = img.size
-        if layer.get("flip"):
-            img = img.transpose(Image.FLIP_LEFT_RIGHT)
-        self.paste(img, self.s(cx) - w / 2, self.s(cy) - h / 2, layer)
 
     def layer_panel(self, layer):
         x, y, w, h = self.rect(layer)
@@ -512,30 +465,9 @@ def _shift(layer, off):
     return out
 
 
-@functools.lru_cache(maxsize=512)
-def emoji_image(ch):
-    """The emoji font's colour picture of ch, trimmed; None when the font has no glyph."""
-    font = _font(EMOJI_FONT, 109)
-    img = Image.new("RGBA", (160 * max(1, len(ch)), 160), (0, 0, 0, 0))
-    ImageDraw.Draw(img).text((8, 8), ch, font=font, embedded_color=True)
-    bbox = img.getbbox()
-    if not bbox:
-        return None
-    img = img.crop(bbox)
-    # A missing glyph draws a plain box; real emoji have colour.
-    if img.convert("RGB").getextrema() and _is_grey(img):
-        return None
-    return img
-
-
-def _is_grey(img):
-    rgb = img.convert("RGB")
-    r, g, b = rgb.split()
-    return ImageChops.difference(r, g).getbbox() is None and ImageChops.difference(g, b).getbbox() is None
-
-
-def render_picture(desc, where, recipe_dir, templates, inputs=None, size_required=True):
-    """Draws a picture desc (size, layers, emoji or src shorthands); returns an RGBA image."""
+def render_picture(desc, where, recipe_dir, templates, inputs=None, layers=None):
+    """Draws a picture desc (size, layers, emoji or src shorthands); returns an RGBA image.
+    `layers` adds layer types drawn elsewhere ({type: fn(painter, layer)})."""
     size = get_numbers(desc, "size", where, 2)
     if "src" in desc and "layers" not in desc and "emoji" not in desc:
         p = Painter(1, 1, where, recipe_dir, templates, inputs=inputs)
@@ -553,7 +485,7 @@ def render_picture(desc, where, recipe_dir, templates, inputs=None, size_require
     if w <= 0 or h <= 0 or w > 4096 or h > 4096:
         where.fail("size", f"{w} x {h} is out of range")
     ss = get(desc, "ss", where, int, 2 if w * h <= 1200 * 800 else 1)
-    p = Painter(w, h, where, recipe_dir, templates, ss=ss, inputs=inputs)
+    p = Painter(w, h, where, recipe_dir, templates, ss=ss, inputs=inputs, layers=layers)
     if "emoji" in desc:
         pad = get(desc, "pad", where, float, 0.06)
         p.layer_emoji({"char": desc["emoji"], "size": min(w, h) * (1 - 2 * pad), "center": [w / 2, h / 2],

@@ -1,17 +1,16 @@
 """What each recipe kind produces: the bytes of its output files."""
 
-import io
 import os
-
-from PIL import Image
 
 import draw
 import pack
-from recipes import Where, get, safe_relpath
+import skeleton
+import sound
+from images import encode_image, font_file
+from recipes import Where, copy_matches, get, safe_relpath
 
 
 def build(job, res):
-    draw.CONTENT_ROOT = job.content
     kind = job.entry.get("kind")
     fn = KINDS.get(kind)
     if fn is None:
@@ -29,29 +28,11 @@ def read_input(job, res, src, key="src"):
         return f.read()
 
 
-def encode_image(img, out, where, quality=88, trailer_byte=None):
-    buf = io.BytesIO()
-    ext = os.path.splitext(out)[1].lower()
-    if ext == ".png":
-        img.save(buf, "PNG")
-    elif ext in (".jpg", ".jpeg"):
-        rgb = Image.new("RGB", img.size, (255, 255, 255))
-        rgb.paste(img, mask=img.getchannel("A") if img.mode == "RGBA" else None)
-        rgb.save(buf, "JPEG", quality=quality, optimize=True)
-    else:
-        where.fail("out", f"a picture must end in .png or .jpg, not {ext!r}")
-    data = buf.getvalue()
-    if trailer_byte is not None:
-        if ext != ".png":
-            where.fail("trailer_byte", "only a PNG can carry a trailer byte")
-        data += bytes([trailer_byte & 0xFF])
-    return data
-
-
 def kind_picture(job, res):
     e, where = job.entry, job.where
     inputs = []
-    img = draw.render_picture(e, where, job.dir, job.templates, inputs=inputs)
+    img = draw.render_picture(e, where, job.dir, job.templates, inputs=inputs,
+                              layers=skeleton.picture_layers(job.content))
     res.inputs.update(inputs)
     trailer = get(e, "trailer_byte", where, int)
     if trailer is not None and not -128 <= trailer <= 127:
@@ -67,6 +48,7 @@ def render_frames(job, frames, res, key="frames"):
     if not isinstance(frames, list) or not frames:
         where.fail(key, "must be a non-empty list")
     out, seen = [], set()
+    layers = skeleton.picture_layers(job.content)
     for i, fr in enumerate(frames):
         if not isinstance(fr, dict):
             where.fail(f"{key}[{i}]", "must be an object")
@@ -76,7 +58,7 @@ def render_frames(job, frames, res, key="frames"):
         seen.add(name)
         inputs = []
         fw = Where(where.recipe, f"{where.out}:{name}")
-        img = draw.render_picture(fr, fw, job.dir, job.templates, inputs=inputs)
+        img = draw.render_picture(fr, fw, job.dir, job.templates, inputs=inputs, layers=layers)
         res.inputs.update(inputs)
         out.append((name, img))
     return out
@@ -107,7 +89,7 @@ def kind_sheet(job, res):
 
 def kind_font(job, res):
     face = get(job.entry, "face", job.where, str, required=True)
-    path = draw.font_file(face, job.where, "face")
+    path = font_file(face, job.where, "face")
     res.inputs.add(path)
     with open(path, "rb") as f:
         res.files[job.out] = f.read()
@@ -116,11 +98,9 @@ def kind_font(job, res):
 def kind_copy(job, res):
     e = job.entry
     if "files" in e:
-        import build as _build
-
         if not job.out.endswith("/"):
             job.where.fail("out", "must end in / when `files` is a glob")
-        for rel, path in _build.copy_matches(job):
+        for rel, path in copy_matches(e, job.dir, job.where):
             res.inputs.add(path)
             with open(path, "rb") as f:
                 res.files[job.out + rel] = f.read()
@@ -136,27 +116,15 @@ def kind_static(job, res):
         res.files[job.out] = f.read()
 
 
-def kind_sound(job, res):
-    import sound
-
-    sound.build(job, res)
-
-
-def kind_skeleton(job, res):
-    import skeleton
-
-    skeleton.build(job, res)
-
-
 KINDS = {
     "picture": kind_picture,
     "sheet": kind_sheet,
     "font": kind_font,
     "copy": kind_copy,
     "static": kind_static,
-    "skeleton": kind_skeleton,
-    "speech": kind_sound,
-    "voice": kind_sound,
-    "tone": kind_sound,
-    "music": kind_sound,
+    "skeleton": skeleton.build,
+    "speech": sound.build,
+    "voice": sound.build,
+    "tone": sound.build,
+    "music": sound.build,
 }

@@ -1,5 +1,6 @@
 """Reading recipe files: loops, templates, value checks and the error every step reports."""
 
+import glob
 import itertools
 import json
 import os
@@ -170,6 +171,25 @@ def safe_relpath(path, where, key):
     if norm.startswith("/") or any(p == ".." for p in parts) or not parts:
         where.fail(key, f"{path!r} must be a relative path inside its folder")
     return "/".join(parts) + ("/" if keep_slash else "")
+
+
+def copy_matches(entry, recipe_dir, where):
+    """(relative output below `out`, source path) for a copy entry with a `files` glob."""
+    pattern = get(entry, "files", where, str, required=True)
+    pattern = safe_relpath(pattern, where, "files")
+    fixed = []
+    for part in pattern.split("/"):
+        if any(c in part for c in "*?["):
+            break
+        fixed.append(part)
+    base = os.path.join(recipe_dir, *fixed)
+    out = []
+    for path in sorted(glob.glob(os.path.join(recipe_dir, pattern), recursive=True)):
+        if os.path.isfile(path):
+            out.append((os.path.relpath(path, base).replace(os.sep, "/"), path))
+    if not out:
+        where.fail("files", f"{pattern!r} matches no file")
+    return out
 
 
 def load_characters(content, where, inputs):

@@ -5,8 +5,11 @@ import json
 import math
 import os
 
+from PIL import Image
+
 import draw
 import pack
+from images import encode_image
 from recipes import Where, get, get_numbers, load_characters
 
 # Bezier handles of the key curves (cx1, cy1, cx2, cy2).
@@ -61,9 +64,7 @@ def write_files(job, res, skel, pictures, size=None):
     page = pack.compose(page_size, items, pos)
     png = os.path.basename(job.out) + ".png"
     regions = {n: (pos[n][0], pos[n][1], im.width, im.height) for n, im in items}
-    import kinds
-
-    res.files[job.out + ".png"] = kinds.encode_image(page, job.out + ".png", job.where)
+    res.files[job.out + ".png"] = encode_image(page, job.out + ".png", job.where)
     res.files[job.out + ".atlas"] = pack.atlas_text(png, page_size, regions)
     res.files[job.out + ".json"] = (json.dumps(skel, ensure_ascii=False, indent=1, sort_keys=False) + "\n").encode()
     res.pictures.append(job.out + ".png")
@@ -255,8 +256,6 @@ class Look:
 
     def face_image(self, expr, where):
         """The head with its ears as one picture (the face pictures of the course)."""
-        from PIL import Image
-
         def render(pic):
             size, layers = pic
             return draw.render_picture({"size": size, "layers": layers}, where, None, {})
@@ -362,6 +361,37 @@ def character(content, key, where, inputs):
     return chars[key]
 
 
+def picture_layers(content):
+    """The layer types this module adds to pictures, reading the characters below `content`."""
+
+    def character_layer(painter, layer):
+        """A character's head from content/characters/characters.json, with an expression; with
+        `body` the whole character, posed."""
+        where = painter.where
+        key = get(layer, "character", where, str, required=True)
+        expr = get(layer, "expr", where, str, "open")
+        if expr not in EXPRESSIONS:
+            where.fail("expr", f"unknown expression {expr!r} ({', '.join(EXPRESSIONS)})")
+        ch = character(content, key, where, painter.inputs)
+        size = get(layer, "size", where, float, min(painter.w, painter.h))
+        cx, cy = get_numbers(layer, "center", where, 2, [painter.w / 2, painter.h / 2])
+        if get(layer, "body", where, bool, False):
+            anim = get(layer, "anim", where, str)
+            if anim is not None and anim not in ANIMATIONS:
+                where.fail("anim", f"unknown animation {anim!r} ({', '.join(ANIMATIONS)})")
+            img = character_pose_image(ch, painter.s(size), where, anim, get(layer, "time", where, float, 0.0),
+                                       None if "expr" not in layer else HEADS[expr])
+        else:
+            probe = Look(ch, 1.0).face_image(expr, where)
+            img = Look(ch, painter.s(size) / probe.height).face_image(expr, where)
+        w, h = img.size
+        if layer.get("flip"):
+            img = img.transpose(Image.FLIP_LEFT_RIGHT)
+        painter.paste(img, painter.s(cx) - w / 2, painter.s(cy) - h / 2, layer)
+
+    return {"character": character_layer}
+
+
 def character_skeleton(ch, k, where, flip=False, aliases=None):
     """One character's skeleton JSON and its pictures [(region, image)] at scale k."""
     look = Look(ch, k)
@@ -423,8 +453,6 @@ def build_character(job, res):
 def character_pose_image(ch, height, where, anim=None, t=0.0, expr=None):
     """The whole character posed (setup pose, or an animation at time t) as one trimmed picture
     `height` px tall."""
-    from PIL import Image
-
     q = 0.25  # a small probe gives the pose's height
     probe_skel, probe_imgs = character_skeleton(ch, q, where)
     probe = draw_pose(probe_skel, dict(probe_imgs), anim, t, (150, 175), (75, 155), expr)
@@ -485,8 +513,6 @@ def pose(skel, anim, t):
 def draw_pose(skel, regions, anim, t, size, origin, head=None):
     """The skeleton drawn into a picture of `size`, its origin at the canvas point `origin`;
     `head` replaces the head slot's attachment (an expression)."""
-    from PIL import Image
-
     img = Image.new("RGBA", size, (0, 0, 0, 0))
     bones, a = pose(skel, anim, t)
     atts = skel["skins"][0]["attachments"]
@@ -614,6 +640,7 @@ def build_props(job, res):
     if not parts:
         where.fail("parts", "must not be empty")
     size = get_numbers(e, "size", where, 2, [0, 0])
+    layers = picture_layers(job.content)
     bones = [{"name": "root"}]
     slots, atts, images, names = [], {}, [], {"root"}
     order = []
@@ -633,7 +660,7 @@ def build_props(job, res):
         bones.append(b)
         pw = Where(where.recipe, f"{where.out}:{name}")
         if "size" in p or "src" in p:
-            img = draw.render_picture(p, pw, job.dir, {}, inputs=(ins := []))
+            img = draw.render_picture(p, pw, job.dir, {}, inputs=(ins := []), layers=layers)
             res.inputs.update(ins)
             images.append((name, img))
             order.append((get(p, "z", where, float, i), i, name))

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The asset builder on a small recipe set: formats, incremental and deterministic builds, errors."""
 
+import ast
 import contextlib
 import io
 import json
@@ -435,6 +436,38 @@ class Incremental(unittest.TestCase):
         rc, _, stderr = run_in_process(self.content, self.out)
         self.assertEqual(rc, 1)
         self.assertIn("out: a.png is also written by content/bad.recipe.json: a.png", stderr)
+
+
+class Layers(unittest.TestCase):
+    # Bottom first: a module imports only modules before it; nothing imports the two programs.
+    ORDER = ["recipes", "images", "pack", "sound", "draw", "skeleton", "kinds", "build", "preview"]
+    PROGRAMS = ("build", "preview")
+
+    def test_modules_import_downward_and_keep_out_of_each_others_privates(self):
+        here = os.path.dirname(BUILDER)
+        names = sorted(f[:-3] for f in os.listdir(here) if f.endswith(".py"))
+        self.assertEqual(names, sorted(self.ORDER), "place every builder module in ORDER")
+        faults = []
+        for name in names:
+            with open(os.path.join(here, name + ".py"), encoding="utf-8") as f:
+                tree = ast.parse(f.read())
+            imported = set()
+            for node in ast.walk(tree):  # function-level imports count too
+                if isinstance(node, ast.Import):
+                    imported.update(a.name for a in node.names if a.name in names)
+                elif isinstance(node, ast.ImportFrom) and node.module in names:
+                    imported.add(node.module)
+            for dep in sorted(imported):
+                if dep in self.PROGRAMS or self.ORDER.index(dep) >= self.ORDER.index(name):
+                    faults.append(f"{name} imports {dep}")
+            for node in ast.walk(tree):
+                if (isinstance(node, ast.Attribute) and isinstance(node.value, ast.Name)
+                        and node.value.id in imported):
+                    if isinstance(node.ctx, ast.Store):
+                        faults.append(f"{name} sets {node.value.id}.{node.attr}")
+                    elif node.attr.startswith("_"):
+                        faults.append(f"{name} uses {node.value.id}.{node.attr}")
+        self.assertEqual(faults, [])
 
 
 if __name__ == "__main__":
