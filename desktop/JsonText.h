@@ -8,14 +8,13 @@
 #include <cmath>
 #include <string>
 
-namespace desktop {
+#include "engine/text/Utf8.h"
 
-// Malformed UTF-8 becomes U+FFFD.
-std::string validUtf8(const std::string& text);
+namespace desktop {
 
 template <typename Writer>
 void jsonString(Writer& w, const std::string& text) {
-  const std::string valid = validUtf8(text);
+  const std::string valid = engine::validUtf8(text);  // malformed bytes become U+FFFD
   w.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 

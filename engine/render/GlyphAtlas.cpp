@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Font.h"
+#include "engine/text/Font.h"
 
 namespace engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/scene/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 namespace engine {
 

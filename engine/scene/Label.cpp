@@ -6,6 +6,7 @@
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/Utf8.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
-#include "engine/scene/Font.h"
+#include "engine/text/Font.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 namespace engine {
 

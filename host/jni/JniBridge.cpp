@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/text/Utf8.h"
 
 namespace host {
 namespace {
@@ -125,37 +126,8 @@ std::optional<Answer> JniBridge::invoke(const Call& call) {
 
 std::u16string utf8ToUtf16(const std::string& text) {
   std::u16string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    size_t need = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      need = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      need = 2, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      need = 3, cp = c & 0x07, min = 0x10000;
-    }
-    if (need) {
-      size_t k = 1;
-      for (; k <= need && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-      if (k <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-        len = k;  // skip the broken sequence's lead and the continuation bytes seen
-      } else {
-        len = need + 1;
-      }
-    } else if (c >= 0x80) {
-      cp = 0xFFFD;
-    }
+  out.reserve(text.size());
+  for (char32_t cp : engine::decodeUtf8(text)) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -163,37 +135,21 @@ std::u16string utf8ToUtf16(const std::string& text) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
   }
   return out;
 }
 
 std::string utf16ToUtf8(const std::u16string& text) {
   std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    engine::appendUtf8(out, cp);  // a lone surrogate becomes U+FFFD
   }
   return out;
 }

@@ -11,8 +11,8 @@
 #include "engine/base/Log.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/opengl/GlApi.h"
-#include "engine/scene/Font.h"
-#include "engine/scene/TextLayout.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextLayout.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/asset/Texture.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Screenshot.h"
-#include "engine/scene/TextLayout.h"
+#include "engine/text/TextLayout.h"
 #include "tests/engine/render/Offscreen.h"
 
 namespace engine {

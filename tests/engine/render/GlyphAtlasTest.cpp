@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/Font.h"
+#include "engine/text/Font.h"
 
 namespace engine {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/asset/Image.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/audio/virtual/VirtualAudioBackend.h"
-#include "engine/scene/Font.h"
+#include "engine/text/Font.h"
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/SkeletonJson.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Font.h"
+#include "engine/text/Font.h"
 
 namespace engine {
 

@@ -73,7 +73,4 @@ class Font {
   std::unordered_map<char32_t, Glyph> _glyphs;
 };
 
-// Decodes UTF-8; malformed sequences become U+FFFD, never an error.
-std::u32string decodeUtf8(const std::string& text);
-
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/scene/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 #include <algorithm>
 

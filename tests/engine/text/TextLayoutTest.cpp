@@ -1,9 +1,11 @@
-#include "engine/scene/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+
+#include "engine/text/Utf8.h"
 
 namespace engine {
 namespace {
@@ -83,15 +85,6 @@ TEST(TextLayoutTest, SizeFollowsLinesMarginAndBox) {
   EXPECT_LT(boxed.glyphs.front().y, 100);
 
   EXPECT_EQ(TextLayout::make(*f, U"", TextStyle()).height, 0);
-}
-
-TEST(TextLayoutTest, MalformedUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(decodeUtf8("a\xff"
-                       "b"),
-            U"a\uFFFDb");
-  EXPECT_EQ(decodeUtf8("\xea\xb0"), U"\uFFFD\uFFFD");  // cut short
-  EXPECT_EQ(decodeUtf8("\xc0\xaf"), U"\uFFFD");        // overlong
-  EXPECT_EQ(decodeUtf8("한"), U"한");
 }
 
 }  // namespace
