@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/asset/Texture.h"
-#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/setup/OffscreenContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"

@@ -8,14 +8,11 @@
 #include "Classes/app/AppDelegate.h"
 #include "desktop/Automation.h"
 #include "desktop/Options.h"
-#include "engine/audio/Audio.h"
-#include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
-#include "engine/http/HttpClient.h"
-#include "engine/http/curl/CurlTransport.h"
 #include "engine/platform/HeadlessLoop.h"
-#include "engine/platform/sdl/OffscreenContext.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Director.h"
+#include "engine/setup/Backends.h"
+#include "engine/setup/OffscreenContext.h"
 #if __has_include("engine/platform/sdl/WindowLoop.h")
 #include "engine/platform/sdl/WindowLoop.h"
 #define HANGUL_WINDOW 1
@@ -66,7 +63,7 @@ int runWindowed(desktop::Automation& automation) {
   engine::installAudioBackend(false);
 
   AppDelegate app;
-  engine::WindowLoop loop(app);
+  engine::WindowLoop loop(app, engine::createGlRenderer);
   desktop::LoopControl control;
   control.enterBackground = [&app] { app.applicationDidEnterBackground(); };
   control.enterForeground = [&app] { app.applicationWillEnterForeground(); };
@@ -108,7 +105,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hangul: %s\n", error.c_str());
     return 2;
   }
-  engine::HttpClient::getInstance().setTransport(engine::createCurlTransport());
+  engine::installHttpClient();
 
   if (options.headless) return runHeadless(automation);
 #ifdef HANGUL_WINDOW

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "engine/scene/Director.h"
-
 namespace engine {
 
 const char* toString(AudioPlayerKind player) {
@@ -42,11 +40,7 @@ const char* toString(AudioOp op) {
   return "play";
 }
 
-Audio::Audio() : _player(*this), _effects(*this), _music(*this) {
-  // The game clock drives every sound: virtual ones end by it, the device's are looked at.
-  // The Director outlives everything and keeps frame listeners across purge().
-  Director::getInstance()->addFrameListener([this](float dt) { update(dt); });
-}
+Audio::Audio() : _player(*this), _effects(*this), _music(*this) {}
 
 Audio& Audio::getInstance() {
   static Audio instance;

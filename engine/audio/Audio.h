@@ -30,8 +30,10 @@ class Audio {
 
   void setObserver(AudioObserver observer) { _observer = std::move(observer); }
 
-  // The frame hook, called by the Director at the start of every frame step: advances the
-  // backend and runs the finish callbacks of the sounds that ended.
+  // The per-frame step, called by the Director's frame step once the clock advanced, before
+  // its frame listeners: advances the backend (the game clock drives every sound: virtual ones
+  // end by it, the device's are looked at) and runs the finish callbacks of the sounds that
+  // ended.
   void update(float dt);
 
   // Stops everything and forgets callbacks and volumes; backend and observer stay (tests).

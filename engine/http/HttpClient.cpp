@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "engine/base/Log.h"
-#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -67,20 +66,10 @@ struct HttpClient::State {
   HttpObserver observer;  // main thread only
 };
 
-namespace {
-
-HttpClient::MainThreadPost defaultPost() {
-  return [](std::function<void()> fn) {
-    Director::getInstance()->getScheduler()->performInMainThread(std::move(fn));
-  };
-}
-
-}  // namespace
-
 HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainThreadPost post)
     : _state(std::make_shared<State>()) {
   _state->transport = std::move(transport);
-  _state->post = post ? std::move(post) : defaultPost();
+  _state->post = std::move(post);
 }
 
 HttpClient::~HttpClient() {
@@ -103,6 +92,11 @@ HttpClient& HttpClient::getInstance() {
 void HttpClient::setTransport(std::unique_ptr<HttpTransport> transport) {
   std::lock_guard<std::mutex> lock(_state->mutex);
   _state->transport = std::move(transport);
+}
+
+void HttpClient::setMainThreadPost(MainThreadPost post) {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->post = std::move(post);
 }
 
 void HttpClient::setSettings(const HttpSettings& settings) {
@@ -141,6 +135,12 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
   auto ticket = std::make_shared<detail::HttpTicket>();
   {
     std::lock_guard<std::mutex> lock(_state->mutex);
+    if (!_state->post) {
+      // Without a way back to the main thread no callback could run safely.
+      log("http: %s %s refused: no main-thread queue installed", toString(request.method),
+          request.url.c_str());
+      return HttpRequestHandle();
+    }
     _state->queue.push_back({std::move(request), std::move(callback), ticket});
     if (!_state->worker.joinable()) _state->worker = std::thread([this] { workerLoop(); });
   }
@@ -155,6 +155,7 @@ void HttpClient::workerLoop() {
     State::Job job;
     std::shared_ptr<HttpTransport> transport;
     HttpSettings settings;
+    MainThreadPost post;
     {
       std::unique_lock<std::mutex> lock(s.mutex);
       s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
@@ -163,8 +164,9 @@ void HttpClient::workerLoop() {
       s.queue.pop_front();
       transport = s.transport;
       settings = s.settings;
+      post = s.post;
     }
-    if (job.ticket->cancelled) continue;  // nobody is waiting for it any more
+    if (job.ticket->cancelled || !post) continue;  // nobody is waiting, or no way back
 
     HttpResponse response;
     if (!transport) {
@@ -179,7 +181,7 @@ void HttpClient::workerLoop() {
 
     // Deliveries still queued when the client dies find no state and do nothing.
     std::weak_ptr<State> weak = _state;
-    s.post([weak, job = std::move(job), response = std::move(response)]() {
+    post([weak, job = std::move(job), response = std::move(response)]() {
       auto state = weak.lock();
       if (!state) return;
       if (!response.succeeded) {

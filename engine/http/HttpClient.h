@@ -97,8 +97,9 @@ class HttpRequestGuard {
 // thread, in a later frame than the call that sent the request.
 class HttpClient {
  public:
-  // Hands a function to the main thread; thread-safe. The default is the Director's
-  // scheduler queue.
+  // Hands a function to the main thread; thread-safe. Whoever installs the client gives it
+  // (the Director's scheduler queue in the program and the test harness); a client without one
+  // refuses requests.
   using MainThreadPost = std::function<void(std::function<void()>)>;
 
   explicit HttpClient(std::unique_ptr<HttpTransport> transport = nullptr,
@@ -114,6 +115,7 @@ class HttpClient {
 
   // Requests sent without a transport fail with an error text.
   void setTransport(std::unique_ptr<HttpTransport> transport);
+  void setMainThreadPost(MainThreadPost post);
   void setSettings(const HttpSettings& settings);
   HttpSettings getSettings() const;
   void setObserver(HttpObserver observer);

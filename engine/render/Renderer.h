@@ -44,6 +44,10 @@ class Renderer {
  public:
   virtual ~Renderer() = default;
 
+  // Pixels of the framebuffer a frame fills; the design area is stretched over all of it.
+  // Renderers without pixels ignore it.
+  virtual void setDrawableSize(int /*width*/, int /*height*/) {}
+
   // A frame of the given design size begins (cleared to black) and ends (presented).
   virtual void beginFrame(const Size& designSize) = 0;
   virtual void endFrame() = 0;

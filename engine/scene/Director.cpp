@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Scene.h"
@@ -197,6 +198,7 @@ void Director::mainLoopStep(float dt) {
   // Timers and actions started from here on (frame listeners, queued completions) take their
   // first step in the next frame, as the clock has already reached this one.
   if (_animating && !_paused) _scheduler.beginFrame();
+  Audio::getInstance().update(dt);
   callListeners(_frameListeners, dt);
   _scheduler.runMainThreadFunctions();
   if (_animating) {

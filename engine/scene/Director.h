@@ -85,8 +85,9 @@ class Director {
   int addSceneListener(std::function<void(Scene*)> listener);
   void removeSceneListener(int id);
 
-  // One frame: queued input, clock += dt, frame listeners, main-thread queue, scheduler
-  // (timers, updates, actions), a pending scene change, drawing, pool drain.
+  // One frame: queued input, clock += dt, the audio players' update, frame listeners,
+  // main-thread queue, scheduler (timers, updates, actions), a pending scene change, drawing,
+  // pool drain.
   void mainLoopStep(float dt);
 
  private:

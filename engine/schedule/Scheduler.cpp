@@ -172,6 +172,10 @@ void Scheduler::performInMainThread(std::function<void()> function) {
   _queue.push_back(std::move(function));
 }
 
+std::function<void(std::function<void()>)> Scheduler::mainThreadPoster() {
+  return [this](std::function<void()> function) { performInMainThread(std::move(function)); };
+}
+
 void Scheduler::runMainThreadFunctions() {
   std::vector<std::function<void()>> batch;
   {

@@ -77,6 +77,9 @@ class Scheduler {
   // Safe from any thread. The function runs on the main thread at the start of the next
   // frame step, never inside this call.
   void performInMainThread(std::function<void()> function);
+  // performInMainThread as a function, for what posts from other threads (the HTTP client,
+  // the host bridge). The scheduler must outlive it: the Director's does.
+  std::function<void(std::function<void()>)> mainThreadPoster();
   // Runs what was queued before this call; functions queued meanwhile wait for the next.
   void runMainThreadFunctions();
 

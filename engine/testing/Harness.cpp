@@ -2,6 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/http/HttpClient.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -30,6 +31,8 @@ Harness::Harness(const Size& designSize) {
   d->setRenderer(&_renderer);
   d->setDesignResolutionSize(designSize.width, designSize.height);
   d->setAnimationInterval(1.0 / 60);
+  // Completions of the process's HTTP client arrive in the harness's frames.
+  HttpClient::getInstance().setMainThreadPost(d->getScheduler()->mainThreadPoster());
 }
 
 Harness::~Harness() {

@@ -16,8 +16,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/http/HttpClient.h"
-#include "engine/http/curl/CurlTransport.h"
 #include "engine/scene/Director.h"
+#include "engine/setup/Backends.h"
 #include "engine/store/SettingsStore.h"
 #include "host/HostBridge.h"
 
@@ -109,7 +109,7 @@ TEST_F(AutomationTest, RequestsLogLinesSettingsAndHostCallsAreTraced) {
     desktop::Automation a;
     std::string error;
     ASSERT_TRUE(a.setUp(options, HANGUL_ASSET_DIR, &error)) << error;
-    engine::HttpClient::getInstance().setTransport(engine::createCurlTransport());
+    engine::installHttpClient();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/init";
     bool done = false;
     engine::HttpClient::getInstance().post(url, "os=android&language=korean",

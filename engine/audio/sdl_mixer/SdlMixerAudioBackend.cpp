@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
-#include "engine/audio/Audio.h"
-#include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -265,19 +263,6 @@ void SdlMixerAudioBackend::update(float, std::vector<int>& ended) {
     _s->channelOf.erase(id);
   }
   if (_s->musicOn && !Mix_PlayingMusic()) _s->musicOn = false;
-}
-
-AudioBackend& installAudioBackend(bool headless) {
-  if (!headless) {
-    std::string error;
-    if (auto device = SdlMixerAudioBackend::open(error)) {
-      AudioBackend& ref = *device;
-      Audio::getInstance().setBackend(std::move(device));
-      return ref;
-    }
-    log("audio: no sound device (%s); sounds only keep time", error.c_str());
-  }
-  return useVirtualAudio();
 }
 
 }  // namespace engine

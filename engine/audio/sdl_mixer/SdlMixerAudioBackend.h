@@ -43,8 +43,4 @@ class SdlMixerAudioBackend : public AudioBackend {
   std::unique_ptr<SdlMixerState> _s;
 };
 
-// What the program installs: the device unless headless, and the virtual backend when the
-// device does not open (a log line says why). Returns the backend now in use.
-AudioBackend& installAudioBackend(bool headless);
-
 }  // namespace engine

@@ -7,7 +7,7 @@
 namespace engine {
 
 // HTTP and HTTPS through libcurl: only those two schemes, redirects followed within them,
-// certificates checked. Install it with HttpClient::getInstance().setTransport(...).
+// certificates checked. The program installs it through installHttpClient() (engine/setup).
 std::unique_ptr<HttpTransport> createCurlTransport();
 
 }  // namespace engine

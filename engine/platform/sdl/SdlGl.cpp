@@ -34,13 +34,8 @@ SDL_GLContext createSdlGlContext(SDL_Window* window, const GlAttributes& attribu
   return context;
 }
 
-std::unique_ptr<GlRenderer> createSdlGlRenderer(SDL_Window* window) {
-  auto renderer = GlRenderer::create([](const char* name) { return SDL_GL_GetProcAddress(name); });
-  if (!renderer) return nullptr;
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window, &w, &h);
-  renderer->setDrawableSize(w, h);
-  return renderer;
+std::function<void*(const char*)> sdlGlProcAddress() {
+  return [](const char* name) { return SDL_GL_GetProcAddress(name); };
 }
 
 }  // namespace engine

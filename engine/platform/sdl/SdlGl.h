@@ -2,9 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <memory>
-
-#include "engine/render/opengl/GlRenderer.h"
+#include <functional>
 
 namespace engine {
 
@@ -18,7 +16,7 @@ struct GlAttributes {
 SDL_GLContext createSdlGlContext(SDL_Window* window, const GlAttributes& attributes);
 // Sets the attributes SDL applies to the next window it creates.
 void applySdlGlAttributes(const GlAttributes& attributes, bool es);
-// The renderer in the window's current context, sized to its drawable.
-std::unique_ptr<GlRenderer> createSdlGlRenderer(SDL_Window* window);
+// Resolves GL entry points of the current context by name.
+std::function<void*(const char*)> sdlGlProcAddress();
 
 }  // namespace engine

@@ -15,7 +15,7 @@ namespace engine {
 struct WindowLoop::State {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<Renderer> renderer;
   bool ownsVideo = false;
   bool background = false;
   bool mouseDown = false;
@@ -42,11 +42,12 @@ struct WindowLoop::State {
   }
 };
 
-WindowLoop::WindowLoop(Application& application) : _application(application) {}
+WindowLoop::WindowLoop(Application& application, RendererFactory makeRenderer)
+    : _application(application), _makeRenderer(std::move(makeRenderer)) {}
 
 WindowLoop::~WindowLoop() = default;
 
-GlRenderer* WindowLoop::renderer() const {
+Renderer* WindowLoop::renderer() const {
   return _state ? _state->renderer.get() : nullptr;
 }
 
@@ -79,9 +80,14 @@ bool WindowLoop::launch(const WindowOptions& options) {
   if (!state->context) return false;
   SDL_GL_MakeCurrent(state->window, state->context);
   SDL_GL_SetSwapInterval(0);  // we pace frames ourselves
-  state->renderer = createSdlGlRenderer(state->window);
-  if (!state->renderer) return false;
-  log("window: %s", state->renderer->description().c_str());
+  if (_makeRenderer) state->renderer = _makeRenderer(sdlGlProcAddress());
+  if (!state->renderer) {
+    log("window: no renderer for the window's context");
+    return false;
+  }
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(state->window, &w, &h);
+  state->renderer->setDrawableSize(w, h);
   Director::getInstance()->setRenderer(state->renderer.get());
   _state = std::move(state);
   if (!_application.applicationDidFinishLaunching()) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/opengl/GlRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -23,7 +23,12 @@ struct WindowOptions {
 // callbacks; closing the window ends the Director.
 class WindowLoop {
  public:
-  explicit WindowLoop(Application& application);
+  // Makes the renderer for the GL context the loop has just made current; getProcAddress
+  // resolves the context's entry points by name. Null when the context will not do.
+  using RendererFactory = std::function<std::unique_ptr<Renderer>(
+      const std::function<void*(const char*)>& getProcAddress)>;
+
+  WindowLoop(Application& application, RendererFactory makeRenderer);
   ~WindowLoop();
   WindowLoop(const WindowLoop&) = delete;
   WindowLoop& operator=(const WindowLoop&) = delete;
@@ -43,13 +48,14 @@ class WindowLoop {
   bool step();
 
   // Null before launch.
-  GlRenderer* renderer() const;
+  Renderer* renderer() const;
   // Resizes the window (pixels); the design area keeps filling it.
   void setWindowSize(int width, int height);
 
  private:
   struct State;
   Application& _application;
+  RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;
   std::function<void(double)> _beforeFrame;
 };

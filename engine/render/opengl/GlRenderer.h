@@ -24,8 +24,7 @@ class GlRenderer : public Renderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Pixels of the framebuffer a frame fills; the design area is stretched over all of it.
-  void setDrawableSize(int width, int height);
+  void setDrawableSize(int width, int height) override;
 
   void beginFrame(const Size& designSize) override;
   void endFrame() override;

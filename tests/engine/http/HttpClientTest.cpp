@@ -225,8 +225,9 @@ TEST_F(HttpClientTest, CompletionRunsOnlyWhenAFrameIsStepped) {
   EXPECT_FALSE(failed.succeeded);
 }
 
-TEST_F(HttpClientTest, DefaultClientDeliversInTheDirectorsFrames) {
-  engine::HttpClient onFrames(engine::createCurlTransport());
+TEST_F(HttpClientTest, ClientOnTheDirectorsQueueDeliversInItsFrames) {
+  engine::HttpClient onFrames(engine::createCurlTransport(),
+                              engine::Director::getInstance()->getScheduler()->mainThreadPoster());
   engine::Director* director = engine::Director::getInstance();
   bool called = false;
   std::thread::id thread;

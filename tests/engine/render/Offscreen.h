@@ -8,7 +8,7 @@
 
 #include "engine/asset/Texture.h"
 #include "engine/base/Ref.h"
-#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/setup/OffscreenContext.h"
 
 namespace engine {
 namespace offscreen {

@@ -7,7 +7,7 @@
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Ref.h"
-#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/setup/OffscreenContext.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 
 using namespace engine;

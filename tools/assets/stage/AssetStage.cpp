@@ -14,7 +14,7 @@
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessLoop.h"
-#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/setup/OffscreenContext.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"

@@ -10,7 +10,6 @@
 #include "engine/asset/Texture.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessLoop.h"
-#include "engine/platform/sdl/OffscreenContext.h"
 #include "engine/platform/sdl/WindowLoop.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/ClippingNode.h"
@@ -18,6 +17,8 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/setup/Backends.h"
+#include "engine/setup/OffscreenContext.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   DemoApp app;
-  WindowLoop loop(app);
+  WindowLoop loop(app, createGlRenderer);
   if (!loop.launch()) return 1;
   return loop.run();
 }

@@ -11,6 +11,7 @@
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/setup/Backends.h"
 
 namespace engine {
 namespace {
@@ -44,7 +45,7 @@ class WindowLoopTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a real SDL window, nothing on screen
     Director::getInstance()->purge();
-    loop = std::make_unique<WindowLoop>(app);
+    loop = std::make_unique<WindowLoop>(app, createGlRenderer);
     if (!loop->launch()) GTEST_SKIP() << "no window with a GL context here";
     auto* touches = EventListenerTouchOneByOne::create();
     touches->onTouchBegan = [this](Touch* t, Event*) {

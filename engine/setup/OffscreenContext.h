@@ -6,9 +6,10 @@
 
 namespace engine {
 
-// A GL context without a window on screen (SDL's offscreen video driver: EGL with Mesa's
-// software rasteriser) and the renderer drawing into it, for headless frames and screenshots.
-// One per process at a time; it is current on the thread that made it.
+class SdlOffscreenContext;
+
+// A GL context without a window on screen and the renderer drawing into it, for headless
+// frames and screenshots. One per process at a time; it is current on the thread that made it.
 class OffscreenContext {
  public:
   // Null, with a log line saying why, when no context can be had: callers keep the
@@ -23,10 +24,9 @@ class OffscreenContext {
   void makeCurrent();
 
  private:
-  struct State;
-  explicit OffscreenContext(std::unique_ptr<State> state);
-  std::unique_ptr<State> _state;
-  std::unique_ptr<GlRenderer> _renderer;
+  OffscreenContext() = default;
+  std::unique_ptr<SdlOffscreenContext> _context;
+  std::unique_ptr<GlRenderer> _renderer;  // declared last: it goes before its context
 };
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/OffscreenContext.h"
+#include "engine/platform/sdl/SdlOffscreenContext.h"
 
 #include <SDL2/SDL.h>
 
@@ -7,7 +7,7 @@
 
 namespace engine {
 
-struct OffscreenContext::State {
+struct SdlOffscreenContext::State {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool ownsVideo = false;
@@ -18,7 +18,7 @@ struct OffscreenContext::State {
   }
 };
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height) {
+std::unique_ptr<SdlOffscreenContext> SdlOffscreenContext::create(int width, int height) {
   auto state = std::make_unique<State>();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     // Only for this start: a windowed program that already runs video keeps its driver.
@@ -40,22 +40,23 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   state->context = createSdlGlContext(state->window, attributes);
   if (!state->context) return nullptr;
   SDL_GL_MakeCurrent(state->window, state->context);
-  std::unique_ptr<GlRenderer> renderer = createSdlGlRenderer(state->window);
-  if (!renderer) return nullptr;
-  std::unique_ptr<OffscreenContext> out(new OffscreenContext(std::move(state)));
-  out->_renderer = std::move(renderer);
-  return out;
+  return std::unique_ptr<SdlOffscreenContext>(new SdlOffscreenContext(std::move(state)));
 }
 
-OffscreenContext::OffscreenContext(std::unique_ptr<State> state) : _state(std::move(state)) {}
+SdlOffscreenContext::SdlOffscreenContext(std::unique_ptr<State> state) : _state(std::move(state)) {}
 
-void OffscreenContext::makeCurrent() {
+SdlOffscreenContext::~SdlOffscreenContext() = default;
+
+std::function<void*(const char*)> SdlOffscreenContext::getProcAddress() const {
+  return sdlGlProcAddress();
+}
+
+void SdlOffscreenContext::getDrawableSize(int& width, int& height) const {
+  SDL_GL_GetDrawableSize(_state->window, &width, &height);
+}
+
+void SdlOffscreenContext::makeCurrent() {
   SDL_GL_MakeCurrent(_state->window, _state->context);
-}
-
-// The renderer goes before the context it draws into.
-OffscreenContext::~OffscreenContext() {
-  _renderer.reset();
 }
 
 }  // namespace engine
