@@ -14,12 +14,9 @@
 namespace engine {
 namespace {
 
-// Pictures larger than this are refused rather than allocated (a corrupt header can claim
-// billions of pixels).
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-
 bool sizeAcceptable(uint64_t w, uint64_t h, const std::string& name) {
-  if (w == 0 || h == 0 || w * h > kMaxPixels) {
+  constexpr uint64_t kMax = Image::kMaxSide;
+  if (w == 0 || h == 0 || w > kMax || h > kMax) {
     log("image '%s': unsupported size %llux%llu", name.c_str(), static_cast<unsigned long long>(w),
         static_cast<unsigned long long>(h));
     return false;
@@ -92,12 +89,13 @@ bool decodeJpegInto(const uint8_t* data, size_t size, const std::string& name, I
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  if (!sizeAcceptable(info.output_width, info.output_height, name)) {
+  // Before decompression starts: that is where the library takes its own buffers.
+  if (!sizeAcceptable(info.image_width, info.image_height, name)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
   image.width = static_cast<int>(info.output_width);
   image.height = static_cast<int>(info.output_height);
   image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
@@ -117,16 +115,74 @@ Image decodeJpeg(const uint8_t* data, size_t size, const std::string& name) {
   return image;  // opaque: already premultiplied
 }
 
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool isPng(const uint8_t* data, size_t size) {
+  return data && size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
+}
+
+bool isJpeg(const uint8_t* data, size_t size) {
+  return data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+unsigned be16(const uint8_t* p) {
+  return (unsigned{p[0]} << 8) | p[1];
+}
+
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+std::optional<ImageHeader> sized(ImageFormat format, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  return ImageHeader{format, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The first chunk must be IHDR: length, type, then width and height.
+std::optional<ImageHeader> pngHeader(const uint8_t* data, size_t size) {
+  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
+  return sized(ImageFormat::Png, be32(data + 16), be32(data + 20));
+}
+
+// Walks the marker segments up to the first start-of-frame, which holds the size.
+std::optional<ImageHeader> jpegHeader(const uint8_t* data, size_t size) {
+  size_t at = 2;
+  while (at + 1 < size) {
+    if (data[at] != 0xff) return std::nullopt;
+    const uint8_t marker = data[at + 1];
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) continue;  // no length
+    if (marker == 0xd9 || marker == 0xda || at + 2 > size) return std::nullopt;
+    const unsigned length = be16(data + at);
+    const bool frame =
+        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (frame) {
+      if (length < 7 || at + 7 > size) return std::nullopt;
+      return sized(ImageFormat::Jpeg, be16(data + at + 5), be16(data + at + 3));
+    }
+    if (length < 2) return std::nullopt;
+    at += length;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Image Image::decode(const uint8_t* data, size_t size, const std::string& name) {
-  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (data && size >= 8 && std::memcmp(data, kPng, 8) == 0) return decodePng(data, size, name);
-  if (data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
-    return decodeJpeg(data, size, name);
-  }
+  if (isPng(data, size)) return decodePng(data, size, name);
+  if (isJpeg(data, size)) return decodeJpeg(data, size, name);
   log("image '%s': not a PNG or JPEG file", name.c_str());
   return {};
+}
+
+std::optional<ImageHeader> Image::readHeader(const uint8_t* data, size_t size) {
+  if (isPng(data, size)) return pngHeader(data, size);
+  if (isJpeg(data, size)) return jpegHeader(data, size);
+  return std::nullopt;
 }
 
 Image Image::load(const std::string& file) {

@@ -61,6 +61,100 @@ TEST_F(AssetTest, BadPicturesGiveAnEmptyImageAndALogLine) {
   }
 }
 
+uint32_t crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBe(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+  }
+}
+
+// sheet.png with its IHDR claiming another size, the chunk's CRC made to match.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = FileUtils::getInstance().readBytes("sheet.png");
+  putBe(png, 16, width, 4);
+  putBe(png, 20, height, 4);
+  putBe(png, 29, crc32(png.data() + 12, 17), 4);
+  return png;
+}
+
+// picture.jpg with its start-of-frame claiming another size.
+std::vector<uint8_t> jpegClaiming(unsigned width, unsigned height) {
+  std::vector<uint8_t> jpeg = FileUtils::getInstance().readBytes("picture.jpg");
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+      putBe(jpeg, i + 5, height, 2);
+      putBe(jpeg, i + 7, width, 2);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "picture.jpg has no baseline frame header";
+  return jpeg;
+}
+
+TEST_F(AssetTest, HeaderGivesFormatAndSizeWithoutDecoding) {
+  const std::vector<uint8_t> png = FileUtils::getInstance().readBytes("sheet.png");
+  const std::vector<uint8_t> jpeg = FileUtils::getInstance().readBytes("picture.jpg");
+  std::vector<uint8_t> scanFirst = {0xff, 0xd8, 0xff, 0xda, 0x00, 0x02};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int width;  // 0: no header
+    int height;
+  } cases[] = {
+      {"png", png, 64, 32},
+      {"jpeg", jpeg, 5, 3},
+      {"png claiming 16384", pngClaiming(16384, 16384), 16384, 16384},
+      {"jpeg claiming 65535", jpegClaiming(65535, 2), 65535, 2},
+      {"png cut inside IHDR", std::vector<uint8_t>(png.begin(), png.begin() + 20), 0, 0},
+      {"jpeg cut before its frame", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 6), 0, 0},
+      {"jpeg scan before frame", scanFirst, 0, 0},
+      {"png of width 0", pngClaiming(0, 5), 0, 0},
+      {"text", {'G', 'I', 'F', '8', '9', 'a'}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto header = Image::readHeader(c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(header.has_value(), c.width > 0);
+    if (!header) continue;
+    EXPECT_EQ(header->width, c.width);
+    EXPECT_EQ(header->height, c.height);
+    EXPECT_EQ(header->format, c.bytes[0] == 0x89 ? ImageFormat::Png : ImageFormat::Jpeg);
+  }
+}
+
+// A few hundred bytes claiming a huge picture must not make the decoder take its memory.
+TEST_F(AssetTest, PicturesClaimingMoreThan4096PixelsASideAreRefusedFromTheHeader) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"png 16384x16384", pngClaiming(16384, 16384)},
+      {"png 4097x1", pngClaiming(4097, 1)},
+      {"jpeg 16384x16384", jpegClaiming(16384, 16384)},
+      {"jpeg 1x4097", jpegClaiming(1, 4097)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    const Image image = Image::decode(c.bytes.data(), c.bytes.size(), c.what);
+    EXPECT_TRUE(image.empty());
+    EXPECT_EQ(log.count({c.what, "unsupported size"}), 1u);
+  }
+  // At the cap the header is accepted and decoding goes on (and fails on the short data).
+  const std::vector<uint8_t> edge = pngClaiming(4096, 1);
+  LogCapture log;
+  EXPECT_TRUE(Image::decode(edge.data(), edge.size(), "edge").empty());
+  EXPECT_EQ(log.count({"edge", "unsupported size"}), 0u);
+}
+
 TEST_F(AssetTest, TextureCacheLoadsOnceAndDropsWhatItHolds) {
   TextureCache& cache = TextureCache::getInstance();
   Texture* texture = cache.load("sheet.png");
