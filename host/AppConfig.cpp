@@ -83,7 +83,8 @@ class Reader {
 std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::string& fileName,
                                           std::string* error) {
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
+  // Iterative: a file of deeply nested brackets must not exhaust the stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
   if (doc.HasParseError()) {
     if (error) {
       *error = fileName + ": not valid JSON at offset " + std::to_string(doc.GetErrorOffset()) +
