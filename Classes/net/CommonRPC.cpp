@@ -1,0 +1,325 @@
+#include "Classes/net/CommonRPC.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
+
+#include <utility>
+#include <vector>
+
+#include "Classes/app/Settings.h"
+#include "Classes/app/Util.h"
+#include "Classes/net/Parameter.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/Image.h"
+#include "engine/base/Log.h"
+#include "engine/store/SettingsStore.h"
+#include "host/AppConfig.h"
+
+namespace {
+
+constexpr const char* kInitPath = "/rpc/mobile/other/main/init/v2";
+constexpr const char* kClickPath = "/rpc/mobile/advertise/click";
+constexpr const char* kShowPath = "/rpc/mobile/advertise/show";
+constexpr const char* kEventPath = "/rpc/mobile/advertise/event";
+
+// Iterative: an answer of deeply nested brackets must not exhaust the stack.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Member `key` of an object, or null when it is absent or JSON null.
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
+  if (!object.IsObject()) return nullptr;
+  const auto it = object.FindMember(key);
+  if (it == object.MemberEnd() || it->value.IsNull()) return nullptr;
+  return &it->value;
+}
+
+// A value of the wrong type reads like an absent one.
+std::string readString(const rapidjson::Value& object, const char* key) {
+  const rapidjson::Value* v = member(object, key);
+  if (!v || !v->IsString()) return "";
+  return std::string(v->GetString(), v->GetStringLength());
+}
+
+int readInt(const rapidjson::Value& object, const char* key, int absent) {
+  const rapidjson::Value* v = member(object, key);
+  return v && v->IsInt() ? v->GetInt() : absent;
+}
+
+float readFloat(const rapidjson::Value& object, const char* key) {
+  const rapidjson::Value* v = member(object, key);
+  return v && v->IsNumber() ? static_cast<float>(v->GetDouble()) : 0.0f;
+}
+
+EventInfo readEvent(const rapidjson::Value& v) {
+  EventInfo e;
+  e.tbl_key = readString(v, "tbl_key");
+  e.event_name = readString(v, "event_name");
+  e.interval = readFloat(v, "interval");
+  e.event_link = readString(v, "event_link");
+  e.img_url = readString(v, "img_url");
+  e.btn_text = readString(v, "btn_text");
+  e.fix_date = readFloat(v, "fix_date");
+  return e;
+}
+
+PopupInfo readPopup(const rapidjson::Value& v) {
+  PopupInfo p;
+  p.view_order = readInt(v, "view_order", 0);
+  p.package = readString(v, "package");
+  p.apple_id = member(v, "apple_id") ? readString(v, "apple_id") : p.package;
+  p.img_text = readString(v, "img_text");
+  p.img_url = readString(v, "img_url");
+  p.img = readString(v, "img");
+  p.fix_date = readFloat(v, "fix_date");
+  return p;
+}
+
+// The array under `key`, or null; elements that are not objects are left to the caller.
+const rapidjson::Value* readArray(const rapidjson::Value& root, const char* key) {
+  const rapidjson::Value* v = member(root, key);
+  return v && v->IsArray() ? v : nullptr;
+}
+
+// Where the picture of `url` lives in the writable folder, or "" when its name would not be a
+// plain file name there.
+std::string picturePath(const std::string& url) {
+  const std::string name = Util::getImageName(url);
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos) {
+    return "";
+  }
+  return engine::FileUtils::getInstance().writablePath() + name;
+}
+
+// Whether a downloaded body may be stored as a picture: a PNG or JPEG by its header, of a size
+// the engine will decode, and not too large to keep.
+bool acceptablePicture(const std::string& url, const std::string& body) {
+  if (body.size() > CommonRPC::kMaxPictureBytes) {
+    engine::log("picture %s: %zu bytes, more than allowed", url.c_str(), body.size());
+    return false;
+  }
+  const auto header =
+      engine::Image::readHeader(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  if (!header) {
+    engine::log("picture %s: not a PNG or JPEG", url.c_str());
+    return false;
+  }
+  if (header->width > engine::Image::kMaxSide || header->height > engine::Image::kMaxSide) {
+    engine::log("picture %s: %dx%d is larger than allowed", url.c_str(), header->width,
+                header->height);
+    return false;
+  }
+  return true;
+}
+
+std::string endpoint(const std::string& base, const char* path) {
+  return base + path;
+}
+
+}  // namespace
+
+CommonRPC* CommonRPC::_instance = nullptr;
+
+CommonRPC* CommonRPC::getInstance() {
+  if (!_instance) _instance = new CommonRPC();
+  return _instance;
+}
+
+void CommonRPC::startNetwork(std::function<void(bool)> callback) {
+  _callback = std::move(callback);
+  requestInitData();
+}
+
+void CommonRPC::setCallback(std::function<void(bool)> callback) {
+  _callback = std::move(callback);
+}
+
+void CommonRPC::requestInitData() {
+  Util* util = Util::getInstance();
+  Parameter p;
+  p.putData("package_name", util->getPackageID());
+  p.putData("os", util->getOS());
+  engine::HttpClient& client = engine::HttpClient::getInstance();
+  _requests.add(client.post(endpoint(host::appConfig().initServer, kInitPath), p.makeParameters(),
+                            [this, &client](const engine::HttpResponse& response) {
+                              onHttpInitResultData(&client, &response);
+                            }));
+}
+
+void CommonRPC::onHttpInitResultData(engine::HttpClient*, const engine::HttpResponse* response) {
+  if (!response || !response->succeeded) {
+    finish(false);
+    return;
+  }
+  const std::string& text = response->body;
+  engine::log(">>>>> %s , RPC_RESULT : %s", "onHttpInitResultData", text.c_str());
+  if (text.size() <= 2) {
+    finish(false);
+    return;
+  }
+  readInitAnswer(text);
+  requestImageDownload();
+}
+
+void CommonRPC::readInitAnswer(const std::string& text) {
+  // The checking parse first: a broken answer must leave every field as it was.
+  {
+    rapidjson::Reader reader;
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::StringStream stream(text.c_str());
+    if (text.find('\0') != std::string::npos ||
+        reader.Parse<kParseFlags>(stream, ignore).IsError()) {
+      engine::log("onHttpInitResultData: the answer is not JSON");
+      return;
+    }
+  }
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  rapidjson::Document doc;
+  doc.ParseInsitu<kParseFlags>(buffer.data());
+  if (doc.HasParseError() || !doc.IsObject()) return;
+
+  Util* util = Util::getInstance();
+  util->_popupPeriodHours = readInt(doc, "popup_period", 0);
+  util->_serverTime = readFloat(doc, "time");
+
+  if (const rapidjson::Value* status = member(doc, "status_info")) {
+    util->_latestVersionCode = readInt(*status, "version_code", 0);
+    util->_serviceActive = readInt(*status, "active", 0);
+    util->_useYoutube = readInt(*status, "use_youtube", 1);
+    util->_useHomeApps = readInt(*status, "use_home_apps", 1);
+  }
+
+  const rapidjson::Value* youtube = member(doc, "youtube_info");
+  if (youtube && youtube->IsObject() && youtube->MemberCount() > 0) {
+    util->_youtubeLink = readString(*youtube, "link");
+    util->_youtubeIconUrl = readString(*youtube, "img");
+    if (!util->_youtubeIconUrl.empty()) _downloadList.push_back(util->_youtubeIconUrl);
+  }
+
+  const rapidjson::Value* more = member(doc, "more_info");
+  if (more && more->IsObject() && more->MemberCount() > 0) {
+    util->_homeAppsTarget = readString(*more, "package");
+    util->_homeAppsIconUrl = readString(*more, "icon");
+    if (!util->_homeAppsIconUrl.empty()) _downloadList.push_back(util->_homeAppsIconUrl);
+  }
+
+  engine::SettingsStore& store = engine::SettingsStore::getInstance();
+  if (const rapidjson::Value* events = readArray(doc, "event_info")) {
+    util->_eventList.clear();
+    for (const rapidjson::Value& v : events->GetArray()) {
+      if (!v.IsObject()) {
+        engine::log("onHttpInitResultData: an event_info entry is not an object, skipped");
+        continue;
+      }
+      EventInfo e = readEvent(v);
+      if (util->_popupSettingTime == 0) util->_popupSettingTime = e.fix_date;
+      if (e.img_url.empty()) continue;
+      _downloadList.push_back(e.img_url);
+      const float hiddenUntil = store.getFloat(settings::eventKey(e.tbl_key, e.fix_date),
+                                               settings::kEventHiddenUntilDefault);
+      if (hiddenUntil <= 0 || util->_serverTime > hiddenUntil) {
+        util->_eventList.push_back(std::move(e));
+      }
+    }
+  }
+
+  if (const rapidjson::Value* popups = readArray(doc, "popup_list")) {
+    util->_popupList.clear();
+    for (const rapidjson::Value& v : popups->GetArray()) {
+      if (!v.IsObject()) {
+        engine::log("onHttpInitResultData: a popup_list entry is not an object, skipped");
+        continue;
+      }
+      PopupInfo p = readPopup(v);
+      if (util->_popupSettingTime == 0) util->_popupSettingTime = p.fix_date;
+      if (p.img.empty() || p.img_url.empty()) continue;
+      _downloadList.push_back(p.img_url + p.img);
+      util->_popupList.push_back(std::move(p));
+    }
+  }
+
+  if (!util->_popupList.empty()) util->savePopupInfo();
+}
+
+void CommonRPC::requestImageDownload() {
+  while (!_downloadList.empty()) {
+    const std::string url = _downloadList.front();
+    const std::string file = picturePath(url);
+    if (file.empty()) {
+      engine::log("picture %s: no file name for it, skipped", url.c_str());
+    } else if (!engine::FileUtils::getInstance().exists(file)) {
+      engine::HttpClient& client = engine::HttpClient::getInstance();
+      _requests.add(client.get(url, [this, &client](const engine::HttpResponse& response) {
+        resultImageDownload(&client, &response);
+      }));
+      return;
+    }
+    _downloadList.pop_front();
+  }
+  finish(true);
+}
+
+void CommonRPC::resultImageDownload(engine::HttpClient*, const engine::HttpResponse* response) {
+  if (_downloadList.empty()) {
+    requestImageDownload();
+    return;
+  }
+  const std::string url = _downloadList.front();
+  // A body that is no picture counts as a failed download: stored, it would never be refreshed.
+  if (!response || !response->succeeded || !acceptablePicture(url, response->body)) {
+    finish(false);
+    return;
+  }
+  const std::string file = picturePath(url);
+  // Written whole or not at all: a torn file would be kept for ever as "already downloaded".
+  if (!file.empty() && !engine::FileUtils::writeFileAtomically(file, response->body)) {
+    engine::log("picture %s: cannot be written to %s", url.c_str(), file.c_str());
+  }
+  _downloadList.pop_front();
+  requestImageDownload();
+}
+
+void CommonRPC::setUserAction(const std::string& action, const std::string& package,
+                              const std::string& os, const std::string& country, int home, int list,
+                              int banner, int popup, const std::string& target) {
+  Parameter p;
+  p.putData("package", package);
+  p.putData("os", os);
+  p.putData("country", country);
+  p.putData("home", home);
+  p.putData("list", list);
+  p.putData("banner", banner);
+  p.putData("popup", popup);
+  const char* path = nullptr;
+  if (action == "click") {
+    p.putData("click_package", target);
+    path = kClickPath;
+  } else if (action == "show") {
+    p.putData("popup_package", target);
+    path = kShowPath;
+  } else {
+    return;
+  }
+  engine::HttpClient::getInstance().post(endpoint(host::appConfig().reportServer, path),
+                                         p.makeParameters());
+}
+
+void CommonRPC::setEventAction(const std::string& package, const std::string& os,
+                               const std::string& country, const std::string& type,
+                               const std::string& event_name) {
+  Parameter p;
+  p.putData("package", package);
+  p.putData("os", os);
+  p.putData("country", country);
+  p.putData("type", type);
+  p.putData("event_name", event_name);
+  engine::HttpClient::getInstance().post(endpoint(host::appConfig().reportServer, kEventPath),
+                                         p.makeParameters());
+}
+
+void CommonRPC::finish(bool ok) {
+  // A copy: the callback may start the next request and replace _callback while it runs.
+  const std::function<void(bool)> callback = _callback;
+  if (callback) callback(ok);
+}
