@@ -1,0 +1,235 @@
+#include "Classes/course/GameKorean.h"
+
+#include "Classes/app/Util.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/scene/LayerColor.h"
+
+using namespace engine;
+
+int GameKorean::s_lastGameA = -1;
+
+namespace {
+
+constexpr int kActivityTag = 0;
+constexpr const char* kCurtainName = "curtain";
+int s_startStep = 0;
+GameKorean::StepObserver s_stepObserver;
+
+}  // namespace
+
+void GameKorean::setStartStep(int step) {
+  s_startStep = step >= 0 && step < kStepCount ? step : 0;
+}
+
+int GameKorean::getStartStep() {
+  return s_startStep;
+}
+
+void GameKorean::setStepObserver(StepObserver observer) {
+  s_stepObserver = std::move(observer);
+}
+
+Scene* GameKorean::createScene() {
+  Scene* scene = Scene::create();
+  if (GameKorean* layer = create()) scene->addChild(layer);
+  return scene;
+}
+
+GameKorean* GameKorean::create() {
+  return createRef<GameKorean>();
+}
+
+bool GameKorean::init() {
+  if (!GameScene::init()) return false;
+  seedRandom();
+  initOpeningScene();
+  schedule([this](float dt) { gameSchedule(dt); }, 0.1f, "gameSchedule");
+  return true;
+}
+
+void GameKorean::gameSchedule(float) {
+  if (_isPopup || _isWait || _isGameBegin) return;
+  _isGameBegin = true;
+  gameBegin();
+}
+
+void GameKorean::gameBegin() {
+  _gameAList.clear();
+  for (int i = 0; i < 5; ++i) {
+    if (i != s_lastGameA) _gameAList.push_back(i);
+  }
+  engine::shuffle(_gameAList);
+  initGame();
+  if (s_startStep > 0) {
+    // The steps before are not built, but their Game-A characters are drawn as if they were.
+    for (int step = 0; step < s_startStep; ++step) {
+      if (step == 1 || step == 7) takeGameACharacter();
+    }
+    _step = s_startStep;
+  }
+  KoreanFormat* activity = makeStepOrSkip();
+  if (!activity) {
+    initEndingScene();
+    return;
+  }
+  if (_step != 0) {
+    _stepLayers.at(0)->setPositionX(_visibleSize.width);
+    _stepLayers.at(0)->setVisible(false);
+    showStepLayer(_step);
+  }
+  activity->startGame();
+  activity->startBgm();
+}
+
+void GameKorean::initGame() {
+  _step = 0;
+  for (Layer* layer : _stepLayers) layer->removeFromParentAndCleanup(true);
+  _stepLayers.clear();
+  for (int z = kStepCount; z >= 1; --z) {
+    Layer* layer = Layer::create();
+    layer->setPositionX(_visibleSize.width);
+    layer->setVisible(false);
+    addChild(layer, z);
+    _stepLayers.pushBack(layer);
+  }
+  showStepLayer(0);
+}
+
+void GameKorean::showStepLayer(int step) {
+  Layer* layer = _stepLayers.at(static_cast<size_t>(step));
+  layer->setPosition(0, 0);
+  layer->setVisible(true);
+}
+
+int GameKorean::takeGameACharacter() {
+  if (_gameAList.empty()) return s_lastGameA;
+  s_lastGameA = _gameAList.front();
+  _gameAList.erase(_gameAList.begin());
+  return s_lastGameA;
+}
+
+KoreanFormat* GameKorean::createActivity(int step) {
+  const int course = Util::getInstance()->_courseIndex;
+  (void)course;
+  switch (step) {
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 12:
+      // KoreanStory::createLayer(_gamePath, step / 2 + 1, course)
+      return nullptr;
+    case 1:
+    case 7: {
+      const int character = takeGameACharacter();
+      (void)character;
+      // KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, character)
+      return nullptr;
+    }
+    case 3:
+    case 9:
+      // KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2)
+      return nullptr;
+    case 5:
+    case 11:
+      // KoreanGameC::createLayer(_gamePath + "C/", course, step == 5 ? 1 : 2)
+      return nullptr;
+    case 13:
+      // KoreanGameD::createLayer(_gamePath + "D/", course)
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+KoreanFormat* GameKorean::makeBg() {
+  engine::log("_step === %d", _step);
+  if (_step < 0 || _step >= kStepCount) return nullptr;
+  KoreanFormat* activity = createActivity(_step);
+  if (!activity) return nullptr;
+  activity->_delegate = this;
+  activity->setTag(kActivityTag);
+  if (_step % 2 == 1) activity->_rootPath = _gamePath;
+  _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
+  if (s_stepObserver) s_stepObserver(_step, activity->getTypeName());
+  return activity;
+}
+
+KoreanFormat* GameKorean::makeStepOrSkip() {
+  while (_step < kStepCount) {
+    if (KoreanFormat* activity = makeBg()) return activity;
+    engine::log("step %d: its activity could not be made; skipped as if it had ended", _step);
+    ++_step;
+  }
+  _step = kStepCount - 1;
+  return nullptr;
+}
+
+KoreanFormat* GameKorean::currentActivity() const {
+  if (_step < 0 || static_cast<size_t>(_step) >= _stepLayers.size()) return nullptr;
+  return _stepLayers.at(static_cast<size_t>(_step))->getChildByTag<KoreanFormat>(kActivityTag);
+}
+
+void GameKorean::startInGame() {
+  if (KoreanFormat* activity = currentActivity()) activity->startGame();
+}
+
+void GameKorean::endFormat(KoreanFormat* format) {
+  nextGame(format);
+}
+
+void GameKorean::nextGame(KoreanFormat*) {
+  engine::log("endFormat");
+  const int last = static_cast<int>(_stepLayers.size()) - 1;
+  if (_step >= last) {
+    initEndingScene();
+    if (last >= 0) _stepLayers.at(static_cast<size_t>(last))->removeFromParentAndCleanup(true);
+    return;
+  }
+  Audio::player().stopAll();
+
+  const int old = _step;
+  ++_step;
+  KoreanFormat* next = makeStepOrSkip();
+  if (!next) {
+    // Nothing after this step could be made: the course ends here.
+    initEndingScene();
+    _stepLayers.at(static_cast<size_t>(old))->removeFromParentAndCleanup(true);
+    return;
+  }
+
+  LayerColor* curtain =
+      LayerColor::create(Color4B(0, 0, 0, 0), _visibleSize.width, _visibleSize.height);
+  curtain->setName(kCurtainName);
+  addChild(curtain, kCurtainZ);
+  RefPtr<Layer> oldLayer(_stepLayers.at(static_cast<size_t>(old)));
+  curtain->runAction(Sequence::create(FadeIn::create(2.0f), CallFunc::create([oldLayer] {
+                                        oldLayer->removeFromParentAndCleanup(true);
+                                      }),
+                                      FadeOut::create(2.0f), RemoveSelf::create()));
+
+  if (GameScene* game = Util::getInstance()->_currentGame) game->_isWait = false;
+
+  Layer* layer = _stepLayers.at(static_cast<size_t>(_step));
+  layer->setVisible(false);
+  layer->runAction(
+      Sequence::create(DelayTime::create(2.0f), Place::create(Vec2(0, 0)), Show::create()));
+  runAction(Sequence::create(DelayTime::create(2.0f), CallFunc::create([this] {
+                               if (KoreanFormat* activity = currentActivity()) activity->startBgm();
+                             }),
+                             DelayTime::create(2.0f), CallFunc::create([this] { startInGame(); })));
+}
+
+AutoplayGesture GameKorean::autoplayGesture(const AutoplayTurn& turn) {
+  if (openingLayer()) return GameScene::autoplayGesture(turn);
+  if (_isPopup || getChildByName(kCurtainName)) return AutoplayGesture::wait();
+  KoreanFormat* activity = currentActivity();
+  if (!activity || activity->isEnded()) return AutoplayGesture::wait();
+  return activity->autoplayGesture(turn);
+}

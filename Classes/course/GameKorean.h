@@ -1,0 +1,65 @@
+#pragma once
+
+// The course controller: the course scene that runs the fourteen steps (seven story pages,
+// each followed by a mini-game) on their own step layers, moves between them behind a black
+// curtain and hands over to the course end after the last one.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classes/course/KoreanFormat.h"
+#include "Classes/scene/GameScene.h"
+#include "engine/base/RefVector.h"
+#include "engine/scene/Scene.h"
+
+class GameKorean : public GameScene, public KoreanFormatDelegate {
+ public:
+  static constexpr int kStepCount = 14;
+  static constexpr int kCurtainZ = 9999;
+
+  static engine::Scene* createScene();
+  static GameKorean* create();
+  bool init() override;
+  const char* getTypeName() const override { return "GameKorean"; }
+
+  void gameSchedule(float dt);
+  void gameBegin();
+  void initGame();
+  // Builds the activity of _step on its step layer; the activity, or null when it could not
+  // be made (or _step is outside the course).
+  KoreanFormat* makeBg();
+  void startInGame();
+  void endFormat(KoreanFormat* format) override;
+  void nextGame(KoreanFormat* format);
+
+  // The activity of the current step, or null.
+  KoreanFormat* currentActivity() const;
+
+  AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
+
+  // Content authors: the course begins at this step (0-13) once start is pressed; the steps
+  // before it are not built. Kept for the process.
+  static void setStartStep(int step);
+  static int getStartStep();
+  // Told (step, activity class name) whenever a step's activity has been created.
+  using StepObserver = std::function<void(int step, const char* activity)>;
+  static void setStepObserver(StepObserver observer);
+
+  // The Game-A character shown last, for the life of the process (-1 before the first).
+  static int s_lastGameA;
+
+  int _step = 0;
+  engine::RefVector<engine::Layer> _stepLayers;
+  std::vector<int> _gameAList;
+
+ private:
+  // Creates the activity the course table names for `step`.
+  KoreanFormat* createActivity(int step);
+  // Takes the next Game-A character from the list into s_lastGameA.
+  int takeGameACharacter();
+  // makeBg, and past a step whose activity cannot be made on to the next (one log line
+  // each), as if it had ended at once. Null when no step is left.
+  KoreanFormat* makeStepOrSkip();
+  void showStepLayer(int step);
+};

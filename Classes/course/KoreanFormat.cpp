@@ -1,0 +1,140 @@
+#include "Classes/course/KoreanFormat.h"
+
+#include <cstdio>
+
+#include "Classes/app/Util.h"
+#include "Classes/widgets/BlingBling.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/action/Animate.h"
+#include "engine/asset/AnimationCache.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+bool soundOn() {
+  return Util::getInstance()->_soundOn;
+}
+
+}  // namespace
+
+const char* characterKey(int character) {
+  static const char* const keys[] = {"bamsi", "dodam", "nyara", "gomu", "halla"};
+  return character >= 0 && character < 5 ? keys[character] : "";
+}
+
+const char* characterSoundKindKey(int kind) {
+  static const char* const keys[] = {"smile", "yaho", "cry"};
+  return kind >= 0 && kind < 3 ? keys[kind] : "";
+}
+
+void loadEffectSheetsAndStarAnimation() {
+  SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+  frames.addSheet("img_box.plist", "img_box.png");
+  frames.addSheet("img_effect.plist", "img_effect.png");
+  std::vector<SpriteFrame*> stars;
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "effectStar%d.png", i);
+    stars.push_back(frames.get(name));
+  }
+  AnimationCache::getInstance().add("effect_anim", Animation::create(stars, 0.05f));
+}
+
+KoreanFormat::~KoreanFormat() = default;
+
+bool KoreanFormat::init() {
+  if (!Layer::init()) return false;
+  _winSize = Director::getInstance()->getWinSize();
+  _isPlay = false;
+  loadEffectSheetsAndStarAnimation();
+  return true;
+}
+
+void KoreanFormat::endGame() {
+  if (_ended) return;
+  _ended = true;
+  Audio::player().stopAll();
+  // Activities without item frames have no such file; asking would only log.
+  const std::string items = _path + "data_item.plist";
+  if (FileUtils::getInstance().exists(items)) SpriteFrameCache::getInstance().removeSheet(items);
+  if (_delegate) _delegate->endFormat(this);
+}
+
+int KoreanFormat::playEffect(const std::string& path, bool loop, float) {
+  if (!soundOn()) return -1;
+  return Audio::player().play(path, loop, 1.0f);
+}
+
+void KoreanFormat::showEffect(const Vec2& pos) {
+  Sprite* star = Sprite::create();
+  star->setScale(1.2f);
+  star->setPosition(pos);
+  Animation* animation = AnimationCache::getInstance().get("effect_anim");
+  star->runAction(
+      Sequence::create(animation ? Animate::create(animation) : nullptr, RemoveSelf::create()));
+  addChild(star, 98);
+}
+
+void KoreanFormat::fadeAll(Node* node, float duration, uint8_t opacity) {
+  if (!node) return;
+  const RefVector<Node> children = node->getChildren();  // the walk keeps each alive
+  node->runAction(FadeTo::create(duration, opacity));
+  for (Node* child : children) {
+    child->runAction(FadeTo::create(duration, opacity));
+    if (child->getChildrenCount() > 0) fadeAll(child, duration, opacity);
+  }
+}
+
+void KoreanFormat::addBling(const Vec2& pos, int idx, const Size& size, const Color3B* color) {
+  BlingBling* bling = BlingBling::create(size);
+  bling->setAnchorPoint(Vec2(0.5f, 0.5f));
+  bling->setPosition(pos);
+  bling->setIdx(idx);
+  bling->setImg();
+  if (color) bling->setBlingColor(*color);
+  bling->blingAction();
+  addChild(bling, 199);
+  bling->runAction(Sequence::create(DelayTime::create(2.0f), RemoveSelf::create()));
+  if (soundOn()) Audio::player().play("sound/ui_base_4.mp3", false, 1.0f);
+}
+
+void KoreanFormat::showBling(const Vec2& pos, int idx, const Size& size) {
+  addBling(pos, idx, size, nullptr);
+}
+
+void KoreanFormat::showBling(const Vec2& pos, int idx, const Size& size, const Color3B& color) {
+  addBling(pos, idx, size, &color);
+}
+
+void KoreanFormat::showX(const Vec2& pos, const Size& size) {
+  if (Sprite* x = Sprite::create("x.png")) {
+    const Size& own = x->getContentSize();
+    if (own.width > 0 && own.height > 0) {
+      x->setScale(size.width / own.width, size.height / own.height);
+    }
+    x->setPosition(pos);
+    addChild(x, 199);
+    x->runAction(Sequence::create(FadeOut::create(0.5f), RemoveSelf::create()));
+  }
+  if (soundOn()) Audio::player().play("sound/game_base_6.mp3", false, 1.0f);
+}
+
+void KoreanFormat::playCharacterSnd(int character, int kind) {
+  char path[512];
+  std::snprintf(path, sizeof path, "%ssound/%s_%s.mp3", _rootPath.c_str(), characterKey(character),
+                characterSoundKindKey(kind));
+  engine::log("path === %s", path);
+  if (soundOn()) Audio::player().play(path, false, 1.0f);
+}
+
+AutoplayGesture KoreanFormat::autoplayGesture(const AutoplayTurn&) {
+  return AutoplayGesture::wait();
+}

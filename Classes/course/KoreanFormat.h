@@ -1,0 +1,96 @@
+#pragma once
+
+// The base of every activity of the letter course (the story page and the mini-games): how
+// the controller creates, starts and is told the end of one, and the effects and voices they
+// share so that all look and sound alike.
+//
+// A subclass provides a static createLayer(folder, ...) that runs its own initLayer, which
+// first calls KoreanFormat::init() (and fails if it fails), stores the folder in _path and
+// builds the content. It implements startGame() and startBgm() (each called once by the
+// controller), manages _isPlay, calls endGame() once when it is over, and answers
+// autoplayGesture() (Classes/app/Autoplay.h) from its own state.
+
+#include <string>
+
+#include "Classes/app/Autoplay.h"
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/scene/Layer.h"
+
+class KoreanFormat;
+
+// The controller's side: an activity has finished.
+class KoreanFormatDelegate {
+ public:
+  virtual ~KoreanFormatDelegate() = default;
+  virtual void endFormat(KoreanFormat* format) = 0;
+};
+
+enum KOREAN_GAME_CHARACTER {
+  KOREAN_GAME_CHARACTER_BAMSI = 0,
+  KOREAN_GAME_CHARACTER_DODAM = 1,
+  KOREAN_GAME_CHARACTER_NYARA = 2,
+  KOREAN_GAME_CHARACTER_GOMU = 3,
+  KOREAN_GAME_CHARACTER_HALLA = 4,
+};
+
+enum KOREAN_GAME_CHARACTER_SOUND_KIND {
+  KOREAN_GAME_CHARACTER_SOUND_SMILE = 0,
+  KOREAN_GAME_CHARACTER_SOUND_YAHO = 1,
+  KOREAN_GAME_CHARACTER_SOUND_CRY = 2,
+};
+
+// The sound keys of a character and of a kind; empty outside the tables.
+const char* characterKey(int character);
+const char* characterSoundKindKey(int kind);
+
+class KoreanFormat : public engine::Layer, public AutoplaySource {
+ public:
+  ~KoreanFormat() override;
+  bool init() override;
+  const char* getTypeName() const override { return "KoreanFormat"; }
+
+  virtual void startGame() = 0;
+  virtual void startBgm() = 0;
+
+  // Stops the id-based player's sounds, drops the frames of _path + "data_item.plist" and
+  // tells the delegate. Only the first call does anything.
+  void endGame();
+  bool isEnded() const { return _ended; }
+
+  // Plays at volume 1.0 while sound is on (the volume argument is not used); the id or -1.
+  int playEffect(const std::string& path, bool loop, float volume);
+  // Star burst.
+  void showEffect(const engine::Vec2& pos);
+  // Fades the node and its whole subtree to `opacity` together; null does nothing.
+  void fadeAll(engine::Node* node, float duration, uint8_t opacity);
+  // Sparkle of type idx (1 blinking stars, 2 burst) over `size`, centred at pos.
+  void showBling(const engine::Vec2& pos, int idx, const engine::Size& size);
+  void showBling(const engine::Vec2& pos, int idx, const engine::Size& size,
+                 const engine::Color3B& color);
+  // Cross mark of a wrong answer, stretched to `size`.
+  void showX(const engine::Vec2& pos, const engine::Size& size);
+  // _rootPath + "sound/<character>_<kind>.mp3".
+  void playCharacterSnd(int character, int kind);
+
+  // Nothing to do by default.
+  AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
+
+  KoreanFormatDelegate* _delegate = nullptr;
+  bool _isPlay = false;
+  std::string _rootPath;
+  std::string _path;
+  engine::Size _winSize;
+
+ protected:
+  KoreanFormat() = default;
+
+ private:
+  void addBling(const engine::Vec2& pos, int idx, const engine::Size& size,
+                const engine::Color3B* color);
+
+  bool _ended = false;
+};
+
+// Loads the sheets every activity and the game scene draw from and (re)builds "effect_anim".
+void loadEffectSheetsAndStarAnimation();
