@@ -170,7 +170,7 @@ void Automation::attachObservers() {
   _sceneListener = engine::Director::getInstance()->addSceneListener([this](engine::Scene* s) {
     _trace.write("scene", [&](Writer& w) { str(w, "scene", sceneName(s)); });
   });
-  engine::Audio::getInstance().setObserver([this](const engine::AudioEvent& e) {
+  _audioObserver = engine::Audio::getInstance().addObserver([this](const engine::AudioEvent& e) {
     if (e.op == engine::AudioOp::End) {
       _trace.write("sound-end", [&](Writer& w) {
         w.Key("id");
@@ -197,7 +197,7 @@ void Automation::attachObservers() {
       }
     });
   });
-  engine::HttpClient::getInstance().setObserver([this](const engine::HttpEvent& e) {
+  _httpObserver = engine::HttpClient::getInstance().addObserver([this](const engine::HttpEvent& e) {
     if (e.kind == engine::HttpEvent::Kind::Request) {
       _trace.write("http", [&](Writer& w) {
         str(w, "method", engine::toString(e.method));
@@ -216,7 +216,7 @@ void Automation::attachObservers() {
       w.Uint64(e.bytes);
     });
   });
-  host::bridge().setCallObserver([this](const host::Call& c) {
+  _hostObserver = host::bridge().addCallObserver([this](const host::Call& c) {
     _trace.write("host", [&](Writer& w) {
       str(w, "method", host::methodInfo(c.method).name);
       w.Key("args");
@@ -228,13 +228,14 @@ void Automation::attachObservers() {
 }
 
 void Automation::detachObservers() {
-  if (_logObserver) engine::removeLogObserver(_logObserver);
-  if (_settingsObserver) engine::SettingsStore::getInstance().removeObserver(_settingsObserver);
-  if (_sceneListener) engine::Director::getInstance()->removeSceneListener(_sceneListener);
-  _logObserver = _settingsObserver = _sceneListener = 0;
-  engine::Audio::getInstance().setObserver(nullptr);
-  engine::HttpClient::getInstance().setObserver(nullptr);
-  host::bridge().setCallObserver(nullptr);
+  engine::removeLogObserver(_logObserver);
+  engine::SettingsStore::getInstance().removeObserver(_settingsObserver);
+  engine::Director::getInstance()->removeSceneListener(_sceneListener);
+  engine::Audio::getInstance().removeObserver(_audioObserver);
+  engine::HttpClient::getInstance().removeObserver(_httpObserver);
+  host::bridge().removeCallObserver(_hostObserver);
+  _logObserver = _settingsObserver = _sceneListener = {};
+  _audioObserver = _httpObserver = _hostObserver = {};
   host::setExitHandler(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/Options.h"
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
+#include "engine/base/Observers.h"
 
 namespace desktop {
 
@@ -64,9 +65,12 @@ class Automation {
     double start = 0;
   };
   std::vector<Drag> _drags;
-  int _logObserver = 0;
-  int _settingsObserver = 0;
-  int _sceneListener = 0;
+  engine::ObserverToken _logObserver;
+  engine::ObserverToken _settingsObserver;
+  engine::ObserverToken _sceneListener;
+  engine::ObserverToken _audioObserver;
+  engine::ObserverToken _httpObserver;
+  engine::ObserverToken _hostObserver;
 };
 
 }  // namespace desktop

@@ -57,7 +57,7 @@ std::optional<Method> methodByName(const std::string& name) {
 
 std::optional<Answer> HostBridge::call(Method method, std::vector<std::string> args) {
   Call c{method, std::move(args)};
-  if (_observer) _observer(c);
+  _observers.notify(c);
   std::optional<Answer> answer = invoke(c);
   if (!answer) return std::nullopt;
   const ResultKind kind = methodInfo(method).result;

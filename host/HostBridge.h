@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/Observers.h"
+
 namespace host {
 
 // Every method of the host activity the game calls.
@@ -69,8 +71,11 @@ class HostBridge {
   bool moveYoutube(const std::string& link);
   bool forceUpdateApp();
 
-  // Sees every call before it goes to the host (the desktop trace).
-  void setCallObserver(CallObserver observer) { _observer = std::move(observer); }
+  // Observers see every call before it goes to the host (the desktop trace).
+  engine::ObserverToken addCallObserver(CallObserver observer) {
+    return _observers.add(std::move(observer));
+  }
+  void removeCallObserver(engine::ObserverToken token) { _observers.remove(token); }
 
  protected:
   // Runs one call on the host. Empty when the method cannot be found; otherwise an answer of
@@ -82,7 +87,7 @@ class HostBridge {
   template <typename T>
   std::optional<T> typed(Method method);
 
-  CallObserver _observer;
+  engine::ObserverList<const Call&> _observers;
 };
 
 // The active bridge. Before the program sets one, a bridge whose every method is missing

@@ -44,5 +44,5 @@ class LogCapture {
  private:
   mutable std::mutex _mutex;
   std::vector<std::string> _lines;
-  int _id = 0;
+  engine::ObserverToken _id;
 };

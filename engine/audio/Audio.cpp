@@ -71,7 +71,7 @@ void Audio::reset() {
 }
 
 void Audio::emit(const AudioEvent& event) const {
-  if (_observer) _observer(event);
+  _observers.notify(event);
 }
 
 }  // namespace engine

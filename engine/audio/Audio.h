@@ -7,10 +7,11 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/EffectPlayer.h"
 #include "engine/audio/MusicPlayer.h"
+#include "engine/base/Observers.h"
 
 namespace engine {
 
-// The three players of the process over one backend, and the observer that sees every call
+// The three players of the process over one backend, and the observers that see every call
 // on them. Without a backend nothing plays: every play gives -1 and a log line.
 //
 //   int id = engine::Audio::player().play("sound/ui_base_2.mp3");
@@ -28,7 +29,9 @@ class Audio {
   void setBackend(std::unique_ptr<AudioBackend> backend);
   AudioBackend* getBackend() const { return _backend.get(); }
 
-  void setObserver(AudioObserver observer) { _observer = std::move(observer); }
+  // Observers see every call on the players and every end of a sound.
+  ObserverToken addObserver(AudioObserver observer) { return _observers.add(std::move(observer)); }
+  void removeObserver(ObserverToken token) { _observers.remove(token); }
 
   // The per-frame step, called by the Director's frame step once the clock advanced, before
   // its frame listeners: advances the backend (the game clock drives every sound: virtual ones
@@ -36,7 +39,7 @@ class Audio {
   // ended.
   void update(float dt);
 
-  // Stops everything and forgets callbacks and volumes; backend and observer stay (tests).
+  // Stops everything and forgets callbacks and volumes; backend and observers stay (tests).
   void reset();
 
  private:
@@ -47,7 +50,7 @@ class Audio {
   int nextId() { return _nextId++; }
 
   std::unique_ptr<AudioBackend> _backend;
-  AudioObserver _observer;
+  mutable ObserverList<const AudioEvent&> _observers;
   int _nextId = 1;  // ids are never reused, so a stale one cannot reach a newer sound
   AudioPlayer _player;
   EffectPlayer _effects;

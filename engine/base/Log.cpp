@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -11,8 +10,7 @@ namespace {
 
 struct LogState {
   std::mutex mutex;
-  std::map<int, LogObserver> observers;
-  int nextId = 1;
+  ObserverList<const std::string&> observers;
   bool toStderr = true;
 };
 
@@ -42,21 +40,19 @@ void log(const char* format, ...) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-  for (auto& [id, observer] : s.observers) observer(line);
+  s.observers.notify(line);
 }
 
-int addLogObserver(LogObserver observer) {
+ObserverToken addLogObserver(LogObserver observer) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  const int id = s.nextId++;
-  s.observers.emplace(id, std::move(observer));
-  return id;
+  return s.observers.add(std::move(observer));
 }
 
-void removeLogObserver(int id) {
+void removeLogObserver(ObserverToken token) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.observers.erase(id);
+  s.observers.remove(token);
 }
 
 void setLogToStderr(bool enabled) {

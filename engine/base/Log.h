@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Observers.h"
+
 namespace engine {
 
 // printf-style log line to standard error. Safe from any thread.
@@ -11,8 +13,8 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Observers see every line without its newline (the desktop trace, tests). Called on the
 // thread that logged, under the log's lock: keep them short and do not log from them.
 using LogObserver = std::function<void(const std::string& line)>;
-int addLogObserver(LogObserver observer);
-void removeLogObserver(int id);
+ObserverToken addLogObserver(LogObserver observer);
+void removeLogObserver(ObserverToken token);
 
 // Tests silence standard error without losing observers.
 void setLogToStderr(bool enabled);

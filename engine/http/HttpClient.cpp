@@ -63,7 +63,7 @@ struct HttpClient::State {
   bool stopping = false;
   std::atomic<bool> abort{false};
 
-  HttpObserver observer;  // main thread only
+  ObserverList<const HttpEvent&> observers;  // main thread only
 };
 
 HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainThreadPost post)
@@ -109,8 +109,12 @@ HttpSettings HttpClient::getSettings() const {
   return _state->settings;
 }
 
-void HttpClient::setObserver(HttpObserver observer) {
-  _state->observer = std::move(observer);
+ObserverToken HttpClient::addObserver(HttpObserver observer) {
+  return _state->observers.add(std::move(observer));
+}
+
+void HttpClient::removeObserver(ObserverToken token) {
+  _state->observers.remove(token);
 }
 
 HttpRequestHandle HttpClient::get(const std::string& url, HttpCallback callback,
@@ -124,13 +128,13 @@ HttpRequestHandle HttpClient::post(const std::string& url, const std::string& bo
 }
 
 HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
-  if (_state->observer) {
+  if (!_state->observers.empty()) {
     HttpEvent event;
     event.kind = HttpEvent::Kind::Request;
     event.method = request.method;
     event.url = request.url;
     event.body = request.body;
-    _state->observer(event);
+    _state->observers.notify(event);
   }
   auto ticket = std::make_shared<detail::HttpTicket>();
   {
@@ -188,7 +192,7 @@ void HttpClient::workerLoop() {
         log("http: %s %s failed: %s", toString(job.request.method), job.request.url.c_str(),
             response.error.c_str());
       }
-      if (state->observer) {
+      if (!state->observers.empty()) {
         HttpEvent event;
         event.kind = HttpEvent::Kind::Done;
         event.method = job.request.method;
@@ -196,7 +200,7 @@ void HttpClient::workerLoop() {
         event.status = response.status;
         event.ok = response.succeeded;
         event.bytes = response.body.size();
-        state->observer(event);
+        state->observers.notify(event);
       }
       if (job.ticket->cancelled) return;
       job.ticket->delivered = true;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Observers.h"
+
 namespace engine {
 
 enum class HttpMethod { Get, Post };
@@ -118,7 +120,9 @@ class HttpClient {
   void setMainThreadPost(MainThreadPost post);
   void setSettings(const HttpSettings& settings);
   HttpSettings getSettings() const;
-  void setObserver(HttpObserver observer);
+  // Observers see every request when sent and every completion when delivered (main thread).
+  ObserverToken addObserver(HttpObserver observer);
+  void removeObserver(ObserverToken token);
 
   HttpRequestHandle send(HttpRequest request, HttpCallback callback = nullptr);
   HttpRequestHandle get(const std::string& url, HttpCallback callback = nullptr,

@@ -9,31 +9,6 @@
 #include "engine/scene/TransitionFade.h"
 
 namespace engine {
-namespace {
-
-// Listeners removed while the list is being called are blanked, then dropped afterwards, so
-// the call loop never sees a moved or destroyed function.
-template <class Fn>
-void removeListener(std::vector<std::pair<int, Fn>>& listeners, int id) {
-  for (auto& entry : listeners) {
-    if (entry.first == id) entry.second = nullptr;
-  }
-}
-
-template <class Fn, class... Args>
-void callListeners(std::vector<std::pair<int, Fn>>& listeners, Args... args) {
-  for (size_t i = 0; i < listeners.size(); ++i) {
-    if (!listeners[i].second) continue;
-    Fn fn = listeners[i].second;  // a copy: the call may add listeners
-    fn(args...);
-  }
-  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                 [](const std::pair<int, Fn>& e) { return !e.second; }),
-                  listeners.end());
-}
-
-}  // namespace
-
 Director* Director::getInstance() {
   // Never destroyed: node destructors run at exit may still reach it.
   static Director* instance = new Director();
@@ -106,7 +81,7 @@ void Director::setRunningScene(Scene* scene, bool enter) {
     scene->onEnter();
     if (!transition) scene->onEnterTransitionDidFinish();
   }
-  if (!transition) callListeners(_sceneListeners, scene);
+  if (!transition) _sceneListeners.notify(scene);
 }
 
 void Director::applyPendingScene() {
@@ -164,24 +139,20 @@ void Director::setRenderer(Renderer* renderer) {
   _renderer = renderer ? renderer : &_nullRenderer;
 }
 
-int Director::addFrameListener(std::function<void(float dt)> listener) {
-  if (!listener) return 0;
-  _frameListeners.emplace_back(_nextListenerId, std::move(listener));
-  return _nextListenerId++;
+ObserverToken Director::addFrameListener(std::function<void(float dt)> listener) {
+  return _frameListeners.add(std::move(listener));
 }
 
-void Director::removeFrameListener(int id) {
-  removeListener(_frameListeners, id);
+void Director::removeFrameListener(ObserverToken token) {
+  _frameListeners.remove(token);
 }
 
-int Director::addSceneListener(std::function<void(Scene*)> listener) {
-  if (!listener) return 0;
-  _sceneListeners.emplace_back(_nextListenerId, std::move(listener));
-  return _nextListenerId++;
+ObserverToken Director::addSceneListener(std::function<void(Scene*)> listener) {
+  return _sceneListeners.add(std::move(listener));
 }
 
-void Director::removeSceneListener(int id) {
-  removeListener(_sceneListeners, id);
+void Director::removeSceneListener(ObserverToken token) {
+  _sceneListeners.remove(token);
 }
 
 void Director::drawScene() {
@@ -199,7 +170,7 @@ void Director::mainLoopStep(float dt) {
   // first step in the next frame, as the clock has already reached this one.
   if (_animating && !_paused) _scheduler.beginFrame();
   Audio::getInstance().update(dt);
-  callListeners(_frameListeners, dt);
+  _frameListeners.notify(dt);
   _scheduler.runMainThreadFunctions();
   if (_animating) {
     if (!_paused) _scheduler.update(dt);

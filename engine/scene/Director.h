@@ -8,6 +8,7 @@
 
 #include "engine/action/ActionManager.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/Observers.h"
 #include "engine/base/RefPtr.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/render/Renderer.h"
@@ -78,12 +79,12 @@ class Director {
   uint64_t getTotalFrames() const { return _totalFrames; }
 
   // Called at the start of every frame step, after the clock advanced.
-  int addFrameListener(std::function<void(float dt)> listener);
-  void removeFrameListener(int id);
+  ObserverToken addFrameListener(std::function<void(float dt)> listener);
+  void removeFrameListener(ObserverToken token);
   // Called when a scene becomes the running one. A transition is not reported: the scene it
   // brings in is, when the transition ends.
-  int addSceneListener(std::function<void(Scene*)> listener);
-  void removeSceneListener(int id);
+  ObserverToken addSceneListener(std::function<void(Scene*)> listener);
+  void removeSceneListener(ObserverToken token);
 
   // One frame: queued input, clock += dt, the audio players' update, frame listeners,
   // main-thread queue, scheduler (timers, updates, actions), a pending scene change, drawing,
@@ -116,9 +117,8 @@ class Director {
   NullRenderer _nullRenderer;
   Renderer* _renderer = &_nullRenderer;
 
-  int _nextListenerId = 1;
-  std::vector<std::pair<int, std::function<void(float)>>> _frameListeners;
-  std::vector<std::pair<int, std::function<void(Scene*)>>> _sceneListeners;
+  ObserverList<float> _frameListeners;
+  ObserverList<Scene*> _sceneListeners;
 };
 
 }  // namespace engine

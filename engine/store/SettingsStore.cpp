@@ -333,20 +333,16 @@ bool SettingsStore::flush() {
   return ok;
 }
 
-int SettingsStore::addObserver(Observer observer) {
-  const int id = _nextObserverId++;
-  _observers.emplace(id, std::move(observer));
-  return id;
+ObserverToken SettingsStore::addObserver(Observer observer) {
+  return _observers.add(std::move(observer));
 }
 
-void SettingsStore::removeObserver(int id) {
-  _observers.erase(id);
+void SettingsStore::removeObserver(ObserverToken token) {
+  _observers.remove(token);
 }
 
 void SettingsStore::notify(const SettingsEvent& event) const {
-  // A copy: an observer may remove itself.
-  const auto observers = _observers;
-  for (const auto& [id, observer] : observers) observer(event);
+  _observers.notify(event);
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "engine/base/Observers.h"
+
 namespace engine {
 
 // One stored value with its type.
@@ -86,8 +88,8 @@ class SettingsStore {
   std::string serialize() const;
 
   using Observer = std::function<void(const SettingsEvent&)>;
-  int addObserver(Observer observer);
-  void removeObserver(int id);
+  ObserverToken addObserver(Observer observer);
+  void removeObserver(ObserverToken token);
 
  private:
   const SettingValue* find(const std::string& key) const;
@@ -100,8 +102,7 @@ class SettingsStore {
   mutable bool _opened = false;
   mutable std::string _file;
   mutable std::map<std::string, SettingValue> _values;
-  std::map<int, Observer> _observers;
-  int _nextObserverId = 1;
+  mutable ObserverList<const SettingsEvent&> _observers;
 };
 
 }  // namespace engine

@@ -41,7 +41,6 @@ Harness::~Harness() {
   d->setRenderer(nullptr);
   // The next test starts without sounds or an observer that points into this one.
   Audio::getInstance().setBackend(nullptr);
-  Audio::getInstance().setObserver(nullptr);
 }
 
 Director& Harness::director() const {

@@ -53,7 +53,7 @@ TEST(HostBridge, TheObserverSeesEveryCallAlsoOfMissingMethods) {
   answers.missing = {host::Method::MoveYoutube};
   host::RecordingBridge b(answers);
   std::vector<std::string> seen;
-  b.setCallObserver([&](const host::Call& c) {
+  b.addCallObserver([&](const host::Call& c) {
     seen.push_back(host::methodInfo(c.method).name + (c.args.empty() ? "" : " " + c.args[0]));
   });
   b.moveYoutube("https://video.example/");

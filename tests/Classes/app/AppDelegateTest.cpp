@@ -26,7 +26,7 @@ TEST(AppDelegate, FirstLaunchStoresKoreanAndFlushesBeforeTheSplash) {
   GameState g;
   engine::testing::Harness h;
   bool sceneWhenFlushed = true;
-  const int id = g.store().addObserver([&](const engine::SettingsEvent& e) {
+  const auto id = g.store().addObserver([&](const engine::SettingsEvent& e) {
     if (e.kind == engine::SettingsEvent::Kind::Flush) {
       sceneWhenFlushed = engine::Director::getInstance()->getRunningScene() != nullptr;
     }

@@ -71,7 +71,7 @@ TEST(LogoScene, JingleAndNextScene) {
     if (c.privacy != -1) g.store().setBool("isCheckPrivacy", c.privacy == 1);
     engine::testing::Harness h;
     std::vector<std::pair<double, std::string>> scenes;
-    const int listener = engine::Director::getInstance()->addSceneListener([&](engine::Scene* s) {
+    const auto listener = engine::Director::getInstance()->addSceneListener([&](engine::Scene* s) {
       scenes.push_back({h.time(), s->getChildren().at(0)->getTypeName()});
     });
     h.run(LogoScene::createScene());

@@ -52,7 +52,7 @@ TEST(Parameter, NumberFormats) {
 TEST(Parameter, LanguageReadsOneAsKoreanAndAbsentAsEnglish) {
   gametest::GameState g;
   std::vector<std::string> lines;
-  const int id = engine::addLogObserver([&](const std::string& l) { lines.push_back(l); });
+  const auto id = engine::addLogObserver([&](const std::string& l) { lines.push_back(l); });
   EXPECT_EQ(Parameter().makeParameters(), "language=english");
   const std::pair<int, const char*> cases[] = {{1, "language=korean"},
                                                {0, "language=english"},

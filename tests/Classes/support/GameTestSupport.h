@@ -39,7 +39,7 @@ class GameState {
     host::setBridge(bridge);
     engine::Audio& audio = engine::Audio::getInstance();
     audio.setBackend(std::make_unique<engine::VirtualAudioBackend>());
-    audio.setObserver([this](const engine::AudioEvent& e) {
+    _audioObserver = audio.addObserver([this](const engine::AudioEvent& e) {
       if (e.op == engine::AudioOp::End) return;  // calls on the players only
       std::string line = std::string(engine::toString(e.player)) + " " + engine::toString(e.op);
       if (e.file) line += " " + *e.file;
@@ -49,7 +49,7 @@ class GameState {
   }
   ~GameState() {
     store().removeObserver(_observer);
-    engine::Audio::getInstance().setObserver(nullptr);
+    engine::Audio::getInstance().removeObserver(_audioObserver);
     engine::Audio::getInstance().reset();
     delete Util::s_player;
     Util::s_player = nullptr;
@@ -73,7 +73,8 @@ class GameState {
 
  private:
   std::string _dir;
-  int _observer = 0;
+  engine::ObserverToken _observer;
+  engine::ObserverToken _audioObserver;
 };
 
 }  // namespace gametest

@@ -28,7 +28,7 @@ class WidgetTest : public ::testing::Test {
     }
     engine::FileUtils::getInstance().setSearchRoot(HANGUL_ASSET_DIR);
     engine::useVirtualAudio();
-    engine::Audio::getInstance().setObserver([this](const engine::AudioEvent& e) {
+    _audioObserver = engine::Audio::getInstance().addObserver([this](const engine::AudioEvent& e) {
       if (e.player == engine::AudioPlayerKind::Audio && e.op == engine::AudioOp::Play) {
         played.push_back({e.file.value_or(""), e.volume.value_or(-1.0f)});
       }
@@ -39,11 +39,13 @@ class WidgetTest : public ::testing::Test {
     h.run(scene);
     h.step();
   }
+  void TearDown() override { engine::Audio::getInstance().removeObserver(_audioObserver); }
 
   gametest::GameState g;
   std::vector<std::pair<std::string, float>> played;  // file, volume; outlives the harness
   engine::testing::Harness h;
   engine::Layer* layer = nullptr;
+  engine::ObserverToken _audioObserver;
 };
 
 }  // namespace widgettest

@@ -25,12 +25,13 @@ class VirtualAudioTest : public ::testing::Test {
   void SetUp() override {
     engine::FileUtils::getInstance().setSearchRoot(HANGUL_SOURCE_DIR "/tests/fixtures/audio");
     backend = &engine::useVirtualAudio();
-    Audio::getInstance().setObserver([this](const AudioEvent& e) { events.push_back(e); });
+    audioId =
+        Audio::getInstance().addObserver([this](const AudioEvent& e) { events.push_back(e); });
     logId = engine::addLogObserver([this](const std::string& line) { logs.push_back(line); });
   }
   void TearDown() override {
     engine::removeLogObserver(logId);
-    Audio::getInstance().setObserver(nullptr);
+    Audio::getInstance().removeObserver(audioId);
     Audio::getInstance().reset();
   }
 
@@ -56,7 +57,8 @@ class VirtualAudioTest : public ::testing::Test {
   engine::VirtualAudioBackend* backend = nullptr;
   std::vector<AudioEvent> events;
   std::vector<std::string> logs;
-  int logId = 0;
+  engine::ObserverToken logId;
+  engine::ObserverToken audioId;
   double time = 0.0;
 };
 

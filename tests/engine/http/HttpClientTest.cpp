@@ -279,7 +279,7 @@ TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
 
 TEST_F(HttpClientTest, ObserverSeesRequestsAndCompletions) {
   std::vector<engine::HttpEvent> events;
-  client.setObserver([&](const engine::HttpEvent& e) { events.push_back(e); });
+  client.addObserver([&](const engine::HttpEvent& e) { events.push_back(e); });
   fetch({engine::HttpMethod::Post, server.url("/echo"), "a=1", {}});
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, engine::HttpEvent::Kind::Request);

@@ -79,7 +79,7 @@ TEST(Director, ReplaceSceneFromATimerOrADelayHappensInTheFrameThatReachesItsTime
     std::vector<std::string> log;  // outlives the harness, which ends the scenes
     engine::testing::Harness h;
     std::vector<Scene*> reported;
-    int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
+    auto listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
     auto* splash = TimedScene::create("splash", &log);
     Scene* menu = nullptr;
     start(splash, [&] {
@@ -121,7 +121,7 @@ TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
   std::vector<std::string> log;  // outlives the harness, which ends the scenes
   engine::testing::Harness h;
   std::vector<Scene*> reported;
-  int listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
+  auto listener = h.director().addSceneListener([&](Scene* s) { reported.push_back(s); });
   auto* from = TimedScene::create("from", &log);
   auto* to = TimedScene::create("to", &log);
   h.run(from);
@@ -205,7 +205,7 @@ TEST(Director, StoppedAnimationOnlyKeepsTheClockAndListeners) {
   h.run(scene);
   int ticks = 0, heard = 0, queued = 0;
   scene->schedule([&](float) { ++ticks; }, 0, "tick");
-  int id = h.director().addFrameListener([&](float) { ++heard; });
+  auto id = h.director().addFrameListener([&](float) { ++heard; });
   h.director().stopAnimation();
   h.director().getScheduler()->performInMainThread([&] { ++queued; });
   h.director().replaceScene(Scene::create());
@@ -229,7 +229,7 @@ TEST(Director, FrameListenersSeeTheAdvancedClockAndMayRemoveThemselves) {
   engine::testing::Harness h;
   h.run(Scene::create());
   std::vector<double> seen;
-  int id = 0;
+  engine::ObserverToken id;
   id = h.director().addFrameListener([&](float dt) {
     seen.push_back(h.time());
     EXPECT_FLOAT_EQ(dt, 1.0f / 60);

@@ -121,7 +121,7 @@ TEST_F(LabelTest, OutlineAndShadowAreDrawnAroundTheGlyphs) {
 TEST_F(LabelTest, AMissingFontGivesALabelThatShowsNothing) {
   std::vector<std::string> lines;
   setLogToStderr(false);
-  const int id = addLogObserver([&](const std::string& line) { lines.push_back(line); });
+  const auto id = addLogObserver([&](const std::string& line) { lines.push_back(line); });
   Label* l = Label::createWithTTF("가나", "font/missing.ttf", 30, Size(200, 0));
   removeLogObserver(id);
   setLogToStderr(true);

@@ -34,7 +34,7 @@ TEST(FrameTiming, HalfASecondStartedInFrameTenEndsInFrameForty) {
                                          actionAt.push_back(director.getTotalFrames());
                                        })));
     };
-    int listener = -1;
+    ObserverToken listener;
     switch (from) {
       case From::FrameListener:
         listener = director.addFrameListener([&](float) {

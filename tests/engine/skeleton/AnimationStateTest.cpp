@@ -209,7 +209,7 @@ TEST(AnimationState, UnknownAnimationLogsOnceAndChangesNothing) {
   rig.state.setAnimation(0, "idle", true);
   std::vector<std::string> lines;
   engine::setLogToStderr(false);
-  int id = engine::addLogObserver([&](const std::string& l) { lines.push_back(l); });
+  auto id = engine::addLogObserver([&](const std::string& l) { lines.push_back(l); });
   EXPECT_EQ(rig.state.setAnimation(0, "dance", true), nullptr);
   EXPECT_EQ(rig.state.addAnimation(5, "dance", true, 0), nullptr);
   engine::removeLogObserver(id);

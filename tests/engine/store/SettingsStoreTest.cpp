@@ -161,7 +161,7 @@ TEST_F(SettingsStoreTest, AFlushCutInTheMiddleLeavesTheOldFileReadable) {
 TEST_F(SettingsStoreTest, ObserversSeeWritesAndFlushes) {
   SettingsStore store(file);
   std::vector<std::string> seen;
-  const int id = store.addObserver([&](const SettingsEvent& e) {
+  const auto id = store.addObserver([&](const SettingsEvent& e) {
     seen.push_back(e.kind == SettingsEvent::Kind::Flush ? "flush" : e.key + "=" + e.value.toText());
   });
   store.setFloat("popup_setting_time", 0.1f);
