@@ -12,6 +12,56 @@ function(hangul_backend name)
   set_property(GLOBAL APPEND PROPERTY HANGUL_ENGINE_BACKENDS ${name})
 endfunction()
 
+# The platform this build is for: "web" under emscripten, else "desktop".
+if(EMSCRIPTEN)
+  set(HANGUL_PLATFORM web)
+else()
+  set(HANGUL_PLATFORM desktop)
+endif()
+
+# hangul_platform_only(<platform>...): the rest of the calling CMakeLists.txt is skipped on
+# other platforms.
+macro(hangul_platform_only)
+  set(_hangul_platforms ${ARGN})
+  if(NOT HANGUL_PLATFORM IN_LIST _hangul_platforms)
+    return()
+  endif()
+endmacro()
+
+# hangul_engine_part(<name> SOURCES ... [LIBS ...]): a backend the engine core itself calls
+# through a table (image codec, XML, font rasteriser), so it does not link the core: the core
+# links it. Its header is chosen above the backends, in the core.
+function(hangul_engine_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${HANGUL_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE hangul_warnings)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} SYSTEM PRIVATE ${ARG_INCLUDES})
+  endif()
+  target_link_libraries(engine PRIVATE ${name})
+endfunction()
+
+# hangul_stb_part(<name> SOURCES ...): an engine part on the header-only stb libraries
+# (libstb-dev). Built on every platform, so that desktop tests hold it to the desktop's
+# backend; the web build's core links it.
+function(hangul_stb_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  find_path(HANGUL_STB_INCLUDE stb_truetype.h PATH_SUFFIXES stb PATHS /usr/include
+            NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT HANGUL_STB_INCLUDE)
+    message(STATUS "No stb headers (libstb-dev): ${name} is not built")
+    return()
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${HANGUL_ROOT})
+  target_include_directories(${name} SYSTEM PRIVATE ${HANGUL_STB_INCLUDE})
+  target_link_libraries(${name} PRIVATE hangul_warnings)
+  if(EMSCRIPTEN)
+    target_link_libraries(engine PRIVATE ${name})
+  endif()
+endfunction()
+
 # hangul_test(<name> SOURCES ... [LIBS ...]): a GoogleTest executable registered with CTest.
 function(hangul_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

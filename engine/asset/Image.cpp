@@ -1,28 +1,13 @@
 #include "engine/asset/Image.h"
 
-#include <png.h>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-#include <cstdio>
-
-#include <csetjmp>
 #include <cstring>
 
 #include "engine/asset/FileUtils.h"
+#include "engine/asset/ImageCodec.h"
 #include "engine/base/Log.h"
 
 namespace engine {
 namespace {
-
-bool sizeAcceptable(uint64_t w, uint64_t h, const std::string& name) {
-  constexpr uint64_t kMax = Image::kMaxSide;
-  if (w == 0 || h == 0 || w > kMax || h > kMax) {
-    log("image '%s': unsupported size %llux%llu", name.c_str(), static_cast<unsigned long long>(w),
-        static_cast<unsigned long long>(h));
-    return false;
-  }
-  return true;
-}
 
 void premultiply(std::vector<uint8_t>& rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
@@ -34,85 +19,15 @@ void premultiply(std::vector<uint8_t>& rgba) {
   }
 }
 
-Image decodePng(const uint8_t* data, size_t size, const std::string& name) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data, size)) {
-    log("image '%s': bad PNG (%s)", name.c_str(), png.message);
-    return {};
-  }
-  if (!sizeAcceptable(png.width, png.height, name)) {
-    png_image_free(&png);
-    return {};
-  }
-  png.format = PNG_FORMAT_RGBA;
+Image decodeWith(const uint8_t* data, size_t size, ImageFormat format, const std::string& name) {
   Image image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    log("image '%s': bad PNG (%s)", name.c_str(), png.message);
-    png_image_free(&png);
+  std::string error;
+  if (!imageCodec().decode(data, size, format, Image::kMaxSide, &image, &error)) {
+    log("image '%s': %s", name.c_str(), error.c_str());
     return {};
   }
-  premultiply(image.pixels);
+  premultiply(image.pixels);  // opaque JPEG pixels come through unchanged
   return image;
-}
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void jpegErrorExit(j_common_ptr info) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, err->message);
-  std::longjmp(err->jump, 1);
-}
-
-void jpegOutputMessage(j_common_ptr) {}  // warnings on damaged data are not worth a line each
-
-// Kept free of C++ objects with destructors between setjmp and the calls that may longjmp.
-bool decodeJpegInto(const uint8_t* data, size_t size, const std::string& name, Image& image) {
-  jpeg_decompress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpegErrorExit;
-  err.mgr.output_message = jpegOutputMessage;
-  if (setjmp(err.jump)) {
-    log("image '%s': bad JPEG (%s)", name.c_str(), err.message);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  // Before decompression starts: that is where the library takes its own buffers.
-  if (!sizeAcceptable(info.image_width, info.image_height, name)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  image.width = static_cast<int>(info.output_width);
-  image.height = static_cast<int>(info.output_height);
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.pixels.data() +
-                   static_cast<size_t>(info.output_scanline) * static_cast<size_t>(image.width) * 4;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
-Image decodeJpeg(const uint8_t* data, size_t size, const std::string& name) {
-  Image image;
-  if (!decodeJpegInto(data, size, name, image)) return {};
-  return image;  // opaque: already premultiplied
 }
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -173,8 +88,8 @@ std::optional<ImageHeader> jpegHeader(const uint8_t* data, size_t size) {
 }  // namespace
 
 Image Image::decode(const uint8_t* data, size_t size, const std::string& name) {
-  if (isPng(data, size)) return decodePng(data, size, name);
-  if (isJpeg(data, size)) return decodeJpeg(data, size, name);
+  if (isPng(data, size)) return decodeWith(data, size, ImageFormat::Png, name);
+  if (isJpeg(data, size)) return decodeWith(data, size, ImageFormat::Jpeg, name);
   log("image '%s': not a PNG or JPEG file", name.c_str());
   return {};
 }

@@ -3,21 +3,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <pugixml.hpp>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/xml/Xml.h"
 
 namespace engine {
 namespace {
 
 // The value element that follows <key>name</key> in a plist <dict>.
-pugi::xml_node dictValue(const pugi::xml_node& dict, const char* name) {
-  for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
-    if (std::strcmp(key.child_value(), name) == 0) return key.next_sibling();
+// Null when there is none (a null dict has none either).
+const XmlElement* dictValue(const XmlElement* dict, const char* name) {
+  if (!dict) return nullptr;
+  const std::vector<XmlElement>& items = dict->children;
+  for (size_t i = 0; i + 1 < items.size(); ++i) {
+    if (items[i].name == "key" && items[i].text == name) return &items[i + 1];
   }
-  return {};
+  return nullptr;
+}
+
+bool isNamed(const XmlElement* element, const char* name) {
+  return element && element->name == name;
 }
 
 // "{a,b}" or "{{a,b},{c,d}}": exactly `count` numbers, nothing else.
@@ -41,7 +48,7 @@ bool parseNumbers(const char* text, float* out, int count) {
 struct EntryReader {
   const std::string& plist;
   const std::string& name;
-  const pugi::xml_node& dict;
+  const XmlElement* dict;
   bool ok = true;
 
   void fail(const char* key, const char* why) {
@@ -50,10 +57,10 @@ struct EntryReader {
   }
   Rect rect(const char* key) {
     float v[4] = {};
-    pugi::xml_node node = dictValue(dict, key);
+    const XmlElement* node = dictValue(dict, key);
     if (!node) {
       fail(key, "missing");
-    } else if (!parseNumbers(node.child_value(), v, 4) || v[0] < 0 || v[1] < 0 || v[2] < 0 ||
+    } else if (!parseNumbers(node->text.c_str(), v, 4) || v[0] < 0 || v[1] < 0 || v[2] < 0 ||
                v[3] < 0) {
       fail(key, "bad");
     }
@@ -61,10 +68,10 @@ struct EntryReader {
   }
   Vec2 point(const char* key, bool required) {
     float v[2] = {};
-    pugi::xml_node node = dictValue(dict, key);
+    const XmlElement* node = dictValue(dict, key);
     if (!node) {
       if (required) fail(key, "missing");
-    } else if (!parseNumbers(node.child_value(), v, 2)) {
+    } else if (!parseNumbers(node->text.c_str(), v, 2)) {
       fail(key, "bad");
     }
     return {v[0], v[1]};
@@ -75,19 +82,27 @@ struct EntryReader {
     return {v.x, v.y};
   }
   bool flag(const char* key) {
-    pugi::xml_node node = dictValue(dict, key);
+    const XmlElement* node = dictValue(dict, key);
     if (!node) return false;
-    if (std::strcmp(node.name(), "true") == 0) return true;
-    if (std::strcmp(node.name(), "false") != 0) fail(key, "bad");
+    if (node->name == "true") return true;
+    if (node->name != "false") fail(key, "bad");
     return false;
   }
 };
 
-int guessFormat(const pugi::xml_node& frames) {
-  pugi::xml_node first = frames.child("dict");
+int guessFormat(const XmlElement& frames) {
+  const XmlElement* first = frames.child("dict");
   if (dictValue(first, "textureRect")) return 3;
   if (dictValue(first, "rotated")) return 2;
   return 1;
+}
+
+// The metadata's format number; -1 when it is not a plain integer.
+int formatNumber(const std::string& text) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || v < -1 || v > 1000) return -1;
+  return static_cast<int>(v);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -114,39 +129,40 @@ SpriteFrameCache::Sheet SpriteFrameCache::readSheet(const std::string& plistFile
 SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
                                                      const std::string& plistFile) {
   Sheet sheet;
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed) {
-    log("plist '%s': not valid XML (%s at offset %td)", plistFile.c_str(), parsed.description(),
-        parsed.offset);
+  XmlElement doc;
+  std::string error;
+  if (!xmlBackend().parse(xml, &doc, &error)) {
+    log("plist '%s': not valid XML (%s)", plistFile.c_str(), error.c_str());
     return sheet;
   }
-  const pugi::xml_node root = doc.child("plist").child("dict");
-  const pugi::xml_node frames = dictValue(root, "frames");
-  if (!root || std::strcmp(frames.name(), "dict") != 0) {
+  const XmlElement* root = doc.name == "plist" ? doc.child("dict") : nullptr;
+  const XmlElement* frames = dictValue(root, "frames");
+  if (!isNamed(frames, "dict")) {
     log("plist '%s': no 'frames' dictionary", plistFile.c_str());
     return sheet;
   }
-  const pugi::xml_node metadata = dictValue(root, "metadata");
-  const pugi::xml_node formatNode = dictValue(metadata, "format");
-  sheet.format = formatNode ? formatNode.text().as_int(-1) : guessFormat(frames);
+  const XmlElement* metadata = dictValue(root, "metadata");
+  const XmlElement* formatNode = dictValue(metadata, "format");
+  sheet.format = formatNode ? formatNumber(formatNode->text) : guessFormat(*frames);
   if (sheet.format < 1 || sheet.format > 3) {
     log("plist '%s': unsupported format %d", plistFile.c_str(), sheet.format);
     return sheet;
   }
   for (const char* key : {"realTextureFileName", "textureFileName"}) {
-    const pugi::xml_node node = dictValue(metadata, key);
-    if (node && node.child_value()[0]) {
-      sheet.textureFile = node.child_value();
+    const XmlElement* node = dictValue(metadata, key);
+    if (node && !node->text.empty()) {
+      sheet.textureFile = node->text;
       break;
     }
   }
 
-  for (pugi::xml_node key = frames.child("key"); key; key = key.next_sibling("key")) {
+  const std::vector<XmlElement>& items = frames->children;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name != "key") continue;
     SheetEntry entry;
-    entry.name = key.child_value();
-    const pugi::xml_node dict = key.next_sibling();
-    if (std::strcmp(dict.name(), "dict") != 0 || entry.name.empty()) {
+    entry.name = items[i].text;
+    const XmlElement* dict = i + 1 < items.size() ? &items[i + 1] : nullptr;
+    if (!isNamed(dict, "dict") || entry.name.empty()) {
       log("plist '%s': frame '%s' is not a dictionary", plistFile.c_str(), entry.name.c_str());
       continue;
     }
@@ -156,9 +172,10 @@ SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
       entry.rotated = r.flag("textureRotated");
       entry.offset = r.point("spriteOffset", false);
       entry.originalSize = r.size("spriteSourceSize");
-      const pugi::xml_node aliases = dictValue(dict, "aliases");
-      for (pugi::xml_node a = aliases.child("string"); a; a = a.next_sibling("string")) {
-        if (a.child_value()[0]) entry.aliases.emplace_back(a.child_value());
+      if (const XmlElement* aliases = dictValue(dict, "aliases")) {
+        for (const XmlElement& a : aliases->children) {
+          if (a.name == "string" && !a.text.empty()) entry.aliases.push_back(a.text);
+        }
       }
     } else {
       entry.rect = r.rect("frame");

@@ -1,12 +1,11 @@
 #include "engine/render/Screenshot.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
+#include "engine/asset/ImageCodec.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -25,23 +24,13 @@ bool saveScreenshot(const Image& frame, const std::string& path) {
       straight[i + c] = static_cast<uint8_t>(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
     }
   }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(frame.width);
-  png.height = static_cast<png_uint_32>(frame.height);
-  png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, straight.data(), 0, nullptr)) {
-    log("screenshot %s: %s", path.c_str(), png.message);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!imageCodec().encodePng({frame.width, frame.height, std::move(straight)}, &bytes, &error)) {
+    log("screenshot %s: %s", path.c_str(), error.c_str());
     return false;
   }
-  std::vector<uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, straight.data(), 0, nullptr)) {
-    log("screenshot %s: %s", path.c_str(), png.message);
-    return false;
-  }
-  return FileUtils::writeFileAtomically(path, bytes.data(), size);
+  return FileUtils::writeFileAtomically(path, bytes.data(), bytes.size());
 }
 
 void requestScreenshot(Renderer& renderer, const std::string& path,

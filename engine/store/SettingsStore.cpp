@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <pugixml.hpp>
 #include <sstream>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/xml/Xml.h"
 
 namespace engine {
 namespace {
@@ -62,12 +62,12 @@ std::string exactFloat(float v) {
 }
 
 // Reads one <type key="...">text</type> element; false when it does not make a value.
-bool readEntry(const pugi::xml_node& node, std::string& key, SettingValue& value) {
-  const pugi::xml_attribute keyAttr = node.attribute("key");
+bool readEntry(const XmlElement& node, std::string& key, SettingValue& value) {
+  const std::string* keyAttr = node.attribute("key");
   if (!keyAttr) return false;
-  key = keyAttr.value();
-  const std::string text = node.child_value();
-  const std::string type = node.name();
+  key = *keyAttr;
+  const std::string& text = node.text;
+  const std::string& type = node.name;
   if (type == "bool") {
     if (text != "true" && text != "false") return false;
     value = SettingValue::ofBool(text == "true");
@@ -198,23 +198,19 @@ void SettingsStore::load(const std::string& file) const {
 
   std::string problem;
   std::map<std::string, SettingValue> values;
-  pugi::xml_document doc;
-  // Line ends are left as stored: folding "\r" into "\n" would change string values.
-  const pugi::xml_parse_result parsed = doc.load_buffer(
-      text.data(), text.size(), (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol);
-  const pugi::xml_node root = doc.child("settings");
-  if (!parsed) {
-    problem = std::string("not valid XML (") + parsed.description() + ")";
-  } else if (!root) {
+  XmlElement root;
+  std::string xmlError;
+  if (!xmlBackend().parse(text, &root, &xmlError)) {
+    problem = "not valid XML (" + xmlError + ")";
+  } else if (root.name != "settings") {
     problem = "no <settings> element";
   } else {
-    for (const pugi::xml_node& node : root.children()) {
-      if (node.type() != pugi::node_element) continue;
+    for (const XmlElement& node : root.children) {
       std::string key;
       SettingValue value;
       if (!readEntry(node, key, value)) {
-        problem = std::string("bad entry <") + node.name() + " key=\"" +
-                  node.attribute("key").value() + "\">";
+        const std::string* keyAttr = node.attribute("key");
+        problem = "bad entry <" + node.name + " key=\"" + (keyAttr ? *keyAttr : "") + "\">";
         break;
       }
       values[key] = value;
@@ -308,21 +304,17 @@ void SettingsStore::remove(const std::string& key) {
 
 std::string SettingsStore::serialize() const {
   ensureOpen();
-  pugi::xml_document doc;
-  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "UTF-8";
-  pugi::xml_node root = doc.append_child("settings");
+  XmlElement root;
+  root.name = "settings";
   for (const auto& [key, value] : _values) {
-    pugi::xml_node node = root.append_child(typeName(value.type));
-    node.append_attribute("key") = key.c_str();
-    const std::string text =
+    XmlElement node;
+    node.name = typeName(value.type);
+    node.attributes.emplace_back("key", key);
+    node.text =
         value.type == SettingValue::Type::Float ? exactFloat(value.floatValue) : value.toText();
-    if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(text.c_str());
+    root.children.push_back(std::move(node));
   }
-  std::ostringstream out;
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  return out.str();
+  return xmlBackend().write(root);
 }
 
 bool SettingsStore::flush() {

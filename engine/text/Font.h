@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/text/FontFace.h"
+
 namespace engine {
 
 // One TrueType face at one size, in design points (1 point = 1 pixel of the design frame).
@@ -20,13 +22,7 @@ class Font {
 
   // A rasterised glyph: 8-bit coverage, rows top to bottom. left/top place the bitmap's top-left
   // corner relative to the pen on the baseline (y up).
-  struct Bitmap {
-    int width = 0;
-    int height = 0;
-    int left = 0;
-    int top = 0;
-    std::vector<uint8_t> coverage;
-  };
+  using Bitmap = FontFace::Bitmap;
 
   // The font file at fullPath (an already resolved path) at the given size; shared per
   // (file, size). Null with a log line naming the file when it cannot be read or parsed.
@@ -59,17 +55,15 @@ class Font {
   Bitmap rasterise(uint32_t glyphIndex, float outline) const;
 
  private:
-  struct Face;
-  Font(std::shared_ptr<Face> face, std::string key, float size);
+  Font(std::unique_ptr<FontFace> face, std::string key, float size);
 
-  std::shared_ptr<Face> _face;
+  std::unique_ptr<FontFace> _face;
   uint64_t _id = 0;
   std::string _key;
   float _size = 0;
   float _ascender = 0;
   float _descender = 0;
   float _lineHeight = 0;
-  bool _hasKerning = false;
   std::unordered_map<char32_t, Glyph> _glyphs;
 };
 

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "engine/xml/Xml.h"
+
+namespace engine {
+
+const XmlBackend& pugiXml();
+
+}  // namespace engine
