@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/course/GameKorean.h"
 #include "desktop/JsonText.h"
 #include "desktop/TreeDump.h"
 #include "engine/asset/FileUtils.h"
@@ -139,6 +140,8 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     if (!parseScript(text, o.script, &_script, error)) return false;
   }
   if (o.until) _until = *o.until;
+  if (o.startStep) GameKorean::setStartStep(*o.startStep);
+  if (o.autoplay) _autoplay.start(o.autoplayMistakes, o.seed ? *o.seed : engine::seedClock());
 
   if (!o.trace.empty()) {
     if (!_trace.open(
@@ -169,6 +172,13 @@ void Automation::attachObservers() {
       });
   _sceneListener = engine::Director::getInstance()->addSceneListener([this](engine::Scene* s) {
     _trace.write("scene", [&](Writer& w) { str(w, "scene", sceneName(s)); });
+  });
+  GameKorean::setStepObserver([this](int step, const char* activity) {
+    _trace.write("step", [&](Writer& w) {
+      w.Key("step");
+      w.Int(step);
+      str(w, "activity", activity);
+    });
   });
   _audioObserver = engine::Audio::getInstance().addObserver([this](const engine::AudioEvent& e) {
     if (e.op == engine::AudioOp::End) {
@@ -237,6 +247,7 @@ void Automation::detachObservers() {
   _logObserver = _settingsObserver = _sceneListener = {};
   _audioObserver = _httpObserver = _hostObserver = {};
   host::setExitHandler(nullptr);
+  GameKorean::setStepObserver(nullptr);
 }
 
 void Automation::beforeFrame(double time, const LoopControl& loop) {
@@ -263,6 +274,7 @@ void Automation::beforeFrame(double time, const LoopControl& loop) {
   while (_next < _script.size() && _script[_next].time <= time + kTimeSlack && !_quit) {
     run(_script[_next++], loop);
   }
+  _autoplay.beforeFrame(time);
 }
 
 void Automation::run(const ScriptCommand& c, const LoopControl& loop) {
@@ -321,7 +333,7 @@ bool Automation::wantsPixels() const {
 
 bool Automation::finished(double time) const {
   return _quit || (_until >= 0 && time >= _until - kTimeSlack) ||
-         engine::Director::getInstance()->isEnded();
+         (_until < 0 && _autoplay.finished()) || engine::Director::getInstance()->isEnded();
 }
 
 void Automation::exit(int status) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/Autoplay.h"
 #include "desktop/Options.h"
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
@@ -53,6 +54,7 @@ class Automation {
   void run(const ScriptCommand& command, const LoopControl& loop);
 
   Trace _trace;
+  Autoplayer _autoplay;
   std::vector<ScriptCommand> _script;
   size_t _next = 0;
   double _until = -1;

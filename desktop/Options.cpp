@@ -44,9 +44,14 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->headless = true;
       continue;
     }
-    static const char* const kWithValue[] = {"--assets", "--data-dir", "--set",
-                                             "--host",   "--config",   "--seed",
-                                             "--script", "--trace",    "--until"};
+    if (a == "--autoplay") {
+      o->autoplay = true;
+      continue;
+    }
+    static const char* const kWithValue[] = {
+        "--assets",    "--data-dir", "--set",   "--host",  "--config",
+        "--seed",      "--script",   "--trace", "--until", "--autoplay-mistakes",
+        "--start-step"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -74,6 +79,16 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       double seconds = 0;
       if (!parseSeconds(v, &seconds)) return fail("--until " + v + ": expected seconds >= 0");
       o->until = seconds;
+    } else if (a == "--autoplay-mistakes") {
+      double p = 0;
+      if (!parseSeconds(v, &p) || p > 1) {
+        return fail("--autoplay-mistakes " + v + ": expected a probability 0..1");
+      }
+      o->autoplayMistakes = p;
+    } else if (a == "--start-step") {
+      unsigned step = 0;
+      if (!parseSeed(v, &step) || step > 13) return fail("--start-step " + v + ": expected 0..13");
+      o->startStep = static_cast<int>(step);
     }
   }
   return true;
@@ -105,6 +120,15 @@ Options:
   --script FILE       timed input, see below
   --trace FILE        JSON Lines trace of what the program does ("-" = standard output)
   --until SECONDS     end the run after this much game time
+  --autoplay          play like a child who knows the answers, through the real touch input
+                      (0.4-0.8 s pauses, drags over 0.5 s); it presses the course's start
+                      picture, and without --until the run ends (status 0) when the course end
+                      has brought the opening back
+  --autoplay-mistakes P
+                      with --autoplay, a wrong choice with probability P (0..1, seeded by
+                      --seed) so that the wrong-answer paths run too
+  --start-step N      the course begins at step N (0-13) once its start picture is pressed;
+                      the steps before are not built (for content authors)
   -h, --help          this text
 
 Script: one command a line, '#' starts a comment, times in seconds of game time, points in
@@ -133,6 +157,7 @@ Trace: one JSON object a line, each with "t" (game time in seconds) and "type":
   http       "method", "url", "body"
   http-done  "url", "status", "ok", "bytes"
   log        "text": a line of the program's log
+  step       "step" (0-13), "activity" (class name): a course step's activity was created
   exit       "status": the program ends
 
 Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox"

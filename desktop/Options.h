@@ -20,6 +20,9 @@ struct Options {
   std::string script;
   std::string trace;  // "-" = standard output
   std::optional<double> until;
+  bool autoplay = false;
+  double autoplayMistakes = 0;   // probability of a wrong choice, 0..1
+  std::optional<int> startStep;  // 0..13
 };
 
 // False with *error naming the option for anything it does not understand. KEY=VALUE options

@@ -1,6 +1,7 @@
 #include "Classes/course/GameKorean.h"
 
 #include "Classes/app/Util.h"
+#include "Classes/course/KoreanStory.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/audio/Audio.h"
@@ -114,7 +115,6 @@ int GameKorean::takeGameACharacter() {
 
 KoreanFormat* GameKorean::createActivity(int step) {
   const int course = Util::getInstance()->_courseIndex;
-  (void)course;
   switch (step) {
     case 0:
     case 2:
@@ -123,8 +123,7 @@ KoreanFormat* GameKorean::createActivity(int step) {
     case 8:
     case 10:
     case 12:
-      // KoreanStory::createLayer(_gamePath, step / 2 + 1, course)
-      return nullptr;
+      return KoreanStory::createLayer(_gamePath, step / 2 + 1, course);
     case 1:
     case 7: {
       const int character = takeGameACharacter();
