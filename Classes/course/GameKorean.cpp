@@ -125,12 +125,9 @@ KoreanFormat* GameKorean::createActivity(int step) {
     case 12:
       return KoreanStory::createLayer(_gamePath, step / 2 + 1, course);
     case 1:
-    case 7: {
-      const int character = takeGameACharacter();
-      (void)character;
-      // KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, character)
+    case 7:
+      // KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, s_lastGameA)
       return nullptr;
-    }
     case 3:
     case 9:
       // KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2)
@@ -150,6 +147,7 @@ KoreanFormat* GameKorean::createActivity(int step) {
 KoreanFormat* GameKorean::makeBg() {
   engine::log("_step === %d", _step);
   if (_step < 0 || _step >= kStepCount) return nullptr;
+  if (_step == 1 || _step == 7) takeGameACharacter();
   KoreanFormat* activity = createActivity(_step);
   if (!activity) return nullptr;
   activity->_delegate = this;

@@ -53,9 +53,12 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   engine::RefVector<engine::Layer> _stepLayers;
   std::vector<int> _gameAList;
 
+ protected:
+  // The course table: creates the activity of `step` (for Game A showing the character in
+  // s_lastGameA, drawn just before), or null when it cannot be made.
+  virtual KoreanFormat* createActivity(int step);
+
  private:
-  // Creates the activity the course table names for `step`.
-  KoreanFormat* createActivity(int step);
   // Takes the next Game-A character from the list into s_lastGameA.
   int takeGameACharacter();
   // makeBg, and past a step whose activity cannot be made on to the next (one log line
