@@ -2,28 +2,39 @@
 
 #include <algorithm>
 
+#include "engine/render/DrawList.h"
+#include "engine/render/GlyphAtlas.h"
 #include "engine/text/TextLayout.h"
 
 namespace engine {
 
-void NullRenderer::beginFrame(const Size&) {
+NullRenderer::NullRenderer()
+    : _list(std::make_unique<DrawList>()), _atlas(std::make_unique<GlyphAtlas>()) {}
+
+NullRenderer::~NullRenderer() = default;
+
+void NullRenderer::beginFrame(const Size& designSize) {
+  _list->begin(designSize);
+  _rasterisedBefore = _atlas->rasterisedCount();
   ++_frames;
   _draws.clear();
   _glyphDraws.clear();
   _drawCount = 0;
-  _current = {};
   _stencilDepth = 0;
 }
 
 void NullRenderer::endFrame() {
-  _stats = _current;
+  _list->end();
+  _stats = RenderStats();
+  _stats.drawCalls = _list->drawCalls();
+  _stats.quads = _list->quads();
+  _stats.glyphsRasterised = static_cast<unsigned>(_atlas->rasterisedCount() - _rasterisedBefore);
 }
 
 void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
-                                 const uint16_t*, size_t indexCount, BlendMode blend) {
+                                 const uint16_t* indices, size_t indexCount, BlendMode blend) {
   ++_drawCount;
-  ++_current.drawCalls;
-  _current.quads += static_cast<unsigned>(indexCount / 6);
+  _list->addTriangles({texture}, vertices, vertexCount, indices, indexCount, blend);
   if (!_recording) return;
   Draw draw;
   draw.texture = texture;
@@ -46,11 +57,11 @@ void NullRenderer::drawTriangles(const Texture* texture, const Vertex* vertices,
   _draws.push_back(draw);
 }
 
-void NullRenderer::drawGlyphs(Font&, const TextLayout& layout, float outline, const Vec2& offset,
-                              const AffineTransform& transform, const Color4F& color, BlendMode) {
+void NullRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline,
+                              const Vec2& offset, const AffineTransform& transform,
+                              const Color4F& color, BlendMode blend) {
   ++_drawCount;
-  ++_current.drawCalls;
-  _current.quads += static_cast<unsigned>(layout.glyphs.size());
+  _list->addGlyphs(*_atlas, font, layout, outline, offset, transform, color, blend);
   if (!_recording) return;
   GlyphDraw draw;
   draw.glyphCount = layout.glyphs.size();
@@ -66,13 +77,17 @@ void NullRenderer::drawGlyphs(Font&, const TextLayout& layout, float outline, co
   _glyphDraws.push_back(draw);
 }
 
-void NullRenderer::beginStencilMask(float) {
+void NullRenderer::beginStencilMask(float alphaThreshold) {
+  _list->beginMask(alphaThreshold);
   ++_stencilDepth;
 }
 
-void NullRenderer::beginStencilContent(bool) {}
+void NullRenderer::beginStencilContent(bool inverted) {
+  _list->beginContent(inverted);
+}
 
 void NullRenderer::endStencil() {
+  _list->endClip();
   if (_stencilDepth > 0) --_stencilDepth;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/asset/Image.h"
@@ -11,7 +12,9 @@
 
 namespace engine {
 
+class DrawList;
 class Font;
+class GlyphAtlas;
 class Texture;
 struct TextLayout;
 
@@ -86,9 +89,16 @@ class Renderer {
   virtual void requestCapture(std::function<void(Image)> done) { done(Image()); }
 };
 
-// Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests.
+// Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests. It
+// batches as the GL renderer does (the same DrawList and glyph atlas), so its frame stats
+// count the draw calls and quads a GPU would get; it uploads nothing.
 class NullRenderer : public Renderer {
  public:
+  NullRenderer();
+  ~NullRenderer() override;
+  NullRenderer(const NullRenderer&) = delete;
+  NullRenderer& operator=(const NullRenderer&) = delete;
+
   struct Draw {
     const Texture* texture = nullptr;
     size_t vertexCount = 0;
@@ -131,11 +141,14 @@ class NullRenderer : public Renderer {
  private:
   std::vector<Draw> _draws;
   std::vector<GlyphDraw> _glyphDraws;
-  RenderStats _stats, _current;
+  RenderStats _stats;
+  uint64_t _rasterisedBefore = 0;  // the atlas count when the frame began
   unsigned _frames = 0;
   size_t _drawCount = 0;
   int _stencilDepth = 0;
   bool _recording = true;
+  std::unique_ptr<DrawList> _list;
+  std::unique_ptr<GlyphAtlas> _atlas;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/asset/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/opengl/GlApi.h"
 #include "engine/text/Font.h"
@@ -52,18 +53,7 @@ void main() {
 )";
 
 enum Attribute : GLuint { kPosition = 0, kColor = 1, kTexCoord = 2 };
-// What the GPU reads per corner: 20 bytes, the colour as normalised bytes.
-struct GpuVertex {
-  float x, y;
-  uint8_t rgba[4];
-  float u, v;
-};
-static_assert(sizeof(GpuVertex) == 20, "packed vertex");
-
-uint8_t toByte(float c) {
-  return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
-}
-constexpr size_t kMaxBatchVertices = 65536;  // 16-bit indices, relative to the batch start
+using GpuVertex = DrawList::Vertex;
 
 // What a texture of ours knows on the GPU side. The owner's liveness guards the delete: once
 // the renderer (and with it the context) is gone, there is nothing left to free.
@@ -99,29 +89,9 @@ struct GlRenderer::State {
   std::string description;
 
   int drawableWidth = 0, drawableHeight = 0;
-  Size designSize{1024, 614};
 
   // The frame as recorded; executed at endFrame (twice when a capture is asked for).
-  enum class Op { Draw, MaskBegin, ContentBegin, ClipEnd };
-  struct Command {
-    Op op = Op::Draw;
-    GLuint texture = 0;
-    BlendMode blend = BlendMode::Normal;
-    float threshold = 0;
-    bool inverted = false;
-    int depth = 0;
-    size_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;
-  };
-  std::vector<GpuVertex> vertices;
-  std::vector<uint16_t> indices;
-  std::vector<Command> commands;
-  int depth = 0;                         // clip nesting while recording
-  const Texture* lastTexture = nullptr;  // this frame's last texture and its name
-  GLuint lastName = 0;
-  int ignored = 0;  // clips nested deeper than the stencil can count, drawn unclipped
-  bool inMask = false;
-  float maskThreshold = 0;
-  bool overflowLogged = false;
+  DrawList list;
 
   GlyphAtlas atlas;
   std::vector<GLuint> pages;
@@ -211,14 +181,11 @@ struct GlRenderer::State {
     return name;
   }
 
-  // The GL name of a texture, uploading it on first use.
-  GLuint nameOf(const Texture* texture) {
-    if (!texture) return white;
-    // Runs of draws share a texture; nothing is freed within a frame, so the address holds.
-    if (texture == lastTexture) return lastName;
-    lastTexture = texture;
-    lastName = lookUp(texture);
-    return lastName;
+  // The GL name of what a batch samples, uploading a texture on first use.
+  GLuint nameOf(const DrawSource& source) {
+    if (source.glyphPage >= 0) return pageName(static_cast<size_t>(source.glyphPage));
+    if (!source.texture) return white;
+    return lookUp(source.texture);
   }
 
   GLuint lookUp(const Texture* texture) {
@@ -234,53 +201,6 @@ struct GlRenderer::State {
     // The slot is the renderer's cache, not part of the picture.
     const_cast<Texture*>(texture)->setBackendData(std::move(mine));
     return name;
-  }
-
-  void record(Op op, int atDepth, bool inverted = false, float threshold = 0) {
-    Command c;
-    c.op = op;
-    c.depth = atDepth;
-    c.inverted = inverted;
-    c.threshold = threshold;
-    commands.push_back(c);
-  }
-
-  // Room for n more vertices in a batch of this texture and blend, merging when it can.
-  Command& batchFor(GLuint texture, BlendMode blend, size_t vertexCount) {
-    const float threshold = inMask ? maskThreshold : 0;
-    if (!commands.empty()) {
-      Command& c = commands.back();
-      if (c.op == Op::Draw && c.texture == texture && c.blend == blend &&
-          c.threshold == threshold && c.vertexCount + vertexCount <= kMaxBatchVertices)
-        return c;
-    }
-    Command c;
-    c.texture = texture;
-    c.blend = blend;
-    c.threshold = threshold;
-    c.vertexStart = vertices.size();
-    c.indexStart = indices.size();
-    commands.push_back(c);
-    return commands.back();
-  }
-
-  void append(Command& batch, const Vertex* v, size_t vertexCount, const uint16_t* idx,
-              size_t indexCount) {
-    const size_t base = batch.vertexCount;
-    for (size_t i = 0; i < vertexCount; ++i) {
-      const Vertex& p = v[i];
-      vertices.push_back(
-          {p.position.x,
-           p.position.y,
-           {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)},
-           p.texCoord.x,
-           p.texCoord.y});
-    }
-    for (size_t i = 0; i < indexCount; ++i) {
-      indices.push_back(static_cast<uint16_t>(base + std::min<size_t>(idx[i], vertexCount - 1)));
-    }
-    batch.vertexCount += vertexCount;
-    batch.indexCount += indexCount;
   }
 
   // The GL texture of a glyph page, made (with what the page holds now) on first use.
@@ -346,20 +266,22 @@ struct GlRenderer::State {
     gl.ClearColor(0, 0, 0, 1);
     gl.ClearStencil(0);
     // The stencil only matters in frames that clip.
-    const bool clips = std::any_of(commands.begin(), commands.end(),
-                                   [](const Command& c) { return c.op == Op::MaskBegin; });
+    const bool clips = list.clips();
     gl.Clear(GL_COLOR_BUFFER_BIT | (clips ? GL_STENCIL_BUFFER_BIT : 0));
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.Enable(GL_BLEND);
     for (const Program* p : {&alphaTest, &plain}) {
       gl.UseProgram(p->id);
-      gl.Uniform4f(p->uProjection, 2 / designSize.width, 2 / designSize.height, -1, -1);
+      gl.Uniform4f(p->uProjection, 2 / list.designSize().width, 2 / list.designSize().height, -1,
+                   -1);
       gl.Uniform1i(p->uTexture, 0);
     }
     current = &plain;
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::vector<GpuVertex>& vertices = list.vertices();
+    const std::vector<uint16_t>& indices = list.indices();
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
                   vertices.data(), GL_STREAM_DRAW);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
@@ -372,11 +294,12 @@ struct GlRenderer::State {
 
     // Stencil: where the clip at depth d shows its content the value is d, elsewhere less.
     // A mask adds one where it is drawn inside its parent; the clip's end takes it back.
-    for (const Command& c : commands) {
+    using Op = DrawList::Op;
+    for (const DrawList::Command& c : list.commands()) {
       switch (c.op) {
         case Op::Draw: {
           if (c.indexCount == 0) break;
-          gl.BindTexture(GL_TEXTURE_2D, c.texture);
+          gl.BindTexture(GL_TEXTURE_2D, nameOf(c.source));
           gl.BlendFunc(GL_ONE, c.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
           use(c.threshold > 0 ? alphaTest : plain, c.threshold);
           bindVertices(c.vertexStart);
@@ -423,8 +346,8 @@ struct GlRenderer::State {
   }
 
   Image captureFrame() {
-    const int w = std::max(1, static_cast<int>(std::lround(designSize.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(designSize.height)));
+    const int w = std::max(1, static_cast<int>(std::lround(list.designSize().width)));
+    const int h = std::max(1, static_cast<int>(std::lround(list.designSize().height)));
     GLint previous = 0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint fbo = 0, colour = 0, stencil = 0;
@@ -496,27 +419,14 @@ void GlRenderer::setDrawableSize(int width, int height) {
 
 void GlRenderer::beginFrame(const Size& designSize) {
   State& s = *_state;
-  if (designSize.width > 0 && designSize.height > 0) s.designSize = designSize;
-  s.vertices.clear();
-  s.indices.clear();
-  s.commands.clear();
-  s.depth = 0;
-  s.ignored = 0;
-  s.lastTexture = nullptr;
-  s.inMask = false;
+  s.list.begin(designSize);
   s.frame = {};
   s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
-  // Vertices 0..3: the whole design area, for stencil passes.
-  const float w = s.designSize.width, h = s.designSize.height;
-  const Vertex quad[4] = {{{0, 0}, {}, {}}, {{w, 0}, {}, {}}, {{0, h}, {}, {}}, {{w, h}, {}, {}}};
-  static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-  State::Command screen;
-  s.append(screen, quad, 4, kIndices, 6);
 }
 
 void GlRenderer::endFrame() {
   State& s = *_state;
-  while (s.depth > 0) endStencil();  // an unbalanced clip must not leak into the next frame
+  s.list.end();
   s.uploadGlyphPages();
   if (!s.captures.empty()) {
     auto waiting = std::move(s.captures);
@@ -524,8 +434,9 @@ void GlRenderer::endFrame() {
     const Image image = s.captureFrame();
     for (auto& done : waiting) done(image);
   }
-  const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(s.designSize.width);
-  const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(s.designSize.height);
+  const Size& design = s.list.designSize();
+  const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
+  const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
   s.execute(w, h, &s.frame);
   s.frame.glyphsRasterised =
       static_cast<unsigned>(s.atlas.rasterisedCount()) - s.frame.glyphsRasterised;
@@ -538,72 +449,25 @@ void GlRenderer::endFrame() {
 
 void GlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
                                const uint16_t* indices, size_t indexCount, BlendMode blend) {
-  State& s = *_state;
-  if (vertexCount == 0 || indexCount == 0) return;
-  if (vertexCount > kMaxBatchVertices) {
-    if (!s.overflowLogged) log("render: a draw of %zu vertices is too large", vertexCount);
-    s.overflowLogged = true;
-    return;
-  }
-  State::Command& batch = s.batchFor(s.nameOf(texture), blend, vertexCount);
-  s.append(batch, vertices, vertexCount, indices, indexCount);
+  _state->list.addTriangles({texture}, vertices, vertexCount, indices, indexCount, blend);
 }
 
 void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
                             const AffineTransform& transform, const Color4F& color,
                             BlendMode blend) {
-  State& s = *_state;
-  static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-  const float texel = 1.0f / static_cast<float>(s.atlas.pageSize());
-  for (const TextLayout::Placed& p : layout.glyphs) {
-    const GlyphAtlas::Entry& e = s.atlas.find(font, p.glyph, outline);
-    if (e.page < 0) continue;
-    const float x0 = p.x + offset.x + static_cast<float>(e.left);
-    const float y1 = p.y + offset.y + static_cast<float>(e.top);
-    const float x1 = x0 + static_cast<float>(e.width);
-    const float y0 = y1 - static_cast<float>(e.height);
-    const float u0 = static_cast<float>(e.x) * texel,
-                u1 = static_cast<float>(e.x + e.width) * texel;
-    const float v0 = static_cast<float>(e.y) * texel,
-                v1 = static_cast<float>(e.y + e.height) * texel;
-    const Vertex quad[4] = {{transform.apply({x0, y0}), color, {u0, v1}},
-                            {transform.apply({x1, y0}), color, {u1, v1}},
-                            {transform.apply({x0, y1}), color, {u0, v0}},
-                            {transform.apply({x1, y1}), color, {u1, v0}}};
-    State::Command& batch = s.batchFor(s.pageName(static_cast<size_t>(e.page)), blend, 4);
-    s.append(batch, quad, 4, kIndices, 6);
-  }
+  _state->list.addGlyphs(_state->atlas, font, layout, outline, offset, transform, color, blend);
 }
 
 void GlRenderer::beginStencilMask(float alphaThreshold) {
-  State& s = *_state;
-  if (s.depth >= 127 || s.ignored > 0) {  // 8 bits, with room for the inverted marker
-    ++s.ignored;
-    return;
-  }
-  ++s.depth;
-  s.inMask = true;
-  s.maskThreshold = std::clamp(alphaThreshold, 0.0f, 1.0f);
-  s.record(State::Op::MaskBegin, s.depth);
+  _state->list.beginMask(alphaThreshold);
 }
 
 void GlRenderer::beginStencilContent(bool inverted) {
-  State& s = *_state;
-  if (s.depth == 0 || s.ignored > 0) return;
-  s.inMask = false;
-  s.record(State::Op::ContentBegin, s.depth, inverted);
+  _state->list.beginContent(inverted);
 }
 
 void GlRenderer::endStencil() {
-  State& s = *_state;
-  if (s.ignored > 0) {
-    --s.ignored;
-    return;
-  }
-  if (s.depth == 0) return;
-  s.inMask = false;
-  s.record(State::Op::ClipEnd, s.depth);
-  --s.depth;
+  _state->list.endClip();
 }
 
 void GlRenderer::requestCapture(std::function<void(Image)> done) {

@@ -11,6 +11,7 @@
 #include "engine/base/Ref.h"
 #include "engine/render/Screenshot.h"
 #include "engine/text/TextLayout.h"
+#include "tests/engine/render/Batching.h"
 #include "tests/engine/render/Offscreen.h"
 
 namespace engine {
@@ -21,15 +22,7 @@ using namespace offscreen;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
 const Size kDesign(1024, 614);
 
-// Corners bottom-left, bottom-right, top-left, top-right; the whole picture on the rect.
-void quad(Renderer& r, const Rect& rect, const Color4F& color, const Texture* tex = nullptr,
-          BlendMode blend = BlendMode::Normal, const AffineTransform& t = AffineTransform()) {
-  const Vertex v[4] = {{t.apply({rect.getMinX(), rect.getMinY()}), color, {0, 1}},
-                       {t.apply({rect.getMaxX(), rect.getMinY()}), color, {1, 1}},
-                       {t.apply({rect.getMinX(), rect.getMaxY()}), color, {0, 0}},
-                       {t.apply({rect.getMaxX(), rect.getMaxY()}), color, {1, 0}}};
-  r.drawQuad(tex, v, blend);
-}
+using batching::quad;
 
 const Color4F kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1, 1, 1, 1);
 
@@ -110,44 +103,10 @@ TEST_F(GlRendererTest, TransformsAndOpacityBlendPremultiplied) {
 TEST_F(GlRendererTest, ConsecutiveQuadsSharingStateGoOutInOneDrawCall) {
   Texture* a = texture(1, 1, [](int, int) { return Rgba{255, 0, 0, 255}; });
   Texture* b = texture(1, 1, [](int, int) { return Rgba{0, 255, 0, 255}; });
-  struct Case {
-    const char* name;
-    std::function<void(Renderer&)> draw;
-    unsigned drawCalls;
-    unsigned quads;
-  } cases[] = {
-      {"one texture",
-       [&](Renderer& r) {
-         for (int i = 0; i < 100; ++i) quad(r, Rect(i, 0, 10, 10), kWhite, a);
-       },
-       1, 100},
-      {"texture changes",
-       [&](Renderer& r) {
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         quad(r, Rect(0, 0, 10, 10), kWhite, b);
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-       },
-       3, 3},
-      {"blend changes",
-       [&](Renderer& r) {
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         quad(r, Rect(0, 0, 10, 10), kWhite, a, BlendMode::Additive);
-       },
-       2, 2},
-      {"a clip between",
-       [&](Renderer& r) {
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         r.beginStencilMask(0);
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         r.beginStencilContent(false);
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-         r.endStencil();
-         quad(r, Rect(0, 0, 10, 10), kWhite, a);
-       },
-       4, 5},
-  };
-  for (const Case& c : cases) {
+  auto font = Font::load(kFontFile, 30);
+  ASSERT_NE(font, nullptr);
+  const TextLayout text = TextLayout::make(*font, U"한글 Ag", TextStyle());
+  for (const batching::Case& c : batching::cases(a, b, *font, text)) {
     SCOPED_TRACE(c.name);
     frame(c.draw);
     EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls);

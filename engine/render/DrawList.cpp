@@ -1,0 +1,170 @@
+#include "engine/render/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/text/TextLayout.h"
+
+namespace engine {
+namespace {
+
+constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+uint8_t toByte(float c) {
+  return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+}
+
+}  // namespace
+
+void DrawList::begin(const Size& designSize) {
+  if (designSize.width > 0 && designSize.height > 0) _designSize = designSize;
+  _vertices.clear();
+  _indices.clear();
+  _commands.clear();
+  _depth = 0;
+  _ignored = 0;
+  _inMask = false;
+  const float w = _designSize.width, h = _designSize.height;
+  const engine::Vertex quad[4] = {
+      {{0, 0}, {}, {}}, {{w, 0}, {}, {}}, {{0, h}, {}, {}}, {{w, h}, {}, {}}};
+  Command screen;  // not a command of the frame: only its vertices and indices stay
+  append(screen, quad, 4, kQuadIndices, 6);
+}
+
+void DrawList::end() {
+  _ignored = 0;
+  while (_depth > 0) endClip();
+}
+
+void DrawList::addTriangles(DrawSource source, const engine::Vertex* vertices, size_t vertexCount,
+                            const uint16_t* indices, size_t indexCount, BlendMode blend) {
+  if (vertexCount == 0 || indexCount == 0) return;
+  if (vertexCount > kMaxBatchVertices) {
+    if (!_overflowLogged) log("render: a draw of %zu vertices is too large", vertexCount);
+    _overflowLogged = true;
+    return;
+  }
+  Command& batch = batchFor(source, blend, vertexCount);
+  append(batch, vertices, vertexCount, indices, indexCount);
+}
+
+void DrawList::addGlyphs(GlyphAtlas& atlas, Font& font, const TextLayout& layout, float outline,
+                         const Vec2& offset, const AffineTransform& transform, const Color4F& color,
+                         BlendMode blend) {
+  const float texel = 1.0f / static_cast<float>(atlas.pageSize());
+  for (const TextLayout::Placed& p : layout.glyphs) {
+    const GlyphAtlas::Entry& e = atlas.find(font, p.glyph, outline);
+    if (e.page < 0) continue;
+    const float x0 = p.x + offset.x + static_cast<float>(e.left);
+    const float y1 = p.y + offset.y + static_cast<float>(e.top);
+    const float x1 = x0 + static_cast<float>(e.width);
+    const float y0 = y1 - static_cast<float>(e.height);
+    const float u0 = static_cast<float>(e.x) * texel;
+    const float u1 = static_cast<float>(e.x + e.width) * texel;
+    const float v0 = static_cast<float>(e.y) * texel;
+    const float v1 = static_cast<float>(e.y + e.height) * texel;
+    const engine::Vertex quad[4] = {{transform.apply({x0, y0}), color, {u0, v1}},
+                                    {transform.apply({x1, y0}), color, {u1, v1}},
+                                    {transform.apply({x0, y1}), color, {u0, v0}},
+                                    {transform.apply({x1, y1}), color, {u1, v0}}};
+    DrawSource source;
+    source.glyphPage = e.page;
+    append(batchFor(source, blend, 4), quad, 4, kQuadIndices, 6);
+  }
+}
+
+void DrawList::beginMask(float alphaThreshold) {
+  if (_depth >= kMaxClipDepth || _ignored > 0) {
+    ++_ignored;
+    return;
+  }
+  ++_depth;
+  _inMask = true;
+  _maskThreshold = std::clamp(alphaThreshold, 0.0f, 1.0f);
+  record(Op::MaskBegin);
+}
+
+void DrawList::beginContent(bool inverted) {
+  if (_depth == 0 || _ignored > 0) return;
+  _inMask = false;
+  record(Op::ContentBegin, inverted);
+}
+
+void DrawList::endClip() {
+  if (_ignored > 0) {
+    --_ignored;
+    return;
+  }
+  if (_depth == 0) return;
+  _inMask = false;
+  record(Op::ClipEnd);
+  --_depth;
+}
+
+bool DrawList::clips() const {
+  return std::any_of(_commands.begin(), _commands.end(),
+                     [](const Command& c) { return c.op == Op::MaskBegin; });
+}
+
+unsigned DrawList::drawCalls() const {
+  return static_cast<unsigned>(
+      std::count_if(_commands.begin(), _commands.end(),
+                    [](const Command& c) { return c.op == Op::Draw && c.indexCount > 0; }));
+}
+
+unsigned DrawList::quads() const {
+  size_t indices = 0;
+  for (const Command& c : _commands) {
+    if (c.op == Op::Draw) indices += c.indexCount;
+  }
+  return static_cast<unsigned>(indices / 6);
+}
+
+DrawList::Command& DrawList::batchFor(DrawSource source, BlendMode blend, size_t vertexCount) {
+  const float threshold = _inMask ? _maskThreshold : 0;
+  if (!_commands.empty()) {
+    Command& c = _commands.back();
+    if (c.op == Op::Draw && c.source == source && c.blend == blend && c.threshold == threshold &&
+        c.vertexCount + vertexCount <= kMaxBatchVertices)
+      return c;
+  }
+  Command c;
+  c.source = source;
+  c.blend = blend;
+  c.threshold = threshold;
+  c.vertexStart = _vertices.size();
+  c.indexStart = _indices.size();
+  _commands.push_back(c);
+  return _commands.back();
+}
+
+void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCount,
+                      const uint16_t* idx, size_t indexCount) {
+  const size_t base = batch.vertexCount;
+  for (size_t i = 0; i < vertexCount; ++i) {
+    const engine::Vertex& p = v[i];
+    _vertices.push_back(
+        {p.position.x,
+         p.position.y,
+         {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)},
+         p.texCoord.x,
+         p.texCoord.y});
+  }
+  for (size_t i = 0; i < indexCount; ++i) {
+    _indices.push_back(static_cast<uint16_t>(base + std::min<size_t>(idx[i], vertexCount - 1)));
+  }
+  batch.vertexCount += vertexCount;
+  batch.indexCount += indexCount;
+}
+
+void DrawList::record(Op op, bool inverted) {
+  Command c;
+  c.op = op;
+  c.depth = _depth;
+  c.inverted = inverted;
+  _commands.push_back(c);
+}
+
+}  // namespace engine
