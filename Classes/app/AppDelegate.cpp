@@ -12,6 +12,11 @@ const std::string FONT_NAME = "font/BMJUA_ttf.ttf";
 
 MainScene* mainScene = nullptr;
 
+void endApplication() {
+  engine::SettingsStore::getInstance().flush();
+  engine::Director::getInstance()->end();
+}
+
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {

@@ -16,6 +16,10 @@ extern const std::string FONT_NAME;
 // The current main-menu layer, or null; the host's resume entry point reaches it.
 extern MainScene* mainScene;
 
+// Ends the app through the engine: the settings are flushed and the frame loop stops, so the
+// program leaves its loop and ends with status 0 (the desktop program writes its exit line).
+void endApplication();
+
 class AppDelegate : public engine::Application {
  public:
   AppDelegate();

@@ -1,13 +1,71 @@
 #include "Classes/menu/MainScene.h"
 
 #include "Classes/app/AppDelegate.h"
+#include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
+#include "Classes/course/GameKorean.h"
+#include "Classes/net/CommonRPC.h"
+#include "Classes/popups/AdAppPopup.h"
+#include "Classes/popups/CommonPopup.h"
+#include "Classes/popups/EventAppPopup.h"
+#include "Classes/popups/OptionPopup.h"
+#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/MyMenuItem.h"
+#include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
+#include "engine/action/Animate.h"
+#include "engine/asset/AnimationCache.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TransitionFade.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "host/AppConfig.h"
+#include "host/HostBridge.h"
 
 using namespace engine;
+
+namespace {
+
+constexpr int kHeaderMenuZ = 3;
+constexpr int kPopupZ = 180;
+constexpr int kLoadingZ = 185;
+constexpr int kFinishZ = 100;
+constexpr int kNetworkErrorZ = 190;
+constexpr int kBlockerMenus = 8;
+constexpr float kHeaderPictureMax = 112;
+constexpr float kWideHeaderPicture = 105;
+
+bool korean() {
+  return settings::isKorean(settings::kIsKoreanDefault);
+}
+
+// Header pictures come from the server at any size: at most 112 wide they are shown 112
+// wide, wider ones 105 wide. A picture that did not load keeps scale 1.
+float headerScale(float width) {
+  if (width <= 0) return 1;
+  return width <= kHeaderPictureMax ? kHeaderPictureMax / width : kWideHeaderPicture / width;
+}
+
+// The value, or empty text for a missing key.
+std::string lookup(const StringTable& table, const char* key) {
+  const auto it = table.find(key);
+  return it == table.end() ? std::string() : it->second;
+}
+
+void reportHomeApps(const char* action) {
+  Util* util = Util::getInstance();
+  CommonRPC::getInstance()->setUserAction(action, util->getPackageID(), util->getOS(),
+                                          util->getLanguage(), 1, 0, 0, 0,
+                                          util->_homeAppsTarget);
+}
+
+}  // namespace
 
 Scene* MainScene::createScene() {
   Scene* scene = Scene::create();
@@ -19,7 +77,10 @@ MainScene* MainScene::create() {
   return createRef<MainScene>();
 }
 
+MainScene::MainScene() = default;
+
 MainScene::~MainScene() {
+  *_alive = false;
   if (mainScene == this) mainScene = nullptr;
 }
 
@@ -28,6 +89,28 @@ bool MainScene::init() {
   if (!Layer::init()) return false;
   seedRandom();
   mainScene = this;
+
+  EventListenerKeyboard* keys = EventListenerKeyboard::create();
+  keys->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
+  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
+  _koreanStrings = readStringTable("strings_theme.xml");
+  _englishStrings = readStringTable("strings_theme_en.xml");
+
+  SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+  frames.addSheet("img_icon.plist", "img_icon.png");
+  frames.addSheet("img_box.plist", "img_box.png");
+  std::vector<SpriteFrame*> loading;
+  for (const char* name : {"load_1.png", "load_2.png", "load_3.png", "load_2.png"}) {
+    loading.push_back(frames.get(name));
+  }
+  AnimationCache::getInstance().add("load_anim", Animation::create(loading, 0.2f));
+  frames.addSheet("data_item.plist", "data_item.png");
+  frames.addSheet("data_item2.plist", "data_item2.png");
+
+  // The menu's music plays whatever the sound flag says.
+  _musicId = Audio::player().play("back.mp3", true, 1.0f);
+
   _contentLayer = Layer::create();
   addChild(_contentLayer);
   makeBg();
@@ -45,26 +128,269 @@ void MainScene::initGameType() {
   util->_faceSetIndex = 0;
 }
 
+const StringTable& MainScene::strings() const {
+  return korean() ? _koreanStrings : _englishStrings;
+}
+
+std::string MainScene::titleSoundFile() {
+  const std::string& name = Util::getInstance()->_titleSound;
+  if (name.empty() || korean()) return name;
+  // English variants carry "_en" before the extension.
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return name + "_en";
+  return name.substr(0, dot) + "_en" + name.substr(dot);
+}
+
 void MainScene::makeBg() {
-  if (Sprite* bg = Sprite::create(Util::getInstance()->_menuBackground)) {
-    bg->setPosition(Vec2(0, 0));
-    bg->setAnchorPoint(Vec2(0, 0));
-    bg->setName("bg");
-    _contentLayer->addChild(bg);
+  Util* util = Util::getInstance();
+  const Size visible = Director::getInstance()->getVisibleSize();
+
+  _headerMenu = Menu::create();
+  _headerMenu->setPosition(0, 0);
+  _headerMenu->setAnchorPoint(Vec2(0, 0));
+  addChild(_headerMenu, kHeaderMenuZ);
+
+  Sprite* bg = popup::pictureOrEmpty(util->_menuBackground);
+  bg->setPosition(Vec2(0, 0));
+  bg->setAnchorPoint(Vec2(0, 0));
+  bg->setName("bg");
+  _contentLayer->addChild(bg);
+
+  auto* start = new MyMenuItem("start_bar2.png", [this](Ref* sender) { game_call(sender); }, true);
+  start->setPosition(511, visible.height - 523);
+  _headerMenu->addChild(start, 10);
+
+  if (util->_soundOn) Audio::player().play(titleSoundFile(), false, 1.0f);
+
+  SkeletonAnimation* jungle = SkeletonAnimation::createWithJsonFile("jungle.json", "jungle.atlas", 1.0f);
+  jungle->setPosition(516, Director::getInstance()->getWinSize().height - 299);
+  bg->addChild(jungle);
+  jungle->setAnimation(1, "1", true);
+
+  requestInfo();
+}
+
+void MainScene::setHeader() {
+  Util* util = Util::getInstance();
+  const Size win = Director::getInstance()->getWinSize();
+  const std::string folder = FileUtils::getInstance().writablePath();
+  const std::string homeApps = folder + Util::getImageName(util->_homeAppsIconUrl);
+  const std::string youtube = folder + Util::getImageName(util->_youtubeIconUrl);
+
+  Sprite* badge = popup::pictureOrEmpty("image/main/button_ad.png");
+  badge->setAnchorPoint(Vec2(0.5f, 0.5f));
+  badge->setPosition(145, win.height - 69);
+  badge->setVisible(util->_useYoutube != 0 || util->_useHomeApps != 0);
+  addChild(badge, 2);
+  log("%d, %d", util->_useYoutube, util->_useHomeApps);
+
+  struct Button {
+    int tag;
+    std::string picture;
+    Vec2 position;
+    bool scaled;
+    bool visible;
+  };
+  const Button buttons[] = {
+      {kHomeAppsButton, homeApps, Vec2(102, win.height - 19), true, util->_useHomeApps != 0},
+      {kYoutubeButton, youtube, Vec2(216, win.height - 19), true, util->_useYoutube != 0},
+      {kSettingsButton, "image/main/button_setup.png", Vec2(967, win.height - 9), false, true},
+  };
+  for (const Button& b : buttons) {
+    auto* item = new ScaleMenuItem(b.picture, [this](Ref* sender) { callbackHeaderButtons(sender); });
+    item->setAnchorPoint(Vec2(0.5f, 1.0f));
+    item->setPosition(b.position);
+    item->setTag(b.tag);
+    if (b.scaled) item->setScale(headerScale(item->getContentSize().width));
+    item->setVisible(b.visible);
+    _headerMenu->addChild(item);
+  }
+
+  reportHomeApps("show");
+}
+
+void MainScene::showLoading() {
+  LayerColor* overlay = popup::makeTouchBlocker(kBlockerMenus);
+  overlay->setTag(kLoadingTag);
+  addChild(overlay, kLoadingZ);
+  const Size size = overlay->getContentSize();
+  Sprite* spinner = Sprite::create();
+  spinner->setPosition(size.width / 2, size.height / 2);
+  overlay->addChild(spinner);
+  if (Animate* animate = Animate::create(AnimationCache::getInstance().get("load_anim"))) {
+    spinner->runAction(RepeatForever::create(animate));
+  }
+}
+
+void MainScene::requestInfo() {
+  if (!checkInternet()) {
+    showNetworkError();
+    return;
+  }
+  showLoading();
+  std::weak_ptr<bool> alive = _alive;
+  CommonRPC::getInstance()->startNetwork([this, alive](bool ok) {
+    const std::shared_ptr<bool> screen = alive.lock();
+    if (screen && *screen) onServerAnswer(ok);
+  });
+}
+
+bool MainScene::checkInternet() const {
+  Util* util = Util::getInstance();
+  return util->isWifiConnected() || util->isNetWorkConnected();
+}
+
+void MainScene::onServerAnswer(bool ok) {
+  removeChildByTag(kLoadingTag);
+  if (!ok) {
+    showNetworkError();
+    return;
+  }
+  Util* util = Util::getInstance();
+  if (util->_serviceActive != 1) {
+    addPopup(new CommonPopup(E_POPUP::E_MAINTENANCE, [](int) { endApplication(); }), -1, kPopupZ);
+    return;
+  }
+  if (util->getVersionCode() < util->_latestVersionCode) {
+    const bool ko = korean();
+    auto* prompt = new ToastBox([](ToastBox*, int) { Util::getInstance()->updateApp(); },
+                                ko ? "최신 버전으로 업데이트가 필요해요."
+                                   : "Update the app to the latest version.",
+                                ko ? "확인" : "Ok", "", true);
+    addPopup(prompt, kUpdateTag, kPopupZ);
+    return;
+  }
+  setHeader();
+  showEventPopUp();
+}
+
+void MainScene::showNetworkError() {
+  addPopup(new CommonPopup(E_POPUP::E_NETWORK_ERROR, [](int) { endApplication(); }),
+           kNetworkErrorTag, kNetworkErrorZ);
+}
+
+bool MainScene::addPopup(Node* popup, int tag, int zOrder) {
+  if (tag >= 0 && getChildByTag(tag)) {
+    log("popup %s [%d] is already shown", popup->getTypeName(), tag);
+    return false;
+  }
+  popup->setAnchorPoint(Vec2(0, 0));
+  popup->setPosition(0, 0);
+  if (tag >= 0) popup->setTag(tag);
+  addChild(popup, zOrder);
+  return true;
+}
+
+void MainScene::showEventPopUp() {
+  Util* util = Util::getInstance();
+  if (util->_eventList.empty()) {
+    showAppAdPoUp();
+    return;
+  }
+  addPopup(new EventAppPopup([this] {
+             std::vector<EventInfo>& events = Util::getInstance()->_eventList;
+             if (!events.empty()) events.erase(events.begin());
+             showEventPopUp();
+           }),
+           kEventTag, kPopupZ);
+}
+
+void MainScene::showAppAdPoUp() {
+  Util* util = Util::getInstance();
+  if (util->isTimeToShowPopup() && !util->_popupList.empty()) {
+    addPopup(new AdAppPopup(), kAdAppTag, kPopupZ);
   }
 }
 
 void MainScene::onResume() {
   runAction(Sequence::create(DelayTime::create(0.3f), CallFunc::create([this] {
+                               // An event still on screen carries the chain on when it closes;
+                               // dropping its entry now would skip the next event.
+                               if (getChildByTag(kEventTag)) return;
                                std::vector<EventInfo>& events = Util::getInstance()->_eventList;
                                if (!events.empty()) events.erase(events.begin());
                                showEventPopUp();
                              })));
 }
 
-void MainScene::showEventPopUp() {
-  // The event popup itself comes with the popups; without events the chain goes on.
-  if (Util::getInstance()->_eventList.empty()) showAppAdPoUp();
+void MainScene::game_call(Ref* sender) {
+  if (Util::getInstance()->_menuKind == 17) {
+    _headerMenu->setEnabled(false);
+  } else if (auto* item = dynamic_cast<MenuItem*>(sender)) {
+    item->setEnabled(false);
+    item->setVisible(false);
+  }
+  start_game();
 }
 
-void MainScene::showAppAdPoUp() {}
+void MainScene::start_game() {
+  Util* util = Util::getInstance();
+  if (util->_soundOn) Audio::player().play("sound/ui_base_4.mp3", false, 1.0f);
+  if (!util->_titleSound.empty()) {
+    Audio::effects().play(titleSoundFile(), false, 1.0f, 0.0f, 1.0f);
+    Audio::player().stop(_musicId);
+  }
+  Director::getInstance()->replaceScene(TransitionFade::create(1.0f, GameKorean::createScene()));
+}
+
+void MainScene::callbackHeaderButtons(Ref* sender) {
+  const Node* item = dynamic_cast<Node*>(sender);
+  if (!item) return;
+  Util* util = Util::getInstance();
+  if (util->_soundOn) Audio::player().play("sound/ui_base_2.mp3");
+  switch (item->getTag()) {
+    case kHomeAppsButton:
+      util->move_app(util->_homeAppsTarget);
+      reportHomeApps("click");
+      break;
+    case kYoutubeButton:
+      host::bridge().moveYoutube(util->_youtubeLink);
+      break;
+    case kSettingsButton:
+      addPopup(new OptionPopup(E_CATEGORY::E_SETTING,
+                               [this](int index) {
+                                 log("%s [%d] %s , Button Index : %d", "MainScene.cpp", __LINE__,
+                                     "callbackHeaderButtons", index);
+                                 if (index == OptionPopup::kPrivacyTag) showWebView();
+                               }),
+               kOptionTag, kPopupZ);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainScene::showWebView() {
+  const bool ko = Util::getInstance()->getLanguage() == "korean";
+  Util::getInstance()->openNativeWebView(host::appConfig().privacyPage(ko));
+}
+
+void MainScene::onKeyReleased(KeyCode key, Event*) {
+  if (key != KeyCode::Back) return;
+  for (int tag : {kAdAppTag, kOptionTag, kUpdateTag, kFinishTag}) {
+    Node* child = getChildByTag(tag);
+    if (!child) continue;
+    Util* util = Util::getInstance();
+    if (util->_currentToastBox && static_cast<Node*>(util->_currentToastBox) == child) {
+      util->_currentToastBox = nullptr;
+    }
+    removeChild(child, true);
+    return;
+  }
+  make_finish_popup();
+}
+
+void MainScene::make_finish_popup() {
+  const StringTable& table = strings();
+  auto* box = new ToastBox(
+      [](ToastBox*, int index) {
+        if (index == 1) endApplication();
+      },
+      lookup(table, "finish").c_str(), lookup(table, "no").c_str(), lookup(table, "yes").c_str(),
+      true);
+  box->setDelegate(this);
+  box->setName("toast");
+  addPopup(box, kFinishTag, kFinishZ);
+}
+
+void MainScene::clickedButtonAtIndex(ToastBox*, int) {}

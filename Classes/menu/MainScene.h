@@ -1,28 +1,84 @@
 #pragma once
 
-// The home screen. For now it shows its background only; its buttons, server exchange and
-// popups come with the main menu's own work.
+// The home screen: the jungle background with its looping animation, the start button, the
+// header buttons (home apps, video channel, settings) and the loading overlay; the server
+// exchange with its maintenance and update checks, the chain of event and cross-promotion
+// popups, the start of the course, and the back key with its exit prompt.
 
+#include <memory>
+
+#include "Classes/app/StringTable.h"
+#include "Classes/widgets/ToastBox.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
-class MainScene : public engine::Layer {
+class MainScene : public engine::Layer, public ToastBoxDelegate {
  public:
+  // Tags of what the menu adds above itself (the back key looks for some of them).
+  static constexpr int kLoadingTag = 2;
+  static constexpr int kOptionTag = 100;
+  static constexpr int kUpdateTag = 102;
+  static constexpr int kAdAppTag = 103;
+  static constexpr int kFinishTag = 104;
+  static constexpr int kEventTag = 105;
+  static constexpr int kNetworkErrorTag = 190;
+  // Tags of the header buttons.
+  static constexpr int kHomeAppsButton = 0;
+  static constexpr int kYoutubeButton = 1;
+  static constexpr int kSettingsButton = 3;
+
   static engine::Scene* createScene();
   static MainScene* create();
+  MainScene();
   ~MainScene() override;
   bool init() override;
   const char* getTypeName() const override { return "MainScene"; }
 
   // Writes the content selectors into the shared state.
   void initGameType();
+  // Background, start button and title sound; then the server exchange.
   void makeBg();
+  // The header buttons with the server's pictures and flags, and the "show" report.
+  void setHeader();
+  // The dim overlay (tag 2) that swallows every touch while the server is asked.
+  void showLoading();
 
-  // The host's resume step: after 0.3 s the first event is done with and the next is shown.
-  void onResume();
+  void requestInfo();
+  bool checkInternet() const;
+  void showNetworkError();
+  // The first pending event, or the cross-promotion popup once no event is left.
   void showEventPopUp();
   void showAppAdPoUp();
+  // The host came back to the app: after 0.3 s the first event is done with and the chain
+  // goes on.
+  void onResume();
+
+  void game_call(engine::Ref* sender);
+  void start_game();
+  void callbackHeaderButtons(engine::Ref* sender);
+  void showWebView();
+  void onKeyReleased(engine::KeyCode key, engine::Event* event);
+  void make_finish_popup();
+  void clickedButtonAtIndex(ToastBox* box, int index) override;
+
+  // The table of the app's language.
+  const StringTable& strings() const;
+  // The title sound in the app's language; the course start plays the same file.
+  static std::string titleSoundFile();
 
  private:
-  engine::Layer* _contentLayer = nullptr;
+  void onServerAnswer(bool ok);
+  // Adds a popup at (0, 0) with its tag and z-order, unless one with that tag is already
+  // there (a second tap on the way to it); false then.
+  bool addPopup(engine::Node* popup, int tag, int zOrder);
+
+  engine::Layer* _contentLayer = nullptr;  // a child
+  engine::Menu* _headerMenu = nullptr;     // a child
+  StringTable _koreanStrings;
+  StringTable _englishStrings;
+  int _musicId = -1;
+  // Cleared when the layer goes, so a late server answer finds no screen to change.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

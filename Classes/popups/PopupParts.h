@@ -1,0 +1,47 @@
+#pragma once
+
+// What the popups (and the home screen's loading overlay) build alike.
+
+#include <string>
+
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Sprite.h"
+
+namespace popup {
+
+// The dim layer every popup begins with: black at alpha 100 over the whole screen, holding
+// `menus` menus of one blank item each as large as the layer. A menu takes one touch at a
+// time, so with several of them every finger that lands on the layer is swallowed and nothing
+// below can be touched. Anchor and position (0, 0), tag 0; the caller adds it.
+engine::LayerColor* makeTouchBlocker(int menus);
+
+// "sound/ui_base_2.mp3" on the id-based player while the sound flag is on.
+void playClick();
+
+// The picture, or an empty sprite of no size when the file is missing (the engine logged it),
+// so that a layout built on it still stands.
+engine::Sprite* pictureOrEmpty(const std::string& file);
+
+// Shrinks the label so it is at most `width` wide; a narrower one keeps scale 1.
+void fitToWidth(engine::Label* label, float width);
+
+// The server-driven boxes (cross-promotion and event): the downloaded picture in the middle of
+// `blockLayer` (tag 1, z 1) popping in from 0.3 to 1 over 0.3 s, a close button (tag 100) at
+// its top-right corner and an action button (tag 10) at its bottom edge carrying `buttonText`
+// (shrunk to `buttonTextWidth` when wider, 0 = never). Both buttons call `callback`.
+struct ServerBox {
+  engine::Sprite* picture = nullptr;
+  engine::Node* menu = nullptr;
+  engine::Label* buttonLabel = nullptr;
+};
+ServerBox buildServerBox(engine::Node* blockLayer, const std::string& pictureFile,
+                         const std::string& buttonText, float buttonTextWidth,
+                         engine::MenuItem::Callback callback);
+
+// Tags of the server boxes' buttons.
+constexpr int kCloseTag = 100;
+constexpr int kActionTag = 10;
+
+}  // namespace popup

@@ -1,0 +1,132 @@
+// The notice box: texts, pictures and font sizes of the three kinds in both languages, the
+// confirm button that reports 0 and removes the box, and the touches it swallows.
+
+#include "Classes/popups/CommonPopup.h"
+
+#include <gtest/gtest.h>
+
+#include "../support/GameTestSupport.h"
+#include "../support/PopupTestSupport.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+using engine::Vec2;
+using gametest::GameState;
+using gametest::TouchFloor;
+
+struct Shown {
+  std::vector<std::string> texts;  // message, [date line,] button label
+  std::vector<float> sizes;
+  std::vector<Vec2> positions;  // in the box
+  std::string icon;
+};
+
+class CommonPopupTest : public ::testing::Test {
+ protected:
+  CommonPopup* show(E_POPUP kind, int language, std::function<void(int)> callback = {}) {
+    g.store().setInt("is_korean", language);
+    auto* popup = new CommonPopup(kind, std::move(callback));
+    floor.layer->addChild(popup, 180);
+    h.step();
+    return popup;
+  }
+  Shown shown() {
+    Shown s;
+    engine::Node* box = h.findByTag(1);
+    for (engine::Label* l : gametest::labelsUnder(box)) {
+      s.texts.push_back(l->getString());
+      s.sizes.push_back(l->getFontSize());
+      s.positions.push_back(l->getParent() == box ? l->getPosition() : l->getParent()->getPosition());
+    }
+    for (engine::Node* child : box->getChildren()) {
+      if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
+        s.icon = sprite->getResourceName().substr(sprite->getResourceName().find("popup/"));
+      }
+    }
+    return s;
+  }
+
+  GameState g;
+  engine::testing::Harness h;
+  TouchFloor floor{h};
+};
+
+TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
+  struct Case {
+    E_POPUP kind;
+    int language;
+    Shown expected;
+  };
+  const Vec2 button(268, 73);
+  const Case cases[] = {
+      {E_POPUP::E_NETWORK_ERROR,
+       1,
+       {{"네트워크 연결이 불안정해요.\n앱을 재실행해 주세요.", "확인"},
+        {26, 23},
+        {{268, 173}, button},
+        "popup/network/icon_wifi.png"}},
+      {E_POPUP::E_NETWORK_ERROR,
+       0,
+       {{"Something went wrong.\nPlease try again.", "확인"},
+        {26, 23},
+        {{268, 173}, button},
+        "popup/network/icon_wifi.png"}},
+      {E_POPUP::E_MAINTENANCE,
+       1,
+       {{"서비스 점검 중이에요.", "(점검 일시 : 2021/02/03))", "확인"},
+        {26, 22, 23},
+        {{268, 187}, {268, 150}, button},
+        "popup/maintenance/icon_maintenance.png"}},
+      {E_POPUP::E_MAINTENANCE,
+       0,
+       {{"The app is current under\nmaintenance.", "(점검 일시 : 2021/02/03))", "OK"},
+        {26, 22, 23},
+        {{268, 187}, {268, 150}, button},
+        "popup/maintenance/icon_maintenance.png"}},
+      {E_POPUP::E_RPC_EXCEPTION,
+       1,
+       {{"에러가 발생했어요.\n앱을 재실행해 주세요.", "확인"},
+        {26, 23},
+        {{268, 116}, button},
+        "popup/maintenance/icon_maintenance.png"}},
+      {E_POPUP::E_RPC_EXCEPTION,
+       0,
+       {{"Something went wrong.\nPlease try again.", "OK"},
+        {26, 23},
+        {{268, 116}, button},
+        "popup/maintenance/icon_maintenance.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.language);
+    CommonPopup* popup = show(c.kind, c.language);
+    ASSERT_EQ(h.findByTag(1)->getContentSize(), engine::Size(536, 386));
+    EXPECT_EQ(h.worldPosition(h.findByTag(1)), Vec2(512, 307));
+    const Shown s = shown();
+    EXPECT_EQ(s.texts, c.expected.texts);
+    EXPECT_EQ(s.sizes, c.expected.sizes);
+    EXPECT_EQ(s.positions, c.expected.positions);
+    EXPECT_EQ(s.icon, c.expected.icon);
+    popup->removeFromParent();
+    h.step();
+  }
+}
+
+TEST_F(CommonPopupTest, ConfirmReportsZeroAndRemovesTheBoxEvenWithoutCallback) {
+  std::vector<int> reports;
+  show(E_POPUP::E_NETWORK_ERROR, 1, [&](int value) { reports.push_back(value); });
+  h.tap(20, 600);  // beside the box
+  h.tap(512, 307);  // on the box, beside the button
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(floor.touches, 0);
+  h.tap(512, 307 - 193 + 73);
+  EXPECT_EQ(reports, std::vector<int>{0});
+  EXPECT_EQ(h.findByTag(1), nullptr);
+  EXPECT_EQ(g.sounds, std::vector<std::string>{"audio play sound/ui_base_2.mp3"});
+
+  show(E_POPUP::E_MAINTENANCE, 0);
+  h.tap(512, 307 - 193 + 73);
+  EXPECT_EQ(h.findByTag(1), nullptr);
+}
+
+}  // namespace
