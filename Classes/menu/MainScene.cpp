@@ -61,8 +61,7 @@ std::string lookup(const StringTable& table, const char* key) {
 void reportHomeApps(const char* action) {
   Util* util = Util::getInstance();
   CommonRPC::getInstance()->setUserAction(action, util->getPackageID(), util->getOS(),
-                                          util->getLanguage(), 1, 0, 0, 0,
-                                          util->_homeAppsTarget);
+                                          util->getLanguage(), 1, 0, 0, 0, util->_homeAppsTarget);
 }
 
 }  // namespace
@@ -156,13 +155,15 @@ void MainScene::makeBg() {
   bg->setName("bg");
   _contentLayer->addChild(bg);
 
-  auto* start = new MyMenuItem("start_bar2.png", [this](Ref* sender) { game_call(sender); }, true);
+  auto* start = new MyMenuItem(
+      "start_bar2.png", [this](Ref* sender) { game_call(sender); }, true);
   start->setPosition(511, visible.height - 523);
   _headerMenu->addChild(start, 10);
 
   if (util->_soundOn) Audio::player().play(titleSoundFile(), false, 1.0f);
 
-  SkeletonAnimation* jungle = SkeletonAnimation::createWithJsonFile("jungle.json", "jungle.atlas", 1.0f);
+  SkeletonAnimation* jungle =
+      SkeletonAnimation::createWithJsonFile("jungle.json", "jungle.atlas", 1.0f);
   jungle->setPosition(516, Director::getInstance()->getWinSize().height - 299);
   bg->addChild(jungle);
   jungle->setAnimation(1, "1", true);
@@ -197,7 +198,8 @@ void MainScene::setHeader() {
       {kSettingsButton, "image/main/button_setup.png", Vec2(967, win.height - 9), false, true},
   };
   for (const Button& b : buttons) {
-    auto* item = new ScaleMenuItem(b.picture, [this](Ref* sender) { callbackHeaderButtons(sender); });
+    auto* item =
+        new ScaleMenuItem(b.picture, [this](Ref* sender) { callbackHeaderButtons(sender); });
     item->setAnchorPoint(Vec2(0.5f, 1.0f));
     item->setPosition(b.position);
     item->setTag(b.tag);
@@ -253,10 +255,10 @@ void MainScene::onServerAnswer(bool ok) {
   }
   if (util->getVersionCode() < util->_latestVersionCode) {
     const bool ko = korean();
-    auto* prompt = new ToastBox([](ToastBox*, int) { Util::getInstance()->updateApp(); },
-                                ko ? "최신 버전으로 업데이트가 필요해요."
-                                   : "Update the app to the latest version.",
-                                ko ? "확인" : "Ok", "", true);
+    auto* prompt = new ToastBox(
+        [](ToastBox*, int) { Util::getInstance()->updateApp(); },
+        ko ? "최신 버전으로 업데이트가 필요해요." : "Update the app to the latest version.",
+        ko ? "확인" : "Ok", "", true);
     addPopup(prompt, kUpdateTag, kPopupZ);
     return;
   }

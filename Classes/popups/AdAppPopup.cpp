@@ -60,8 +60,8 @@ void AdAppPopup::setUi() {
   _menu = box.menu;
 
   const Size size = box.picture->getContentSize();
-  Label* caption = Label::createWithTTF(_imgText, "common/font/pandu.ttf", kCaptionFontSize,
-                                        Size(), TextAlign::Center);
+  Label* caption = Label::createWithTTF(_imgText, "common/font/pandu.ttf", kCaptionFontSize, Size(),
+                                        TextAlign::Center);
   caption->setTextColor(Color4B(255, 255, 255, 255));
   caption->setAnchorPoint(Vec2(0.5f, 0.5f));
   caption->setPosition(size.width * 0.5f, kCaptionY);

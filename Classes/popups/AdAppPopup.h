@@ -35,7 +35,7 @@ class AdAppPopup : public engine::Layer {
   std::string _storeTarget;
   std::string _appId;
   std::string _imgText;
-  std::string _pictureFile;  // the downloaded picture in the writable folder
+  std::string _pictureFile;                   // the downloaded picture in the writable folder
   engine::LayerColor* _blockLayer = nullptr;  // a child
   engine::Node* _menu = nullptr;              // a child of the picture
 };

@@ -71,9 +71,10 @@ void CommonPopup::setMaintanenceUI() {
 
 void CommonPopup::setRPCExceptionUI() {
   const bool ko = korean();
-  buildBox(kMaintenanceFolder, "icon_maintenance.png", 291,
-           ko ? "에러가 발생했어요.\n앱을 재실행해 주세요." : "Something went wrong.\nPlease try again.",
-           116, ko ? "확인" : "OK");
+  buildBox(
+      kMaintenanceFolder, "icon_maintenance.png", 291,
+      ko ? "에러가 발생했어요.\n앱을 재실행해 주세요." : "Something went wrong.\nPlease try again.",
+      116, ko ? "확인" : "OK");
 }
 
 void CommonPopup::buildBox(const char* folder, const char* icon, float iconY, const char* message,
@@ -103,8 +104,8 @@ void CommonPopup::buildBox(const char* folder, const char* icon, float iconY, co
   _menu->setContentSize(_box->getContentSize());
   _box->addChild(_menu, 4);
 
-  auto* confirm = new ScaleMenuItem(dir + "button.png",
-                                    [this](Ref* sender) { callbackMenuButtons(sender); });
+  auto* confirm =
+      new ScaleMenuItem(dir + "button.png", [this](Ref* sender) { callbackMenuButtons(sender); });
   confirm->setAnchorPoint(Vec2(0.5f, 0.5f));
   confirm->setPosition(middle, kButtonY);
   confirm->setTag(kConfirmTag);

@@ -60,8 +60,8 @@ void EventAppPopup::setUi() {
 
 void EventAppPopup::report(const char* type) const {
   Util* util = Util::getInstance();
-  CommonRPC::getInstance()->setEventAction(util->getPackageID(), util->getOS(),
-                                           util->getLanguage(), type, _eventName);
+  CommonRPC::getInstance()->setEventAction(util->getPackageID(), util->getOS(), util->getLanguage(),
+                                           type, _eventName);
 }
 
 void EventAppPopup::hideForInterval() {

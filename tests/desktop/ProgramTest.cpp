@@ -110,6 +110,8 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
       {"sound", "\"file\":\"sound/ui_base_2.mp3\""},
       {"setting", "\"key\":\"isCheckPrivacy\",\"value\":true"},
       {"flush", ""},
+      {"sound", "\"file\":\"back.mp3\",\"loop\":true"},
+      {"sound", "\"file\":\"game9_1/title.mp3\",\"loop\":false"},
       {"scene", "\"scene\":\"MainScene\""},
       {"exit", "\"status\":0"},
   };
@@ -120,8 +122,8 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
   }
   EXPECT_NEAR(story[3].t, 1.5, 1e-3);
   EXPECT_NEAR(story[4].t, 4.0, 1e-3);
-  EXPECT_NEAR(story[10].t, 5.4 + 1.5, 0.05);
-  EXPECT_NEAR(story[11].t, 7.0, 0.02);
+  EXPECT_NEAR(story[12].t, 5.4 + 1.5, 0.05);
+  EXPECT_NEAR(story[13].t, 7.0, 0.02);
 
   rapidjson::Document dump;
   dump.Parse(read(path("tree.json")).c_str());

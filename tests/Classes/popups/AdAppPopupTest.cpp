@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "../support/GameTestSupport.h"
 #include "../support/PopupTestSupport.h"
 #include "Classes/app/AppDelegate.h"
@@ -19,8 +17,6 @@ namespace {
 using engine::Vec2;
 using gametest::GameState;
 using gametest::TouchFloor;
-
-const std::string kServerAssets = std::string(HANGUL_ASSET_DIR) + "/../server-assets/";
 
 PopupInfo entry(const std::string& package, const std::string& caption) {
   PopupInfo p;
@@ -35,8 +31,7 @@ PopupInfo entry(const std::string& package, const std::string& caption) {
 class AdAppPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(kServerAssets + "promo/promo_numbers.png", std::ios::binary);
-    std::ofstream(g.dir() + "/promo_numbers.png", std::ios::binary) << in.rdbuf();
+    gametest::downloaded(g.dir(), "promo/promo_numbers.png");
     Util::getInstance()->_popupList = {entry("com.a", "first"), entry("com.b", "second"),
                                        entry("com.c", "third")};
   }
@@ -47,12 +42,7 @@ class AdAppPopupTest : public ::testing::Test {
     return popup;
   }
   engine::Node* picture() { return h.findByTag(1); }
-  engine::Node* button(int tag) {
-    for (engine::Node* child : picture()->getChildren()) {
-      if (auto* menu = dynamic_cast<engine::Menu*>(child)) return menu->getChildByTag(tag);
-    }
-    return nullptr;
-  }
+  engine::Node* button(int tag) { return gametest::buttonIn(picture(), tag); }
   engine::Label* caption() {
     for (engine::Node* child : picture()->getChildren()) {
       if (auto* label = dynamic_cast<engine::Label*>(child)) return label;
@@ -108,8 +98,8 @@ TEST_F(AdAppPopupTest, LayoutPopInAndTexts) {
 }
 
 TEST_F(AdAppPopupTest, CaptionsWiderThan664AreShrunkToIt) {
-  for (const char* text : {"A caption of a promoted app that runs on far beyond the picture's edge",
-                           "Short"}) {
+  for (const char* text :
+       {"A caption of a promoted app that runs on far beyond the picture's edge", "Short"}) {
     Util::getInstance()->_popupList = {entry("com.a", text)};
     AdAppPopup* popup = show();
     const float width = caption()->getContentSize().width;

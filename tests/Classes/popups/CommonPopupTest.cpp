@@ -37,7 +37,8 @@ class CommonPopupTest : public ::testing::Test {
     for (engine::Label* l : gametest::labelsUnder(box)) {
       s.texts.push_back(l->getString());
       s.sizes.push_back(l->getFontSize());
-      s.positions.push_back(l->getParent() == box ? l->getPosition() : l->getParent()->getPosition());
+      s.positions.push_back(l->getParent() == box ? l->getPosition()
+                                                  : l->getParent()->getPosition());
     }
     for (engine::Node* child : box->getChildren()) {
       if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
@@ -115,7 +116,7 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
 TEST_F(CommonPopupTest, ConfirmReportsZeroAndRemovesTheBoxEvenWithoutCallback) {
   std::vector<int> reports;
   show(E_POPUP::E_NETWORK_ERROR, 1, [&](int value) { reports.push_back(value); });
-  h.tap(20, 600);  // beside the box
+  h.tap(20, 600);   // beside the box
   h.tap(512, 307);  // on the box, beside the button
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(floor.touches, 0);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "../support/GameTestSupport.h"
 #include "../support/PopupTestSupport.h"
 #include "Classes/app/Settings.h"
@@ -17,8 +15,6 @@ namespace {
 using engine::Vec2;
 using gametest::GameState;
 using gametest::TouchFloor;
-
-const std::string kServerAssets = std::string(HANGUL_ASSET_DIR) + "/../server-assets/";
 
 EventInfo event(const std::string& key, const std::string& label) {
   EventInfo e;
@@ -35,8 +31,7 @@ EventInfo event(const std::string& key, const std::string& label) {
 class EventAppPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(kServerAssets + "event/event_01.png", std::ios::binary);
-    std::ofstream(g.dir() + "/event_01.png", std::ios::binary) << in.rdbuf();
+    gametest::downloaded(g.dir(), "event/event_01.png");
     Util::getInstance()->_eventList = {event("e1", "Join")};
     Util::getInstance()->_serverTime = 1700000000000.0f;
   }
@@ -49,12 +44,7 @@ class EventAppPopupTest : public ::testing::Test {
     return popup;
   }
   engine::Node* picture() { return h.findByTag(1); }
-  engine::Node* button(int tag) {
-    for (engine::Node* child : picture()->getChildren()) {
-      if (auto* menu = dynamic_cast<engine::Menu*>(child)) return menu->getChildByTag(tag);
-    }
-    return nullptr;
-  }
+  engine::Node* button(int tag) { return gametest::buttonIn(picture(), tag); }
   std::string hideKey() const { return settings::eventKey("e1", 1612345678000.0f); }
 
   GameState g;

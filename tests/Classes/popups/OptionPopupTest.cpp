@@ -25,12 +25,7 @@ class OptionPopupTest : public ::testing::Test {
     h.step();
     g.sounds.clear();
   }
-  engine::Node* button(int tag) {
-    for (engine::Node* child : h.findByTag(1)->getChildren()) {
-      if (auto* menu = dynamic_cast<engine::Menu*>(child)) return menu->getChildByTag(tag);
-    }
-    return nullptr;
-  }
+  engine::Node* button(int tag) { return gametest::buttonIn(h.findByTag(1), tag); }
 
   GameState g;
   engine::testing::Harness h;

@@ -3,6 +3,7 @@
 // What the popup and home-screen tests share: a scene with a layer below everything that
 // counts the touches reaching it, and a look at labels and menu items by what they show.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/Harness.h"
@@ -69,6 +71,23 @@ inline std::vector<engine::Label*> labelsUnder(engine::Node* root) {
     for (engine::Label* l : labelsUnder(child)) out.push_back(l);
   }
   return out;
+}
+
+// The item with the tag in the first menu among the node's children (a popup's buttons).
+inline engine::Node* buttonIn(engine::Node* node, int tag) {
+  if (!node) return nullptr;
+  for (engine::Node* child : node->getChildren()) {
+    if (auto* menu = dynamic_cast<engine::Menu*>(child)) return menu->getChildByTag(tag);
+  }
+  return nullptr;
+}
+
+// A picture of the development server ("promo/promo_numbers.png") as downloaded into `dir`.
+inline void downloaded(const std::string& dir, const std::string& serverPath) {
+  std::ifstream in(std::string(HANGUL_ASSET_DIR) + "/../server-assets/" + serverPath,
+                   std::ios::binary);
+  std::ofstream(dir + "/" + serverPath.substr(serverPath.rfind('/') + 1), std::ios::binary)
+      << in.rdbuf();
 }
 
 // The arguments of every call of one host method, in order.
