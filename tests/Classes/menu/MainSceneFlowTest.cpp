@@ -58,7 +58,7 @@ class MainSceneFlowTest : public ::testing::Test, public gametest::MenuFixture {
                    popupJson("com.promo", "Numbers")));
   }
   int gameScenes = 0;
-  int sceneListener = h.director().addSceneListener([this](engine::Scene* s) {
+  engine::ObserverToken sceneListener = h.director().addSceneListener([this](engine::Scene* s) {
     if (s->getChildrenCount() && std::string(s->getChildren().at(0)->getTypeName()) == "GameKorean")
       ++gameScenes;
   });
