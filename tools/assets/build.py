@@ -14,10 +14,12 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from recipes import RecipeError, RecipeFile, Where, copy_matches  # noqa: E402
+import sound  # noqa: E402
+from recipes import RecipeError, RecipeFile, Where, copy_matches, load_characters  # noqa: E402
 
-# Kinds that read content/characters/characters.json.
+# Kinds that read content/characters/characters.json, and those that read the lexicon.
 CHARACTER_KINDS = ("skeleton", "speech", "voice")
+LEXICON_KINDS = ("speech", "voice")
 STATE_VERSION = 1
 
 
@@ -70,7 +72,7 @@ class Job:
             return [self.out + rel for rel, _ in copy_matches(self.entry, self.dir, self.where)]
         return [self.out]
 
-    def hash(self, code_sha, characters_sha):
+    def hash(self, code_sha, characters_sha, lexicon_sha):
         h = hashlib.sha256()
         h.update(code_sha.encode())
         h.update(json.dumps(self.entry, sort_keys=True, ensure_ascii=False).encode())
@@ -78,6 +80,8 @@ class Job:
         h.update(json.dumps({n: self.templates[n] for n in sorted(used)}, sort_keys=True, ensure_ascii=False).encode())
         if self.entry.get("kind") in CHARACTER_KINDS:
             h.update((characters_sha or "").encode())
+        if self.entry.get("kind") in LEXICON_KINDS:
+            h.update((lexicon_sha or "").encode())
         return h.hexdigest()
 
 
@@ -253,6 +257,26 @@ def shared_frame_names(entries, roots):
             if len(sheets) > 1 and any("/" not in sh for sh in sheets)]
 
 
+def unused_lexicon_entries(jobs, content, lexicon):
+    """Notes for lexicon entries that no Korean speech of the build says."""
+    if not lexicon:
+        return []
+    try:
+        chars = load_characters(content, Where("content/characters/characters.json"), [])
+    except RecipeError:
+        return []  # every speech job has failed and said why
+    texts = []
+    for job in jobs:
+        if job.entry.get("kind") in LEXICON_KINDS:
+            try:
+                text, lang = sound.voice_of(job.entry, job.out, chars, job.where)[:2]
+            except RecipeError:
+                continue
+            if lang == "ko":
+                texts.append(text)
+    return [f"note: lexicon entry {w} is used by no text" for w in sound.unused_entries(lexicon, texts)]
+
+
 def load_state(path):
     try:
         with open(path, encoding="utf-8") as f:
@@ -332,6 +356,10 @@ def main(argv=None):
         os.makedirs(r, exist_ok=True)
 
     jobs, manifests, errors = collect(content)
+    try:
+        lexicon = sound.read_lexicon(content)
+    except RecipeError as e:
+        errors.append(str(e))
     owners = {}
     for job in jobs:
         try:
@@ -354,11 +382,12 @@ def main(argv=None):
 
     code_sha = builder_sha()
     characters_sha = file_sha(os.path.join(content, "characters", "characters.json"))
+    lexicon_sha = file_sha(os.path.join(content, sound.LEXICON))
     state = load_state(state_path)
     old_entries = state["entries"]
     todo, new_entries = [], {}
     for job in jobs:
-        h = job.hash(code_sha, characters_sha)
+        h = job.hash(code_sha, characters_sha, lexicon_sha)
         old = old_entries.get(job.key)
         if up_to_date(old, h, roots[job.tree]):
             new_entries[job.key] = old
@@ -418,7 +447,7 @@ def main(argv=None):
             return 1
 
     if not args.only:
-        for note in shared_frame_names(new_entries, roots):
+        for note in shared_frame_names(new_entries, roots) + unused_lexicon_entries(jobs, content, lexicon):
             print(note)
 
     if args.contact_sheet:

@@ -229,13 +229,12 @@ class Painter:
         m = self.s(width) + 2
         img, _, ox, oy = self.local(*bbox, margin=m)
         if outline is not None and width > 0:
+            # Always a ring: a fill that is not opaque must not show the outline colour through.
             outer = Image.new("L", img.size, 0)
             draw_mask(ImageDraw.Draw(outer), ox, oy, self.s(width) / 2)
-            if color is None and grad is None:  # outline only: a ring, the inside stays clear
-                hole = Image.new("L", img.size, 0)
-                draw_mask(ImageDraw.Draw(hole), ox, oy, -self.s(width) / 2)
-                outer = ImageChops.subtract(outer, hole)
-            img = self.shape_fill(img, outer, outline, None)
+            hole = Image.new("L", img.size, 0)
+            draw_mask(ImageDraw.Draw(hole), ox, oy, -self.s(width) / 2)
+            img = self.shape_fill(img, ImageChops.subtract(outer, hole), outline, None)
         if color is not None or grad is not None:
             inner = Image.new("L", img.size, 0)
             draw_mask(ImageDraw.Draw(inner), ox, oy, -self.s(width) / 2 if outline is not None else 0)

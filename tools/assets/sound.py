@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import wave
 
-from recipes import get, load_characters
+from recipes import Where, get, load_characters
 
 RATE = 22050
 # Fixed encoder settings: the same samples give the same bytes.
@@ -169,11 +169,49 @@ PRESETS = {
 }
 
 
-def normalise(buf, peak=0.85):
-    m = max((abs(v) for v in buf), default=0.0)
-    if m > 0:
-        k = peak / m
+# The level of each kind in dB below full scale: the RMS of the 20 ms windows that are louder
+# than -50 dB (so that leading and trailing quiet, the encoder's padding included, does not count).
+# Speech and voices share one level, effects sit a little below it and music, which plays under
+# the voices, well below, so that it never covers them.
+LEVELS = {"speech": -20.0, "voice": -20.0, "tone": -24.0, "music": -29.0}
+_WINDOW = RATE // 50
+_GATE = 10 ** (-50 / 10)
+_CEILING = 0.89  # -1 dBFS
+_KNEE = 0.7
+
+
+def rms_db(buf):
+    windows = []
+    for i in range(0, len(buf), _WINDOW):
+        w = buf[i:i + _WINDOW]
+        windows.append(math.fsum(v * v for v in w) / len(w))
+    loud = [ms for ms in windows if ms > _GATE]
+    return 10 * math.log10(sum(loud) / len(loud)) if loud else -math.inf
+
+
+def _limit(v):
+    """Peaks above the knee bend softly towards the ceiling instead of clipping."""
+    a = abs(v)
+    if a <= _KNEE:
+        return v
+    a = _KNEE + (_CEILING - _KNEE) * math.tanh((a - _KNEE) / (_CEILING - _KNEE))
+    return a if v > 0 else -a
+
+
+def set_level(buf, target_db):
+    """buf scaled to an RMS level of target_db; when peaks had to be limited the gain is settled
+    again, since limiting takes a little of the level away."""
+    for _ in range(3):
+        level = rms_db(buf)
+        if level == -math.inf:
+            return buf
+        k = 10 ** ((target_db - level) / 20)
+        if abs(k - 1) < 1e-4:
+            return buf
         buf = [v * k for v in buf]
+        if max(map(abs, buf)) <= _KNEE:
+            return buf
+        buf = [_limit(v) for v in buf]
     return buf
 
 
@@ -183,6 +221,12 @@ def fade_edges(buf, ms=4):
         buf[i] *= i / n
         buf[-1 - i] *= i / n
     return buf
+
+
+def from_wav(path):
+    with wave.open(path, "rb") as w:
+        pcm = array.array("h", w.readframes(w.getnframes()))
+    return [v / 32768 for v in pcm]
 
 
 def to_wav(buf, path):
@@ -239,7 +283,7 @@ def build_tone(job):
         if tempo <= 0:
             where.fail("tempo", "must be positive")
         buf = sequence(parse_notes(get(e, "notes", where, str, required=True), where, "notes"), tempo, w)
-    return fade_edges(normalise(buf, get(e, "volume", where, float, 0.85)))
+    return fade_edges(set_level(buf, LEVELS["tone"]))
 
 
 def build_music(job):
@@ -276,7 +320,7 @@ def build_music(job):
             for k in range(0, steps, 2):
                 at = int((r * steps + k) * step * RATE)
                 mix_into(buf, noise(0.05, 7 + k, decay=0.012, level=0.18 if k % 4 else 0.3), at, circular=True)
-    buf = normalise(buf, 0.8)
+    buf = set_level(buf, LEVELS["music"])
     # The circle has no seam; cut it at its quietest point just before the first beat (not on a
     # drum hit or a note's attack), so the file's wrap from end to start stays smooth.
     n = len(buf)
@@ -290,10 +334,10 @@ def build_music(job):
     return buf[cut:] + buf[:cut]
 
 
-def build_speech(job, res, wav, tmp):
-    e, where = job.entry, job.where
-    chars = load_characters(job.content, where, res.inputs)
-    if job.entry["kind"] == "voice":
+def voice_of(entry, out, chars, where):
+    """What a speech or voice entry says and how: (text, lang, pitch, speed, shift, sox effects)."""
+    e = entry
+    if e["kind"] == "voice":
         key = get(e, "character", where, str, required=True)
         say = get(e, "say", where, str, required=True)
         if key not in chars or "words" not in chars[key]:
@@ -320,16 +364,82 @@ def build_speech(job, res, wav, tmp):
         pitch = get(e, "pitch", where, int, base["pitch"])
         speed = get(e, "speed", where, int, base["speed"])
         shift = get(e, "shift", where, float, base.get("shift", 0))
-        lang = get(e, "lang", where, str, "en" if job.out.endswith("_en.mp3") else "ko")
+        lang = get(e, "lang", where, str, "en" if out.endswith("_en.mp3") else "ko")
         extra = []
     if not text.strip():
         where.fail("text", "is empty")
     if not 0 <= pitch <= 99:
         where.fail("pitch", f"{pitch} is outside 0..99")
+    return text, lang, pitch, speed, shift, extra
+
+
+# -- the pronunciation lexicon
+
+LEXICON = os.path.join("speech", "lexicon.txt")
+
+
+def read_lexicon(content, inputs=None):
+    """content/speech/lexicon.txt: `written = spoken` a line, # starts a comment. Korean speech
+    is said as written, so the lexicon gives the standard pronunciation where spelling hides a
+    sound change (글자 = 글짜). No file: an empty lexicon."""
+    path = os.path.join(content, LEXICON)
+    where = Where("content/" + LEXICON.replace(os.sep, "/"))
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return {}
+    except (OSError, UnicodeDecodeError) as e:
+        where.fail(None, f"cannot read it: {e}")
+    if inputs is not None:
+        inputs.add(path)
+    lexicon = {}
+    for n, line in enumerate(lines, 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        written, eq, spoken = (x.strip() for x in line.partition("="))
+        if not eq or not written or not spoken:
+            where.fail(f"line {n}", "not `written = spoken`")
+        if written in lexicon:
+            where.fail(f"line {n}", f"{written} is given twice")
+        lexicon[written] = spoken
+    return lexicon
+
+
+def lexicon_pattern(lexicon):
+    # Longest first, so that 나뭇잎이 wins over 나뭇잎.
+    return re.compile("|".join(re.escape(w) for w in sorted(lexicon, key=lambda w: (-len(w), w))))
+
+
+def speak_as(text, lexicon):
+    """The text with every written form of the lexicon replaced by its spoken form."""
+    if not lexicon:
+        return text
+    return lexicon_pattern(lexicon).sub(lambda m: lexicon[m.group(0)], text)
+
+
+def unused_entries(lexicon, texts):
+    """The written forms that no text uses (as the replacement would find them)."""
+    if not lexicon:
+        return []
+    pattern = lexicon_pattern(lexicon)
+    used = {m.group(0) for t in texts for m in pattern.finditer(t)}
+    return sorted(w for w in lexicon if w not in used)
+
+
+def build_speech(job, res, wav, tmp):
+    where = job.where
+    chars = load_characters(job.content, where, res.inputs)
+    text, lang, pitch, speed, shift, extra = voice_of(job.entry, job.out, chars, where)
+    if lang == "ko":
+        text = speak_as(text, read_lexicon(job.content, res.inputs))
     raw = os.path.join(tmp, "raw.wav")
     run(["espeak-ng", "-v", lang, "-p", str(pitch), "-s", str(max(80, speed)), "-w", raw, "--", text],
         where, "text")
     # Resample, shift the pitch (cents) and trim the silence espeak leaves at both ends.
-    run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "pitch", str(int(shift))] + extra
+    trimmed = os.path.join(tmp, "trimmed.wav")
+    run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", trimmed, "pitch", str(int(shift))] + extra
         + ["silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse",
            "pad", "0.03", "0.08"], where, "text")
+    to_wav(set_level(from_wav(trimmed), LEVELS[job.entry["kind"]]), wav)

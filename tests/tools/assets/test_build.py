@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The asset builder on a small recipe set: formats, incremental and deterministic builds, errors."""
 
+import array
 import ast
 import contextlib
 import io
 import json
+import math
 import os
 import plistlib
 import re
@@ -51,6 +53,44 @@ def tree_bytes(root):
             with open(p, "rb") as fh:
                 out[os.path.relpath(p, root)] = fh.read()
     return out
+
+
+# The level each kind of sound is built to: RMS of the 20 ms windows above -50 dB, in dB.
+LEVELS = {"speech": -20, "voice": -20, "tone": -24, "music": -29}
+
+
+def level_db(path):
+    """The level of a decoded MP3, measured as the builder defines it."""
+    raw = subprocess.run(["sox", path, "-t", "raw", "-r", "22050", "-e", "signed", "-b", "16", "-c", "1", "-"],
+                         check=True, capture_output=True).stdout
+    pcm = array.array("h", raw[:len(raw) // 2 * 2])
+    if sys.byteorder == "big":
+        pcm.byteswap()
+    loud = []
+    for i in range(0, len(pcm), 441):
+        w = pcm[i:i + 441]
+        ms = sum(v * v for v in w) / len(w) / 32768 ** 2
+        if ms > 1e-5:
+            loud.append(ms)
+    return 10 * math.log10(sum(loud) / len(loud)) if loud else -math.inf
+
+
+def level_faults(content, root):
+    """Every sound that a recipe of `content` builds into `root`, against its kind's level."""
+    sys.path.insert(0, os.path.dirname(BUILDER))
+    import build
+
+    jobs, _, errors = build.collect(content)
+    faults, measured = list(errors), 0
+    for job in jobs:
+        kind = job.entry.get("kind")
+        if kind not in LEVELS or job.tree != "assets":
+            continue
+        level = level_db(os.path.join(root, job.out))
+        measured += 1
+        if abs(level - LEVELS[kind]) > 1.0:
+            faults.append(f"{job.out} ({kind}): {level:.1f} dB, not {LEVELS[kind]}")
+    return faults, measured
 
 
 def parse_rect(s):
@@ -105,13 +145,17 @@ class FixtureBuild(unittest.TestCase):
             box = im.getchannel("A").getbbox()
             self.assertLessEqual(abs((box[3] - box[1]) - 110), 2)
             self.assertEqual(im.getpixel((0, 0))[3], 0)
-        # An outline without a fill is a ring: clear inside, red on the border, clear outside.
-        with Image.open(self.path("t/ring.png")) as im:
-            px = im.convert("RGBA")
-            self.assertEqual(px.getpixel((20, 20))[3], 0)
-            self.assertEqual(px.getpixel((20, 4))[:3], (255, 0, 0))
-            self.assertGreater(px.getpixel((20, 4))[3], 200)
-            self.assertEqual(px.getpixel((0, 20))[3], 0)
+        # An outline is a ring: red on the border, clear outside, and inside only the fill: none,
+        # or a translucent one that keeps its own alpha (the outline colour does not show through).
+        for rel, inside in [("t/ring.png", (0, 0, 0, 0)), ("t/glass.png", (0, 0, 255, 0x40))]:
+            with Image.open(self.path(rel)) as im:
+                px = im.convert("RGBA")
+                centre = px.getpixel((20, 20))
+                self.assertEqual(centre[3] and centre[:3], inside[3] and inside[:3], rel)
+                self.assertLessEqual(abs(centre[3] - inside[3]), 2, rel)
+                self.assertEqual(px.getpixel((20, 4))[:3], (255, 0, 0), rel)
+                self.assertGreater(px.getpixel((20, 4))[3], 200, rel)
+                self.assertEqual(px.getpixel((0, 20))[3], 0, rel)
 
     def test_face_trailer_byte(self):
         # Faces below 5 end in their signed offset byte after the PNG and still decode.
@@ -278,6 +322,11 @@ class FixtureBuild(unittest.TestCase):
             secs = mp3_seconds(self.path(rel), self.tmp)
             self.assertTrue(lo <= secs <= hi, f"{rel}: {secs:.2f} s")
 
+    def test_every_sound_kind_sits_at_its_level(self):
+        faults, measured = level_faults(self.content, self.assets)
+        self.assertEqual(faults, [])
+        self.assertEqual(measured, 6)
+
     def test_music_loops_without_a_click(self):
         # Decoded loop: the wrap from the last sample to the first is no bigger than a step inside the tune.
         wav = os.path.join(self.tmp, "loop.wav")
@@ -341,6 +390,27 @@ class Incremental(unittest.TestCase):
         os.remove(os.path.join(self.out, "assets", "a.png"))
         rc, stdout, _ = run_builder(self.content, self.out, "-v")
         self.assertIn("built assets:a.png", stdout)
+
+    def test_lexicon_changes_what_is_said_and_unused_entries_are_noted(self):
+        self.write("a.recipe.json", {"assets": [{"kind": "speech", "out": "s.mp3", "text": "안녕"},
+                                                {"kind": "speech", "out": "s_en.mp3", "text": "안녕"}]})
+        self.assertEqual(run_builder(self.content, self.out)[0], 0)
+        short = mp3_seconds(os.path.join(self.out, "assets", "s.mp3"), self.tmp)
+        english = tree_bytes(self.out)[os.path.join("assets", "s_en.mp3")]
+        # A Korean text is said in its spoken form; English speech is left alone; an entry that no
+        # text uses is noted.
+        self.write("speech/lexicon.txt", "# test\n안녕 = 안녕 안녕 안녕  # said three times\n고양이 = 고양이\n")
+        rc, stdout, stderr = run_builder(self.content, self.out, "-v")
+        self.assertEqual(rc, 0, stderr)
+        self.assertIn("built assets:s.mp3", stdout)
+        self.assertEqual(tree_bytes(self.out)[os.path.join("assets", "s_en.mp3")], english)
+        self.assertGreater(mp3_seconds(os.path.join(self.out, "assets", "s.mp3"), self.tmp), short + 0.4)
+        self.assertIn("note: lexicon entry 고양이 is used by no text", stdout)
+        self.assertNotIn("lexicon entry 안녕", stdout)
+        self.write("speech/lexicon.txt", "안녕 = 안녕\n\n안녕 하세요\n")
+        rc, _, stderr = run_in_process(self.content, self.out)
+        self.assertEqual(rc, 1)
+        self.assertIn("content/speech/lexicon.txt: line 3: not `written = spoken`", stderr)
 
     def test_included_templates_are_inputs(self):
         self.write("lib/t.json", {"templates": {"dot": [{"type": "fill", "color": "$c"}]}})
@@ -436,6 +506,17 @@ class Incremental(unittest.TestCase):
         rc, _, stderr = run_in_process(self.content, self.out)
         self.assertEqual(rc, 1)
         self.assertIn("out: a.png is also written by content/bad.recipe.json: a.png", stderr)
+
+
+@unittest.skipUnless(os.path.isdir(os.environ.get("HANGUL_ASSET_DIR", "")), "HANGUL_ASSET_DIR not built")
+class BuiltLevels(unittest.TestCase):
+    """The course's own asset folder: every sound at its kind's level, so that no voice is drowned
+    by music or drowned out by another voice."""
+
+    def test_every_built_sound_sits_at_its_level(self):
+        faults, measured = level_faults(os.path.join(ROOT, "content"), os.environ["HANGUL_ASSET_DIR"])
+        self.assertEqual(faults, [])
+        self.assertGreater(measured, 100)
 
 
 class Layers(unittest.TestCase):
