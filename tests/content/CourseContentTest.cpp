@@ -77,9 +77,9 @@ const Value& arrayOf(const Value& o, const char* key) {
   return ok ? o[key] : empty;
 }
 
-// One precomposed Hangul syllable (three UTF-8 bytes) split into its initial consonant and
-// vowel; false for anything else.
-bool syllableParts(const std::string& s, int& initial, int& vowel) {
+// One precomposed Hangul syllable (three UTF-8 bytes) split into its initial consonant, vowel
+// and final consonant; false for anything else.
+bool syllableParts(const std::string& s, int& initial, int& vowel, int* final = nullptr) {
   if (s.size() != 3) return false;
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   if ((b(0) & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return false;
@@ -87,6 +87,37 @@ bool syllableParts(const std::string& s, int& initial, int& vowel) {
   if (code < 0xAC00 || code > 0xD7A3) return false;
   initial = (code - 0xAC00) / (21 * 28);
   vowel = (code - 0xAC00) / 28 % 21;
+  if (final) *final = (code - 0xAC00) % 28;
+  return true;
+}
+
+// Two different words that standard speech says alike, syllable by syllable: the vowels ㅐ/ㅔ,
+// ㅒ/ㅖ and ㅙ/ㅞ/ㅚ have merged for most speakers, so 래 for 레 is a spelling trap, not a
+// reading choice.
+bool homophones(const std::string& a, const std::string& b) {
+  if (a == b || a.size() != b.size() || a.size() % 3 != 0) return false;
+  const auto group = [](int vowel) {
+    switch (vowel) {
+      case 1:
+      case 5:
+        return 1;  // ㅐ ㅔ
+      case 3:
+      case 7:
+        return 3;  // ㅒ ㅖ
+      case 10:
+      case 11:
+      case 15:
+        return 10;  // ㅙ ㅚ ㅞ
+      default:
+        return 100 + vowel;
+    }
+  };
+  for (size_t i = 0; i < a.size(); i += 3) {
+    int ai = 0, av = 0, af = 0, bi = 0, bv = 0, bf = 0;
+    if (!syllableParts(a.substr(i, 3), ai, av, &af) || !syllableParts(b.substr(i, 3), bi, bv, &bf))
+      return false;
+    if (ai != bi || af != bf || group(av) != group(bv)) return false;
+  }
   return true;
 }
 
@@ -268,6 +299,7 @@ TEST_F(Course, GameABoxesOfferTheirSyllable) {
           int ti = 0, tv = 0;
           EXPECT_TRUE(syllableParts(t, ti, tv) && (ti == ci || tv == cv))
               << t << " shares neither vowel nor consonant with " << correct;
+          EXPECT_FALSE(homophones(t, correct)) << t << " sounds like " << correct;
         }
       }
       expectFrame(sheet, "a_2-" + num(play) + "_" + num(static_cast<int>(w) + 1) + ".png");
@@ -323,6 +355,9 @@ TEST_F(Course, GameBDealsThreeAnswersAndTwoDistractors) {
 
 TEST_F(Course, GameCQuestionsHoldFourWordsAndTheirScene) {
   const std::string dir = kCourse + "C/";
+  // A word offered wrong again and again is ruled out on sight, not read: no word is a wrong
+  // choice in more than two questions of the course (both plays).
+  std::map<std::string, int> wrongIn;
   for (int play = 1; play <= 2; ++play) {
     auto d = parse(dir + num(play) + "/data.json");
     const auto& questions = arrayOf(d, "data");
@@ -335,6 +370,10 @@ TEST_F(Course, GameCQuestionsHoldFourWordsAndTheirScene) {
       EXPECT_EQ(words.size(), 4u);
       EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), words.size())
           << "a word is offered twice";
+      for (size_t w = 1; w < words.size(); ++w) {  // the first word is the right one
+        EXPECT_FALSE(homophones(words[w], words[0])) << words[w] << " sounds like " << words[0];
+        ++wrongIn[words[w]];
+      }
       for (const char* item : {"bg", "spine", "text", "leaf"}) {
         ASSERT_TRUE(e.HasMember(item) && e[item].IsObject()) << item;
       }
@@ -350,6 +389,9 @@ TEST_F(Course, GameCQuestionsHoldFourWordsAndTheirScene) {
       expectFile(voice + ".mp3");
       for (int k = 1; k <= 4; ++k) expectFile(voice + "_0" + num(k) + ".mp3");
     }
+  }
+  for (const auto& [word, questions] : wrongIn) {
+    EXPECT_LE(questions, 2) << word << " is a wrong choice in " << questions << " questions";
   }
   expectFrame(dir + "data_item_big.plist", "3_a_1.png");
   expectFrame(dir + "data_item_small.plist", "3_b_1.png");
@@ -375,6 +417,35 @@ TEST_F(Course, GameDBubblesBombsAndEndings) {
   for (const char* f : {"bg_1.jpg", "bg_2.jpg", "bg_3.jpg", "sound/snd_bomb.mp3",
                         "sound/snd_finish.mp3", "ed.mp3", "narr_game_d.mp3"}) {
     expectFile(dir + f);
+  }
+}
+
+// The story's cast: a friend the narration names stands on that page, and a friend standing on a
+// page has been named by this page's narration or an earlier one. A friend hidden until tapped
+// (special 2) is a surprise: its tap sound greets the child with its name.
+TEST_F(Course, StoryNamesItsFriendsBeforeTheyAppear) {
+  const std::pair<const char*, const char*> kNames[] = {
+      {"bamsi", "밤시"}, {"dodam", "도담"}, {"nyara", "냐라"}, {"gomu", "고무"}, {"halla", "할라"}};
+  std::set<std::string> named;
+  for (int page = 1; page <= 7; ++page) {
+    auto d = parse(kCourse + "0" + num(page) + "/data.json");
+    ASSERT_TRUE(d.HasMember("narr") && d["narr"].IsObject());
+    const std::string text = textOf(d["narr"], "text");
+    std::set<std::string> standing, hidden;
+    for (const auto& c : arrayOf(d, "data").GetArray()) {
+      if (isPicture(c)) continue;
+      (intOf(c, "special", 0) == 2 ? hidden : standing).insert(textOf(c, "name"));
+    }
+    for (const auto& [key, name] : kNames) {
+      if (text.find(name) == std::string::npos) continue;
+      EXPECT_TRUE(standing.count(key) || hidden.count(key))
+          << "page " << page << " names " << name << " but does not show " << key;
+      named.insert(key);
+    }
+    for (const auto& [key, name] : kNames) {
+      EXPECT_TRUE(!standing.count(key) || named.count(key))
+          << "page " << page << ": " << key << " appears unintroduced";
+    }
   }
 }
 

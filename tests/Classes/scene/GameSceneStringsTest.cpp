@@ -28,7 +28,7 @@ TEST(GameSceneStrings, TheCourseFolderAndItsFile) {
   EXPECT_EQ(f.game->_opImg, "op.jpg");
   EXPECT_EQ(f.game->_opText, "다섯 친구의 글자 여행");
   EXPECT_EQ(f.game->_opVal.faceNum, 2);
-  EXPECT_EQ(f.game->_opSubVal.width, -170);
+  EXPECT_EQ(f.game->_opSubVal.width, -215);
 }
 
 TEST(GameSceneStrings, Cases) {
