@@ -245,7 +245,7 @@ TEST_F(MainSceneFlowTest, BackKeyClosesPopupsInOrderThenAsksBeforeLeaving) {
   EXPECT_EQ(prompt->getName(), "toast");
   EXPECT_EQ(prompt->getLocalZOrder(), 100);
   EXPECT_EQ(prompt->getDelegate(), scene());
-  EXPECT_EQ(boxTexts(prompt), (Strings{"한글 친구들을 그만할까요?", "아니요", "네"}));
+  EXPECT_EQ(boxTexts(prompt), (Strings{"이제 그만 놀까요?", "아니요", "네"}));
   h.back();
   EXPECT_EQ(popup(MainScene::kFinishTag), nullptr);
   EXPECT_EQ(Util::getInstance()->_currentToastBox, nullptr);

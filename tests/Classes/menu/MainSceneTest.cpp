@@ -35,7 +35,7 @@ TEST_F(MainSceneTest, BuildsTheScreen) {
   EXPECT_EQ(util->_courseIndex, 1);
   EXPECT_EQ(util->_faceSetIndex, 0);
 
-  EXPECT_EQ(menu->strings().at("finish"), "한글 친구들을 그만할까요?");
+  EXPECT_EQ(menu->strings().at("finish"), "이제 그만 놀까요?");
   g.store().setInt("is_korean", 0);
   EXPECT_EQ(menu->strings().at("yes"), "Yes");
 
