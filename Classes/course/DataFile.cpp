@@ -1,0 +1,32 @@
+#include "Classes/course/DataFile.h"
+
+#include <rapidjson/error/en.h>
+
+bool parseDataFile(const std::string& file, const std::string& text, rapidjson::Document& doc,
+                   std::string& error) {
+  doc.Parse(text.c_str(), text.size());
+  if (doc.HasParseError()) {
+    error = file + ": does not parse (offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+            rapidjson::GetParseError_En(doc.GetParseError()) + ")";
+    return false;
+  }
+  if (!doc.IsObject()) {
+    error = file + ": does not parse (not a JSON object)";
+    return false;
+  }
+  return true;
+}
+
+bool readStrings(const rapidjson::Value& value, std::vector<std::string>& out) {
+  out.clear();
+  if (!value.IsArray()) return false;
+  for (const auto& item : value.GetArray()) {
+    if (!item.IsString()) return false;
+    out.emplace_back(item.GetString(), item.GetStringLength());
+  }
+  return true;
+}
+
+std::string dataError(const std::string& file, const std::string& key, const std::string& what) {
+  return file + ": " + key + ": " + what;
+}
