@@ -68,6 +68,26 @@ void KoreanFormat::endGame() {
   if (_delegate) _delegate->endFormat(this);
 }
 
+void KoreanFormat::listenToTouches() {
+  auto* listener = EventListenerTouchOneByOne::create();
+  listener->setSwallowTouches(true);
+  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+  // A finger the platform takes away lets go where it was, so nothing stays held.
+  listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                        this);
+}
+
+bool KoreanFormat::onTouchBegan(Touch*, Event*) {
+  return false;
+}
+
+void KoreanFormat::onTouchMoved(Touch*, Event*) {}
+
+void KoreanFormat::onTouchEnded(Touch*, Event*) {}
+
 int KoreanFormat::playEffect(const std::string& path, bool loop, float) {
   if (!soundOn()) return -1;
   return Audio::player().play(path, loop, 1.0f);

@@ -15,6 +15,7 @@
 #include "Classes/app/Autoplay.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 
 class KoreanFormat;
@@ -84,6 +85,13 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
 
  protected:
   KoreanFormat() = default;
+
+  // For activities that take touches: one finger at a time, swallowed, routed to the hooks
+  // below while the activity runs; a cancelled touch ends where it was.
+  void listenToTouches();
+  virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+  virtual void onTouchMoved(engine::Touch* touch, engine::Event* event);
+  virtual void onTouchEnded(engine::Touch* touch, engine::Event* event);
 
  private:
   void addBling(const engine::Vec2& pos, int idx, const engine::Size& size,
