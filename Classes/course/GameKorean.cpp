@@ -1,6 +1,8 @@
 #include "Classes/course/GameKorean.h"
 
 #include "Classes/app/Util.h"
+#include "Classes/course/KoreanGameA.h"
+#include "Classes/course/KoreanGameB.h"
 #include "Classes/course/KoreanStory.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -126,12 +128,10 @@ KoreanFormat* GameKorean::createActivity(int step) {
       return KoreanStory::createLayer(_gamePath, step / 2 + 1, course);
     case 1:
     case 7:
-      // KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, s_lastGameA)
-      return nullptr;
+      return KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, s_lastGameA);
     case 3:
     case 9:
-      // KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2)
-      return nullptr;
+      return KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2);
     case 5:
     case 11:
       // KoreanGameC::createLayer(_gamePath + "C/", course, step == 5 ? 1 : 2)

@@ -176,6 +176,25 @@ TEST_F(GameA, EachCharacterIndexShowsItsCharacter) {
   }
 }
 
+TEST_F(GameA, AutoplayFillsEveryWordAndEnds) {
+  start(kA, 2, 1);
+  ASSERT_TRUE(autoplay(game, 60));
+  for (int word = 1; word <= 5; ++word) {
+    EXPECT_EQ(playedCount(kA + "2_a_2_" + std::to_string(word) + ".mp3"), 1u) << word;
+  }
+  EXPECT_EQ(playedCount("game9_1/sound/dodam_cry.mp3"), 0u);
+}
+
+TEST_F(GameA, AutoplayMistakesCrossWrongTilesOut) {
+  start();
+  ASSERT_TRUE(autoplay(game, 80, 0.5f));
+  EXPECT_GT(playedCount("game9_1/sound/nyara_cry.mp3"), 0u);
+  EXPECT_EQ(playedCount("game9_1/sound/nyara_cry.mp3"), playedCount("sound/game_base_6.mp3"));
+  for (int word = 1; word <= 5; ++word) {
+    EXPECT_EQ(playedCount(kA + "2_a_1_" + std::to_string(word) + ".mp3"), 1u) << word;
+  }
+}
+
 TEST_F(GameA, DataThatCannotBePlayedEndsTheActivityAtOnce) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{\"2-A-1\": [", "does not parse"},

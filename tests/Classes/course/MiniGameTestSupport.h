@@ -87,6 +87,27 @@ class MiniGameTest : public ::testing::Test {
     h.step();
   }
 
+  // Answers the activity's autoplay gestures through the touch input until it ends or `seconds`
+  // of game time have passed; true when it ended.
+  bool autoplay(KoreanFormat* game, double seconds, float mistakes = 0) {
+    const double until = h.time() + seconds;
+    int made = 0;  // gestures made so far; every (1 / mistakes)-th of them is a mistake
+    while (recorder.ends.empty() && h.time() < until) {
+      AutoplayTurn t;
+      t.mistake = mistakes > 0 && made % static_cast<int>(1 / mistakes) == 0;
+      const AutoplayGesture gesture = game->autoplayGesture(t);
+      if (gesture.kind != AutoplayGesture::Kind::Wait) ++made;
+      if (gesture.kind == AutoplayGesture::Kind::Drag) {
+        drag(gesture.path.front(), gesture.path.back());
+      } else if (gesture.kind == AutoplayGesture::Kind::Tap) {
+        h.tap(gesture.path.front().x, gesture.path.front().y);
+      } else {
+        h.step(6);
+      }
+    }
+    return !recorder.ends.empty();
+  }
+
   gametest::GameState g;
   EndRecorder recorder;
   engine::testing::Harness h;
