@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../Classes/support/CourseTestSupport.h"
 #include "../Classes/support/GameTestSupport.h"
 #include "../LogCapture.h"
@@ -95,7 +97,7 @@ TEST(Autoplay, GesturesGoThroughTheTouchInputWithAChildsTiming) {
   EXPECT_GT(screen->asked, 3) << "a waiting screen is asked again";
 }
 
-TEST(Autoplay, ACourseWithItsMiniGamesSkippedReachesTheCourseEnd) {
+TEST(Autoplay, AnAutoplayedCourseReachesTheCourseEnd) {
   LogCapture log;
   gametest::GameState g;
   gametest::selectCourse();
@@ -107,13 +109,18 @@ TEST(Autoplay, ACourseWithItsMiniGamesSkippedReachesTheCourseEnd) {
   h.run(GameKorean::createScene());
   desktop::Autoplayer autoplay;
   autoplay.start(0.5, 3);
-  play(h, autoplay, 400);
+  play(h, autoplay, 600);
   GameKorean::setStepObserver(nullptr);
 
   EXPECT_TRUE(autoplay.finished());
-  ASSERT_EQ(steps.size(), 7u);
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(steps[static_cast<size_t>(i)], std::make_pair(2 * i, std::string("KoreanStory")));
+  // Every story page and the mini-games A and B, each ended by itself; a step whose activity
+  // does not exist yet is skipped.
+  const std::vector<std::pair<int, std::string>> expected = {
+      {0, "KoreanStory"}, {1, "KoreanGameA"},  {2, "KoreanStory"}, {3, "KoreanGameB"},
+      {4, "KoreanStory"}, {6, "KoreanStory"},  {7, "KoreanGameA"}, {8, "KoreanStory"},
+      {9, "KoreanGameB"}, {10, "KoreanStory"}, {12, "KoreanStory"}};
+  for (const auto& step : expected) {
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step.first;
   }
   EXPECT_EQ(log.count({"initEndingScene"}), 1u);
   EXPECT_NE(h.find("opening"), nullptr);
