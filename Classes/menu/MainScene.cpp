@@ -1,5 +1,7 @@
 #include "Classes/menu/MainScene.h"
 
+#include <algorithm>
+
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
@@ -62,6 +64,25 @@ void reportHomeApps(const char* action) {
   Util* util = Util::getInstance();
   CommonRPC::getInstance()->setUserAction(action, util->getPackageID(), util->getOS(),
                                           util->getLanguage(), 1, 0, 0, 0, util->_homeAppsTarget);
+}
+
+// The enabled, shown menu item with the tag somewhere under the node, or null.
+MenuItem* findItem(Node* node, int tag) {
+  for (Node* child : node->getChildren()) {
+    auto* item = dynamic_cast<MenuItem*>(child);
+    if (item && item->getTag() == tag && item->isEnabled() && item->isVisible()) return item;
+    if (MenuItem* found = findItem(child, tag)) return found;
+  }
+  return nullptr;
+}
+
+// Still growing in: its buttons are not where they will be.
+bool poppingIn(Node* node) {
+  if (node->getNumberOfRunningActions() > 0) return true;
+  for (Node* child : node->getChildren()) {
+    if (poppingIn(child)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -396,3 +417,33 @@ void MainScene::make_finish_popup() {
 }
 
 void MainScene::clickedButtonAtIndex(ToastBox*, int) {}
+
+AutoplayGesture MainScene::autoplayGesture(const AutoplayTurn&) {
+  if (getChildByTag(kLoadingTag)) return AutoplayGesture::wait();
+  // Topmost first: what is drawn above is what a finger reaches.
+  std::vector<std::pair<int, Node*>> popups;
+  for (Node* child : getChildren()) {
+    if (child != _contentLayer && child != _headerMenu && dynamic_cast<Layer*>(child)) {
+      popups.push_back({child->getLocalZOrder(), child});
+    }
+  }
+  std::stable_sort(popups.begin(), popups.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [z, popup] : popups) {
+    (void)z;
+    if (poppingIn(popup)) return AutoplayGesture::wait();
+    // A message box's first button (the exit prompt's "no", the update prompt's only one),
+    // a notice's confirm, every other popup's close.
+    const int button = dynamic_cast<ToastBox*>(popup) ? 0 : 100;
+    if (MenuItem* item = findItem(popup, button)) {
+      return AutoplayGesture::tap(item->convertToWorldSpaceAR(Vec2()));
+    }
+  }
+  for (Node* child : _headerMenu->getChildren()) {
+    auto* start = dynamic_cast<MyMenuItem*>(child);
+    if (start && start->isEnabled() && start->isVisible()) {
+      return AutoplayGesture::tap(start->convertToWorldSpaceAR(Vec2()));
+    }
+  }
+  return AutoplayGesture::wait();
+}

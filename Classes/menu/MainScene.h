@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "Classes/app/Autoplay.h"
 #include "Classes/app/StringTable.h"
 #include "Classes/widgets/ToastBox.h"
 #include "engine/event/EventDispatcher.h"
@@ -14,7 +15,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
-class MainScene : public engine::Layer, public ToastBoxDelegate {
+class MainScene : public engine::Layer, public ToastBoxDelegate, public AutoplaySource {
  public:
   // Tags of what the menu adds above itself (the back key looks for some of them).
   static constexpr int kLoadingTag = 2;
@@ -62,6 +63,10 @@ class MainScene : public engine::Layer, public ToastBoxDelegate {
   void onKeyReleased(engine::KeyCode key, engine::Event* event);
   void make_finish_popup();
   void clickedButtonAtIndex(ToastBox* box, int index) override;
+
+  // What a child does here: close what is open (a notice's only button ends the app), answer
+  // "no" to the exit prompt, then press start.
+  AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
   // The table of the app's language.
   const StringTable& strings() const;

@@ -322,6 +322,29 @@ TEST_F(MainSceneFlowTest, HeaderButtons) {
             (std::vector<Strings>{{config.privacyPage(true)}, {config.privacyPage(false)}}));
 }
 
+TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
+  twoEventsAndAPromotion();
+  start(false);
+  h.back();  // the exit prompt over the loading overlay
+  Strings pressed;
+  for (int turn = 0; turn < 40 && gameScenes == 0; ++turn) {
+    const AutoplayGesture gesture = scene() ? scene()->autoplayGesture({}) : AutoplayGesture{};
+    if (gesture.kind == AutoplayGesture::Kind::Tap) {
+      std::string what = "start";
+      for (int tag : {104, 105, 103}) {  // the prompt lies below the other two
+        if (popup(tag)) what = std::to_string(tag);
+      }
+      if (popup(2)) what = "through the loading overlay";
+      pressed.push_back(what);
+      h.tap(gesture.path[0].x, gesture.path[0].y);
+    }
+    h.advance(0.5);
+  }
+  EXPECT_EQ(pressed, (Strings{"105", "105", "103", "104", "start"}));
+  EXPECT_EQ(gameScenes, 1);
+  EXPECT_FALSE(h.director().isEnded());
+}
+
 // A child's double tap: two presses before the next frame, on every button that adds or
 // removes a popup. Never two of a popup, never a popup of a screen that has gone.
 TEST_F(MainSceneFlowTest, DoubleTapsAddNoPopupTwice) {
