@@ -164,7 +164,9 @@ TEST(GameKorean, GameACharactersOverTwoRuns) {
     c.start();
     EXPECT_EQ(c.game->_gameAList.size(), 5u);
     for (int step = 0; step < 14; ++step) {
-      if (step == 8) EXPECT_EQ(c.game->_gameAList.size(), 3u);
+      if (step == 8) {
+        EXPECT_EQ(c.game->_gameAList.size(), 3u);
+      }
       c.game->activity()->endGame();
       c.h.advance(4.05);
     }

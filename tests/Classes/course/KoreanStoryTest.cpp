@@ -91,7 +91,9 @@ TEST(KoreanStory, EveryFriendAnswersATapOnItself) {
           << number << " " << info.name;
       p.h.advance(4);  // the reaction ends: ready again
       EXPECT_EQ(friendNode->getTag(), 1) << number << " " << info.name;
-      if (info.special == 2 && !info.isAni) EXPECT_FALSE(friendNode->isVisible());
+      if (info.special == 2 && !info.isAni) {
+        EXPECT_FALSE(friendNode->isVisible());
+      }
     }
   }
 }
@@ -115,7 +117,9 @@ TEST(KoreanStory, NarrationTextRows) {
   for (const Case& c : cases) {
     const auto [shown, rows] = p.story->checkNarrationText(c.text);
     EXPECT_EQ(shown, c.shown);
-    if (c.rows >= 0) EXPECT_EQ(rows, c.rows);
+    if (c.rows >= 0) {
+      EXPECT_EQ(rows, c.rows);
+    }
     if (c.rows < 0) {
       auto* label = engine::Label::createWithTTF(shown, "BMJUA_ttf.ttf", 33, engine::Size(),
                                                  engine::TextAlign::Center);
