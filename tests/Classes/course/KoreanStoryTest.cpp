@@ -81,7 +81,8 @@ TEST(KoreanStory, EveryFriendAnswersATapOnItself) {
       if (!reacts) continue;
       ASSERT_EQ(friendNode->getTag(), 1);
       p.g.sounds.clear();
-      const engine::Vec2 at = p.h.worldPosition(friendNode);
+      // Where a child taps: the belly, above the feet the node stands on.
+      const engine::Vec2 at = p.h.worldPosition(friendNode) + engine::Vec2(0, 60);
       p.h.tap(at.x, at.y);
       EXPECT_NE(friendNode->getTag(), 1) << number << " " << info.name;
       EXPECT_TRUE(friendNode->isVisible()) << number << " " << info.name;
