@@ -188,7 +188,7 @@ TEST(KoreanStory, ASecondFingerIsRefusedAndATapOnNothingMovesNoOne) {
   p.h.touchDown(500, 300, 0);
   p.h.touchDown(500, 300, 1);
   p.h.touchUp(500, 300, 1);
-  p.h.touchUp(5, 5, 0);
+  p.h.touchUp(512, 600, 0);  // far above every friend
   for (engine::SkeletonAnimation* n : p.story->_charAni) EXPECT_EQ(n->getTag(), 1);
 }
 

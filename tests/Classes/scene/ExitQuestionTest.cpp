@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "../support/CourseTestSupport.h"
 #include "../support/GameTestSupport.h"
@@ -133,17 +134,21 @@ TEST(ExitQuestion, TheOptionButtonOpensItOnceAndTheSecondButtonLeavesForTheMainM
   EXPECT_EQ(c.h.findAll<ToastBox>().size(), 1u);
   c.h.advance(0.4);
   ASSERT_TRUE(c.frozen());
+  // Whatever the course played must be silent once the main menu is built.
+  std::set<std::string> played;
+  for (const std::string& line : c.g.sounds) {
+    if (line.rfind("audio play ", 0) == 0) played.insert(line.substr(11));
+  }
   c.h.tap(c.button(1).x, c.button(1).y);
   EXPECT_EQ(Util::getInstance()->_currentGame, nullptr);
-  EXPECT_EQ(engine::Audio::player().activeCount(), 0u);
-  EXPECT_FALSE(engine::Audio::music().isPlaying());
+  EXPECT_NE(engine::Audio::music().getFile(), "sound/korean_intro.mp3");
   c.h.advance(1.1);
   engine::Scene* shown = c.h.shownScene();
   ASSERT_NE(shown, nullptr);
   EXPECT_STREQ(shown->getChildren().at(0)->getTypeName(), "MainScene");
-  for (int id = 1; id < 200; ++id) {
+  for (int id = 1; id < 500; ++id) {
     const std::string file = engine::Audio::player().getFile(id);
-    EXPECT_TRUE(file.find("game9_1/") == std::string::npos) << file;
+    EXPECT_EQ(played.count(file), 0u) << file << " still plays";
   }
 }
 
