@@ -13,6 +13,8 @@
 #include "engine/scene/Director.h"
 #include "engine/setup/Backends.h"
 #include "engine/setup/OffscreenContext.h"
+#include "host/HostBridge.h"
+#include "host/desktop/DesktopBridge.h"
 #if __has_include("engine/platform/sdl/WindowLoop.h")
 #include "engine/platform/sdl/WindowLoop.h"
 #define HANGUL_WINDOW 1
@@ -73,6 +75,17 @@ int runWindowed(desktop::Automation& automation) {
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
+  // A page opens beside the window: the game comes back from it at once, as on a phone when the
+  // child returns (the store button paused the engine; the resume goes on with the events).
+  if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {
+    desktopHost->setPageOpenedHandler([director, &app] {
+      director->getScheduler()->performInMainThread([&app] {
+        app.applicationDidEnterBackground();
+        app.applicationWillEnterForeground();
+        host::hostResumed();
+      });
+    });
+  }
 
   int status = 0;
   if (!loop.launch()) {
@@ -80,6 +93,9 @@ int runWindowed(desktop::Automation& automation) {
   } else {
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
     }
+  }
+  if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {
+    desktopHost->setPageOpenedHandler(nullptr);
   }
   automation.exit(status);
   return status;

@@ -121,6 +121,7 @@ void DesktopBridge::open(const std::string& url) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+  if (_pageOpened) _pageOpened();
 }
 
 std::optional<Answer> DesktopBridge::invoke(const Call& call) {

@@ -3,6 +3,7 @@
 // The host on a desktop: who the app is comes from the app's settings file, the network state
 // from the operating system, and pages open in the desktop's browser.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ class DesktopBridge : public HostBridge {
                        const std::vector<std::string>& servers);
   static bool isOnWifi(const std::vector<NetworkInterface>& interfaces);
 
+  // Called on the calling thread after a page was opened. On a phone the app leaves for the
+  // page and comes back (background, foreground, the resume entry point); on a desktop the page
+  // opens beside the window, so the program lets the game come back at once.
+  void setPageOpenedHandler(std::function<void()> handler) { _pageOpened = std::move(handler); }
+
   // The host part of "scheme://host:port/path" (brackets of an IPv6 literal removed).
   static std::string hostOf(const std::string& url);
 
@@ -44,6 +50,7 @@ class DesktopBridge : public HostBridge {
 
   AppConfig _config;
   std::string _opener;
+  std::function<void()> _pageOpened;
 };
 
 }  // namespace host

@@ -92,11 +92,17 @@ TEST_F(OpenerTest, StoreTargetsBecomeStorePagesWithTheTargetEncoded) {
 
 TEST_F(OpenerTest, OnlyHttpAndHttpsAddressesAreOpened) {
   host::DesktopBridge b(config(), _opener);
+  int returns = 0;
+  b.setPageOpenedHandler([&returns] { ++returns; });
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-h", "", "ftp://a.example/",
                           "https://a.example/with space", "http://", "/usr/bin/id"}) {
     EXPECT_TRUE(b.showWebView(url));  // the host has the method; it just declines
   }
   EXPECT_TRUE(nothingOpened());
+  EXPECT_EQ(returns, 0);  // the game never left
+  b.moveAppStore("com.other.app");
+  EXPECT_EQ(opened(), "1\nhttps://store.example/details?id=com.other.app\n");
+  EXPECT_EQ(returns, 1);
 }
 
 TEST(DesktopBridge, IdentityComesFromTheSettingsFile) {
