@@ -1,0 +1,57 @@
+#pragma once
+
+// The development configuration and reporting server: init answers per situation, the
+// pictures they name, the report endpoints into a store, and a statistics page.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace hangulserver {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 2021;  // 0: any free port
+  std::string answersDir;
+  std::string picturesDir;
+  std::string dbPath;
+  std::string answer = "normal";  // the situation every init request gets
+  // The address the answers' picture URLs point at; empty: http://host:port as bound.
+  std::string publicUrl;
+  // Clients that are not on loopback may see the statistics with this token; empty: nobody.
+  std::string statsToken;
+
+  // Faults, for trying the game against a bad server.
+  double delaySeconds = 0;     // before every answer
+  int initStatus = 0;          // 0: normal; else the init answer's status code
+  bool dropMidBody = false;    // the init answer stops halfway and the connection closes
+  std::string missingPicture;  // this picture path answers 404
+
+  // One line per request; empty: standard error.
+  std::function<void(const std::string& line)> log;
+};
+
+class Server {
+ public:
+  Server();
+  ~Server();  // stops
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Reads the answers and pictures, opens the store, binds and serves on a thread of its own.
+  // False with *error naming the file, folder or address when something cannot be had.
+  bool start(const ServerOptions& options, std::string* error);
+  void stop();
+
+  int port() const;
+  // http://host:port as bound.
+  std::string url() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> _state;
+  std::thread _thread;
+};
+
+}  // namespace hangulserver
