@@ -98,9 +98,8 @@ std::optional<std::string> Answers::answer(const std::string& situation, const s
 
   rapidjson::Document doc;
   doc.Parse<kParseFlags>(text.c_str(), text.size());
-  if (doc.HasParseError() || !doc.IsObject()) return text;
-  doc.RemoveMember("time");
-  doc.AddMember("time", rapidjson::Value(nowMs), doc.GetAllocator());
+  if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("time")) return text;
+  doc["time"].SetInt64(nowMs);
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   doc.Accept(w);

@@ -27,8 +27,9 @@ class Answers {
   bool hasSituation(const std::string& situation) const;
   std::vector<std::string> situations() const;
 
-  // The body for one request: "{server}" replaced by `serverUrl`, and, when the file holds a
-  // JSON object, "time" set to `nowMs`. Other files go out as they are (the broken situations).
+  // The body for one request: "{server}" replaced by `serverUrl`, and, when the file is a JSON
+  // object with a "time" key, "time" set to `nowMs`. Other files go out as they are (the broken
+  // and the empty situations).
   std::optional<std::string> answer(const std::string& situation, const std::string& package,
                                     const std::string& language, const std::string& serverUrl,
                                     int64_t nowMs) const;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../support/GameTestSupport.h"
+#include "../support/NetTestSupport.h"
 #include "Classes/app/Settings.h"
 #include "engine/http/curl/CurlTransport.h"
 #include "engine/testing/Harness.h"
@@ -140,28 +141,11 @@ class CommonRPCTest : public ::testing::Test {
     host::setAppConfig(host::AppConfig());
   }
 
-  // Steps frames, giving the worker real time in between, until `done` holds.
   template <typename Pred>
   void stepUntil(Pred done) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      harness.step();
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(done()) << "no answer in time";
+    gametest::stepUntil(harness, done);
   }
-
-  // One init request to its answer; then some more frames, so a second call would show.
-  std::vector<bool> init() {
-    std::vector<bool> calls;
-    CommonRPC::getInstance()->startNetwork([&calls](bool ok) { calls.push_back(ok); });
-    stepUntil([&] { return !calls.empty(); });
-    for (int i = 0; i < 20; ++i) {
-      harness.step();
-      std::this_thread::sleep_for(1ms);
-    }
-    return calls;
-  }
+  std::vector<bool> init() { return gametest::runInit(harness); }
   bool initOk() {
     const std::vector<bool> calls = init();
     EXPECT_EQ(calls.size(), 1u) << "the callback runs once per request";

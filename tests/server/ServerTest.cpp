@@ -1,0 +1,309 @@
+// The development server on loopback with the shipped answers and pictures and a temporary
+// database, driven by the game's own client: each situation's callback, the pictures it
+// downloads, reports stored as rows, bad reports refused, the statistics, the fault switches.
+
+#include "server/Server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+#include "Classes/net/CommonRPC.h"
+#include "engine/http/curl/CurlTransport.h"
+#include "host/AppConfig.h"
+#include "tests/Classes/support/GameTestSupport.h"
+#include "tests/Classes/support/NetTestSupport.h"
+
+namespace {
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest() {
+    game.store().setInt("is_korean", 1);
+    game.bridge->answers().packageId = "com.hangulcourse.game";
+    engine::HttpClient::getInstance().setTransport(engine::createCurlTransport());
+    delete CommonRPC::_instance;
+    CommonRPC::_instance = nullptr;
+    options.port = 0;
+    options.answersDir = HANGUL_SERVER_ANSWERS;
+    options.picturesDir = HANGUL_SERVER_PICTURES;
+    options.dbPath = game.dir() + "/reports.sqlite";
+    options.log = [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.push_back(line);
+    };
+  }
+  ~ServerTest() override {
+    delete CommonRPC::_instance;
+    CommonRPC::_instance = nullptr;
+    host::setAppConfig(host::AppConfig());
+  }
+
+  void start() {
+    std::string error;
+    ASSERT_TRUE(server.start(options, &error)) << error;
+    host::AppConfig config;
+    config.initServer = server.url();
+    config.reportServer = server.url();
+    host::setAppConfig(config);
+  }
+
+  httplib::Client client() const { return httplib::Client("127.0.0.1", server.port()); }
+
+  // The stored reports as "kind|package|os|country|language|home|list|banner|popup|target|
+  // event_type|event_name|extra".
+  std::vector<std::string> rows() const {
+    sqlite3* db = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_open_v2(options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return out;
+    }
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT kind, package, os, country, language, home, list, banner, popup, "
+                       "target, event_type, event_name, extra FROM reports ORDER BY id",
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < 13; ++i) {
+        const auto* t = sqlite3_column_text(s, i);
+        row += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "-");
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+  }
+
+  bool stored(const std::string& name) const {
+    return std::filesystem::exists(game.dir() + "/" + name);
+  }
+
+  engine::testing::Harness harness;
+  gametest::GameState game;
+  hangulserver::ServerOptions options;
+  hangulserver::Server server;
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ServerTest, EachShippedSituationGivesTheCallbackTheGameExpects) {
+  struct Case {
+    const char* answer;
+    bool ok;
+    int active;
+    int latest;
+    size_t events;
+    size_t popups;
+  } cases[] = {
+      {"normal", true, 1, 1, 2, 2},       {"maintenance", true, 0, 1, 0, 0},
+      {"outdated", true, 1, 2, 2, 2},     {"no-status", true, 0, 0, 2, 2},
+      {"not-json", true, 0, 0, 0, 0},     {"empty", false, 0, 0, 0, 0},
+      {"popup-no-img", true, 1, 1, 2, 1}, {"no-popups", true, 1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    delete Util::s_player;
+    Util::s_player = nullptr;
+    options.answer = c.answer;
+    start();
+    EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{c.ok});
+    const Util& u = *Util::getInstance();
+    EXPECT_EQ(u._serviceActive, c.active);
+    EXPECT_EQ(u._latestVersionCode, c.latest);
+    EXPECT_EQ(u._eventList.size(), c.events);
+    EXPECT_EQ(u._popupList.size(), c.popups);
+    if (c.ok && c.answer != std::string("not-json")) {
+      EXPECT_NEAR(u._serverTime, static_cast<float>(nowMs()), 4.0e6f) << "the server's clock";
+    }
+  }
+  for (const char* name : {"video_channel.png", "home_apps.png", "event_01.png", "event_02.png",
+                           "promo_numbers.png", "promo_english.png"}) {
+    EXPECT_TRUE(stored(name)) << name;
+  }
+}
+
+TEST_F(ServerTest, AnswersPointAtTheServerAndFollowTheLanguage) {
+  start();
+  for (const char* language : {"korean", "english"}) {
+    SCOPED_TRACE(language);
+    const auto res =
+        client().Post("/rpc/mobile/other/main/init/v2",
+                      std::string("os=android&package_name=any.app&language=") + language,
+                      "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    rapidjson::Document doc;
+    doc.Parse(res->body.c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["status_info"]["language"].GetString(), std::string(language));
+    const std::string icon = doc["youtube_info"]["img"].GetString();
+    EXPECT_EQ(icon, server.url() + "/icon/video_channel.png");
+    const auto picture = client().Get("/icon/video_channel.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  }
+  const char* missing[] = {"/../content/server/answers/normal/korean.json", "/nothing.png",
+                           "/event/../event/event_01.png.x"};
+  for (const char* path : missing) EXPECT_NE(client().Get(path)->status, 200) << path;
+  EXPECT_EQ(client().Post("/rpc/mobile/other/main/init/v2", "os=android&&", "text/plain")->status,
+            400);
+}
+
+TEST_F(ServerTest, ReportsOfTheGameBecomeRowsAndTheStatisticsCountThem) {
+  start();
+  CommonRPC* rpc = CommonRPC::getInstance();
+  rpc->setUserAction("show", "com.hangulcourse.game", "android", "korean", 0, 0, 0, 1,
+                     "com.hangulcourse.numbers");
+  rpc->setUserAction("click", "com.hangulcourse.game", "android", "korean", 0, 0, 0, 1,
+                     "com.hangulcourse.numbers");
+  rpc->setUserAction("show", "com.hangulcourse.game", "android", "korean", 1, 0, 0, 0,
+                     "com.hangulcourse.apps");
+  rpc->setEventAction("com.hangulcourse.game", "android", "korean", "show", "겨울 선물 이벤트");
+  rpc->setEventAction("com.hangulcourse.game", "android", "korean", "click",
+                      "x'); DROP TABLE r;--");
+  gametest::stepUntil(harness, [&] { return rows().size() == 5; });
+  EXPECT_EQ(rows(), (std::vector<std::string>{
+                        "show|com.hangulcourse.game|android|korean|korean|0|0|0|1|"
+                        "com.hangulcourse.numbers|-|-|{}",
+                        "click|com.hangulcourse.game|android|korean|korean|0|0|0|1|"
+                        "com.hangulcourse.numbers|-|-|{}",
+                        "show|com.hangulcourse.game|android|korean|korean|1|0|0|0|"
+                        "com.hangulcourse.apps|-|-|{}",
+                        "event|com.hangulcourse.game|android|korean|korean|-|-|-|-|-|show|"
+                        "겨울 선물 이벤트|{}",
+                        "event|com.hangulcourse.game|android|korean|korean|-|-|-|-|-|click|"
+                        "x'); DROP TABLE r;--|{}",
+                    }));
+
+  const auto json = client().Get("/stats.json");
+  ASSERT_TRUE(json);
+  rapidjson::Document doc;
+  doc.Parse(json->body.c_str());
+  ASSERT_TRUE(doc.IsObject());
+  const auto& promos = doc["promotions"];
+  ASSERT_EQ(promos.Size(), 2u);
+  EXPECT_EQ(promos[1]["name"].GetString(), std::string("com.hangulcourse.numbers"));
+  EXPECT_EQ(promos[1]["shows"].GetInt(), 1);
+  EXPECT_EQ(promos[1]["clicks"].GetInt(), 1);
+  EXPECT_EQ(promos[1]["language"].GetString(), std::string("korean"));
+  EXPECT_EQ(promos[1]["picture"].GetString(), std::string("/promo/promo_numbers.png"));
+  EXPECT_EQ(promos[0]["picture"].GetString(), std::string("/icon/home_apps.png"));
+  ASSERT_EQ(doc["events"].Size(), 2u);
+  EXPECT_EQ(doc["events"][1]["picture"].GetString(), std::string("/event/event_01.png"));
+
+  const auto page = client().Get("/stats");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<img src=\"/event/event_01.png\""), std::string::npos);
+  EXPECT_NE(page->body.find("x&#39;); DROP TABLE r;--"), std::string::npos) << "escaped";
+  EXPECT_EQ(page->body.find("x'); DROP"), std::string::npos);
+}
+
+TEST_F(ServerTest, MalformedReportsGet400AndLeaveNoRow) {
+  start();
+  const std::string good =
+      "country=korean&event_name=e&os=android&package=p&type=show&language=korean";
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string body;
+  } cases[] = {
+      {"key twice", "event", good + "&type=click"},
+      {"missing key", "event", "country=korean&os=android&package=p&type=show&language=korean"},
+      {"bad escape", "event", good + "&x=%G1"},
+      {"cut escape", "event", good + "&x=%4"},
+      {"pair without =", "event", good + "&x"},
+      {"empty key", "event", good + "&=1"},
+      {"trailing &", "event", good + "&"},
+      {"empty", "event", ""},
+      {"larger than 4 KiB", "event", good + "&x=" + std::string(4096, 'a')},
+      {"not UTF-8", "event", good + "&x=%C3%28"},
+      {"control character", "event", good + "&x=a%0Ab"},
+      {"home not a number", "click",
+       "banner=0&click_package=t&country=c&home=one&list=0&os=a&package=p&popup=0&language=korean"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto res = client().Post("/rpc/mobile/advertise/" + c.path, c.body,
+                                   "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+  }
+  EXPECT_TRUE(rows().empty());
+  size_t logged = 0;
+  for (const std::string& l : lines) logged += l.find("bad ") != std::string::npos;
+  EXPECT_EQ(logged, std::size(cases));
+
+  // Unknown keys are kept; escapes decoded.
+  ASSERT_EQ(client()
+                .Post("/rpc/mobile/advertise/event", good + "&zz=%ED%95%9C+b&app_version=3",
+                      "application/x-www-form-urlencoded")
+                ->status,
+            200);
+  EXPECT_EQ(rows(), std::vector<std::string>{"event|p|android|korean|korean|-|-|-|-|-|show|e|"
+                                             "{\"app_version\":\"3\",\"zz\":\"한 b\"}"});
+}
+
+TEST_F(ServerTest, FaultSwitchesMakeTheGamesRequestFail) {
+  struct Case {
+    const char* what;
+    std::function<void(hangulserver::ServerOptions&)> fault;
+  } cases[] = {
+      {"status 500", [](hangulserver::ServerOptions& o) { o.initStatus = 500; }},
+      {"dropped mid-body", [](hangulserver::ServerOptions& o) { o.dropMidBody = true; }},
+      {"picture 404",
+       [](hangulserver::ServerOptions& o) { o.missingPicture = "icon/home_apps.png"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hangulserver::ServerOptions base = options;
+    c.fault(options);
+    start();
+    EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{false});
+    options = base;
+  }
+  EXPECT_FALSE(stored("home_apps.png"));
+  CommonRPC::getInstance()->_downloadList.clear();  // it names the last server's port
+  options.delaySeconds = 0.05;
+  start();
+  EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{true}) << "late but whole";
+}
+
+TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
+  struct Case {
+    const char* what;
+    std::function<void(hangulserver::ServerOptions&)> change;
+    const char* says;
+  } cases[] = {
+      {"unknown situation", [](auto& o) { o.answer = "sunny"; }, "--answer sunny"},
+      {"no answers", [](auto& o) { o.answersDir = "/nonexistent"; }, "/nonexistent"},
+      {"no pictures", [](auto& o) { o.picturesDir = "/nonexistent-pics"; }, "/nonexistent-pics"},
+      {"bad database", [](auto& o) { o.dbPath = "/nonexistent/r.sqlite"; },
+       "/nonexistent/r.sqlite"},
+      {"quote in the public address", [](auto& o) { o.publicUrl = "http://a\"b"; }, "--public-url"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hangulserver::ServerOptions o = options;
+    c.change(o);
+    std::string error;
+    hangulserver::Server s;
+    EXPECT_FALSE(s.start(o, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+}  // namespace
