@@ -15,11 +15,13 @@
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/schedule/Scheduler.h"
 #include "engine/store/SettingsStore.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
 #include "host/desktop/DesktopBridge.h"
 #include "host/recording/RecordingBridge.h"
+#include "server/Server.h"
 
 namespace desktop {
 namespace {
@@ -101,6 +103,7 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     if (!config) return false;
     host::setAppConfig(std::move(*config));
   }
+  if (!chooseServers(o, error)) return false;
   const host::AppConfig& config = host::appConfig();
 
   if (o.headless || !o.host.empty()) {
@@ -151,6 +154,39 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   }
   attachObservers();
   host::setExitHandler([this](int status) { exit(status); });
+  return true;
+}
+
+bool Automation::chooseServers(const Options& o, std::string* error) {
+  static const std::string kEmbedded = "embedded";
+  host::AppConfig config = host::appConfig();
+  if (!o.server.empty()) {
+    if (o.server != kEmbedded && !host::isWebAddress(o.server)) {
+      *error = "--server " + o.server + ": expected an http(s) address or embedded";
+      return false;
+    }
+    config.initServer = o.server;
+    config.reportServer = o.server;
+  }
+  if (config.initServer == kEmbedded || config.reportServer == kEmbedded) {
+    hangulserver::ServerOptions so;
+    so.port = 0;
+    so.answersDir = HANGUL_SERVER_ANSWERS;
+    so.picturesDir = HANGUL_SERVER_PICTURES;
+    so.dbPath = engine::FileUtils::getInstance().writablePath() + "server-reports.sqlite";
+    so.answer = o.serverAnswer;
+    // Its request lines join the program's log (and the trace) on the main thread.
+    so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](
+                 const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };
+    _server = std::make_unique<hangulserver::Server>();
+    if (!_server->start(so, error)) {
+      *error = "embedded server: " + *error;
+      return false;
+    }
+    if (config.initServer == kEmbedded) config.initServer = _server->url();
+    if (config.reportServer == kEmbedded) config.reportServer = _server->url();
+  }
+  host::setAppConfig(std::move(config));
   return true;
 }
 
@@ -345,6 +381,7 @@ void Automation::exit(int status) {
   });
   detachObservers();
   _trace.close();
+  if (_server) _server->stop();
 }
 
 }  // namespace desktop

@@ -15,6 +15,10 @@
 #include "desktop/Trace.h"
 #include "engine/base/Observers.h"
 
+namespace hangulserver {
+class Server;
+}
+
 namespace desktop {
 
 // How the running loop takes the script's lifecycle and picture commands.
@@ -49,6 +53,9 @@ class Automation {
   Trace& trace() { return _trace; }
 
  private:
+  // The server addresses: --server, else the settings file's; "embedded" starts the
+  // development server in this process and points the game at it.
+  bool chooseServers(const Options& options, std::string* error);
   void attachObservers();
   void detachObservers();
   void run(const ScriptCommand& command, const LoopControl& loop);
@@ -73,6 +80,7 @@ class Automation {
   engine::ObserverToken _audioObserver;
   engine::ObserverToken _httpObserver;
   engine::ObserverToken _hostObserver;
+  std::unique_ptr<hangulserver::Server> _server;
 };
 
 }  // namespace desktop

@@ -49,9 +49,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       continue;
     }
     static const char* const kWithValue[] = {
-        "--assets",    "--data-dir", "--set",   "--host",  "--config",
-        "--seed",      "--script",   "--trace", "--until", "--autoplay-mistakes",
-        "--start-step"};
+        "--assets",     "--data-dir", "--set",          "--host",  "--config",
+        "--seed",       "--script",   "--trace",        "--until", "--autoplay-mistakes",
+        "--start-step", "--server",   "--server-answer"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -75,6 +75,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->script = v;
     } else if (a == "--trace") {
       o->trace = v;
+    } else if (a == "--server") {
+      o->server = v;
+    } else if (a == "--server-answer") {
+      o->serverAnswer = v;
     } else if (a == "--until") {
       double seconds = 0;
       if (!parseSeconds(v, &seconds)) return fail("--until " + v + ": expected seconds >= 0");
@@ -129,6 +133,15 @@ Options:
                       --seed) so that the wrong-answer paths run too
   --start-step N      the course begins at step N (0-13) once its start picture is pressed;
                       the steps before are not built (for content authors)
+  --server URL|embedded
+                      the configuration and reporting server (default: the address of the
+                      app's settings file, which ships as "embedded"); "embedded" runs the
+                      development server inside this program on a free loopback port, with
+                      its reports in server-reports.sqlite of the data folder
+  --server-answer NAME
+                      the situation the embedded server answers with: normal (default),
+                      maintenance, outdated, no-status, not-json, empty, popup-no-img,
+                      no-popups
   -h, --help          this text
 
 Script: one command a line, '#' starts a comment, times in seconds of game time, points in

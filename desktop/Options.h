@@ -21,8 +21,10 @@ struct Options {
   std::string trace;  // "-" = standard output
   std::optional<double> until;
   bool autoplay = false;
-  double autoplayMistakes = 0;   // probability of a wrong choice, 0..1
-  std::optional<int> startStep;  // 0..13
+  double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
+  std::optional<int> startStep;         // 0..13
+  std::string server;                   // empty: the address of the app's settings file
+  std::string serverAnswer = "normal";  // the situation the embedded server answers with
 };
 
 // False with *error naming the option for anything it does not understand. KEY=VALUE options

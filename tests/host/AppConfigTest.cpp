@@ -28,7 +28,9 @@ TEST(AppConfig, TheShippedFileReads) {
   }
   EXPECT_NE(c->termsPage(true), c->termsPage(false));
   EXPECT_NE(c->privacyPage(true), c->termsPage(true));
-  EXPECT_TRUE(host::isWebAddress(c->initServer));
+  // The desktop program starts its own development server for this address.
+  EXPECT_EQ(c->initServer, "embedded");
+  EXPECT_EQ(c->reportServer, "embedded");
   EXPECT_TRUE(host::isWebAddress(c->storePage(c->packageId)));
 }
 
