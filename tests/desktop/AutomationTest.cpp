@@ -14,11 +14,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/app/Util.h"
+#include "Classes/net/CommonRPC.h"
 #include "engine/base/Log.h"
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Director.h"
 #include "engine/setup/Backends.h"
 #include "engine/store/SettingsStore.h"
+#include "host/AppConfig.h"
 #include "host/HostBridge.h"
 
 namespace {
@@ -34,10 +37,20 @@ class AutomationTest : public ::testing::Test {
     options.trace = _dir + "/trace.jsonl";
     // The program opens its store once; each test here has a data folder of its own.
     engine::SettingsStore::getInstance().open(options.dataDir + "/settings.xml");
+    freshConfig();
   }
   void TearDown() override {
     if (std::system(("rm -rf '" + _dir + "'").c_str()) != 0) {
     }
+  }
+  // The shipped settings file as a fresh program reads it (a run resolves its server
+  // addresses).
+  static void freshConfig() {
+    std::string error;
+    auto config =
+        host::AppConfig::load(std::string(HANGUL_ASSET_DIR) + "/app/settings.json", &error);
+    ASSERT_TRUE(config) << error;
+    host::setAppConfig(*config);
   }
   std::string traceText() const {
     std::ifstream in(options.trace);
@@ -84,8 +97,11 @@ TEST_F(AutomationTest, SetUpErrorsNameWhatIsWrong) {
       {[](desktop::Options& o) { o.host = {"network=often"}; }, "--host network=often"},
       {[](desktop::Options& o) { o.dataDir = "/proc/none/data"; },
        "--data-dir /proc/none/data: cannot be created"},
+      {[](desktop::Options& o) { o.server = "ftp://x"; }, "--server ftp://x"},
+      {[](desktop::Options& o) { o.serverAnswer = "sunny"; }, "embedded server: --answer sunny"},
   };
   for (const Case& c : cases) {
+    freshConfig();
     desktop::Options o = options;
     c.change(o);
     desktop::Automation a;
@@ -143,6 +159,43 @@ TEST_F(AutomationTest, RequestsLogLinesSettingsAndHostCallsAreTraced) {
         std::string("\"type\":\"flush\"}"),
         std::string("\"type\":\"host\",\"method\":\"moveAppStoreJNI\",\"args\":[\"com.other\"]}"),
         std::string("\"type\":\"exit\",\"status\":0}")}) {
+    EXPECT_NE(trace.find(part), std::string::npos) << part << "\n" << trace;
+  }
+}
+
+// The shipped settings file names the embedded server: the game's client talks to it, its
+// pictures land in the data folder, and its request lines are in the trace.
+TEST_F(AutomationTest, TheEmbeddedServerAnswersTheGame) {
+  {
+    desktop::Automation a;
+    std::string error;
+    ASSERT_TRUE(a.setUp(options, HANGUL_ASSET_DIR, &error)) << error;
+    engine::installHttpClient();
+    const std::string server = host::appConfig().initServer;
+    EXPECT_EQ(server.rfind("http://127.0.0.1:", 0), 0u) << server;
+    EXPECT_EQ(host::appConfig().reportServer, server);
+    std::vector<bool> calls;
+    CommonRPC::getInstance()->startNetwork([&](bool ok) { calls.push_back(ok); });
+    for (int i = 0; i < 1000 && calls.empty(); ++i) {
+      engine::Director::getInstance()->mainLoopStep(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_EQ(Util::getInstance()->_serviceActive, 1);
+    for (int i = 0; i < 5; ++i) engine::Director::getInstance()->mainLoopStep(1.0f / 60);
+    a.exit(0);
+  }
+  delete CommonRPC::_instance;
+  CommonRPC::_instance = nullptr;
+  host::setAppConfig(host::AppConfig());
+  for (const char* name : {"video_channel.png", "event_01.png", "promo_english.png"}) {
+    EXPECT_TRUE(std::ifstream(options.dataDir + "/" + name).good()) << name;
+  }
+  const std::string trace = traceText();
+  for (const char* part : {"hangul-server: POST /rpc/mobile/other/main/init/v2 200",
+                           "hangul-server: GET /event/event_02.png 200",
+                           "/init/v2\",\"body\":"
+                           "\"os=android&package_name=com.hangulcourse.game&language=english\""}) {
     EXPECT_NE(trace.find(part), std::string::npos) << part << "\n" << trace;
   }
 }

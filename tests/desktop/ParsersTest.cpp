@@ -35,7 +35,11 @@ TEST(Options, EveryOptionIsRead) {
                                      "--trace",
                                      "-",
                                      "--until",
-                                     "12.5"},
+                                     "12.5",
+                                     "--server",
+                                     "http://10.0.0.2:2021",
+                                     "--server-answer",
+                                     "outdated"},
                                     &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -49,6 +53,8 @@ TEST(Options, EveryOptionIsRead) {
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.trace, "-");
   EXPECT_EQ(o.until, 12.5);
+  EXPECT_EQ(o.server, "http://10.0.0.2:2021");
+  EXPECT_EQ(o.serverAnswer, "outdated");
 
   desktop::Options plain;
   ASSERT_TRUE(desktop::parseOptions({}, &plain, &error));
@@ -81,14 +87,40 @@ TEST(Options, MistakesAreNamed) {
 
 TEST(Options, HelpExplainsEveryOptionCommandAndTraceType) {
   const std::string help = desktop::helpText();
-  for (const char* word : {"--headless",     "--assets",   "--data-dir",  "--set",
-                           "--host",         "--config",   "--seed",      "--script",
-                           "--trace",        "--until",    "tap",         "down",
-                           "move",           "up",         "drag",        "back",
-                           "background",     "foreground", "resume-host", "dump",
-                           "screenshot",     "quit",       "sound-end",   "setting",
-                           "flush",          "http-done",  "exit",        "version-code",
-                           "missing=METHOD", "tracks"}) {
+  for (const char* word : {"--headless",
+                           "--assets",
+                           "--data-dir",
+                           "--set",
+                           "--host",
+                           "--config",
+                           "--seed",
+                           "--script",
+                           "--trace",
+                           "--until",
+                           "tap",
+                           "down",
+                           "move",
+                           "up",
+                           "drag",
+                           "back",
+                           "background",
+                           "foreground",
+                           "resume-host",
+                           "dump",
+                           "screenshot",
+                           "quit",
+                           "sound-end",
+                           "setting",
+                           "flush",
+                           "http-done",
+                           "exit",
+                           "version-code",
+                           "missing=METHOD",
+                           "tracks",
+                           "--server",
+                           "embedded",
+                           "--server-answer",
+                           "no-popups"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
