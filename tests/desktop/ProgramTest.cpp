@@ -98,7 +98,15 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
                     path("tree.json") + "\n"),
             0)
       << read(path("err.txt"));
-  const std::vector<Line> story = only({"scene", "sound", "setting", "flush", "exit"});
+  // Settings written once the main menu is up come from the embedded server's answer, which
+  // arrives in real time: within these 7 s of virtual time or not.
+  std::vector<Line> story;
+  bool menu = false;
+  for (const Line& l : only({"scene", "sound", "setting", "flush", "exit"})) {
+    if (menu && (l.type == "setting" || l.type == "flush")) continue;
+    menu = menu || has(l, "\"scene\":\"MainScene\"");
+    story.push_back(l);
+  }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"setting", "\"key\":\"is_korean\",\"value\":1"},
       {"flush", ""},
