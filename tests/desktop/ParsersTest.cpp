@@ -39,7 +39,12 @@ TEST(Options, EveryOptionIsRead) {
                                      "--server",
                                      "http://10.0.0.2:2021",
                                      "--server-answer",
-                                     "outdated"},
+                                     "outdated",
+                                     "--autoplay",
+                                     "--autoplay-mistakes",
+                                     "0.25",
+                                     "--start-step",
+                                     "13"},
                                     &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -55,12 +60,18 @@ TEST(Options, EveryOptionIsRead) {
   EXPECT_EQ(o.until, 12.5);
   EXPECT_EQ(o.server, "http://10.0.0.2:2021");
   EXPECT_EQ(o.serverAnswer, "outdated");
+  EXPECT_TRUE(o.autoplay);
+  EXPECT_EQ(o.autoplayMistakes, 0.25);
+  EXPECT_EQ(o.startStep, 13);
 
   desktop::Options plain;
   ASSERT_TRUE(desktop::parseOptions({}, &plain, &error));
   EXPECT_FALSE(plain.headless);
   EXPECT_FALSE(plain.seed);
   EXPECT_FALSE(plain.until);
+  EXPECT_FALSE(plain.autoplay);
+  EXPECT_EQ(plain.autoplayMistakes, 0);
+  EXPECT_FALSE(plain.startStep);
   ASSERT_TRUE(desktop::parseOptions({"--help"}, &plain, &error));
   EXPECT_TRUE(plain.help);
 }
@@ -76,6 +87,10 @@ TEST(Options, MistakesAreNamed) {
       {{"--until", "inf"}, "--until inf"},
       {{"--set", "novalue"}, "--set novalue: expected KEY=VALUE"},
       {{"--host", "=1"}, "--host =1: expected KEY=VALUE"},
+      {{"--autoplay-mistakes", "1.5"}, "--autoplay-mistakes 1.5"},
+      {{"--autoplay-mistakes", "-0.1"}, "--autoplay-mistakes -0.1"},
+      {{"--start-step", "14"}, "--start-step 14: expected 0..13"},
+      {{"--start-step", "-1"}, "--start-step -1"},
   };
   for (const auto& [args, says] : cases) {
     desktop::Options o;
@@ -120,7 +135,11 @@ TEST(Options, HelpExplainsEveryOptionCommandAndTraceType) {
                            "--server",
                            "embedded",
                            "--server-answer",
-                           "no-popups"}) {
+                           "no-popups",
+                           "--autoplay",
+                           "--autoplay-mistakes",
+                           "--start-step",
+                           "step"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
