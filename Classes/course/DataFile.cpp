@@ -4,7 +4,8 @@
 
 bool parseDataFile(const std::string& file, const std::string& text, rapidjson::Document& doc,
                    std::string& error) {
-  doc.Parse(text.c_str(), text.size());
+  // Iterative: a file of deeply nested brackets must not exhaust the stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
   if (doc.HasParseError()) {
     error = file + ": does not parse (offset " + std::to_string(doc.GetErrorOffset()) + ": " +
             rapidjson::GetParseError_En(doc.GetParseError()) + ")";

@@ -89,7 +89,8 @@ void KoreanStory::initGame() {
   const std::string file = getStoryPath() + "data.json";
   const std::string text = FileUtils::getInstance().readText(file);
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
+  // Iterative: a file of deeply nested brackets must not exhaust the stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
   if (doc.HasParseError() || !doc.IsObject()) return;
 
   // A record without its name cannot be shown; the page goes on without it.

@@ -114,7 +114,8 @@ bool GameScene::init() {
 
 void GameScene::readStrings(const std::string& json) {
   rapidjson::Document doc;
-  doc.Parse(json.c_str(), json.size());
+  // Iterative: a file of deeply nested brackets must not exhaust the stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
   if (doc.HasParseError() || !doc.IsObject()) return;
   const float height = _visibleSize.height;
   _opText = readText(doc, "opText");

@@ -48,7 +48,7 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
   };
   const Case cases[] = {
       {"{", "not valid JSON"},
-      {std::string(100000, '['), "not valid JSON"},  // once overflowed the stack
+      {std::string(1000000, '['), "not valid JSON"},  // once overflowed the stack
       {"[]", "\"package_id\" is missing"},
       {replaced("\"version_code\": 1", "\"version_code\": \"1\""),
        "\"version_code\" must be an integer"},

@@ -324,7 +324,7 @@ TEST_F(CommonRPCTest, FailedAndShortAnswersCallBackFalseOnceAndChangeNothing) {
       {"empty body", "", 200, false},
       {"not JSON", R"({"time": 77, "status_info": {"active": 1})", 200, true},
       {"trailing garbage", R"({"time": 77} x)", 200, true},
-      {"deep brackets", std::string(100000, '[') + std::string(100000, ']'), 200, true},
+      {"deep brackets", std::string(1000000, '['), 200, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
