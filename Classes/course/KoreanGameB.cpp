@@ -183,6 +183,8 @@ void KoreanGameB::makeBg() {
       const std::string colourFrame = "2_b_" + colours[p[k]] + ".png";
       small->setSpriteFrame(colourFrame);
       small->setTag(p[k]);
+      // Its picture fades in with it at the match.
+      small->setCascadeOpacityEnabled(true);
       centreOn(small, frameSprite(candidate.smallImage));
       Sprite* gloss = frameSprite(colourFrame);
       gloss->setOpacity(70);

@@ -111,8 +111,13 @@ TEST_F(GameB, TheNearestCharacterDecidesNotTheButtonUnderTheFinger) {
   EXPECT_TRUE(game->smallBubbles()[k]->isVisible());
   EXPECT_EQ(playedCount(game->bubbles()[bubble]->getUserString()), 1u);
   EXPECT_EQ(voices("smile"), 1u);
-  h.advance(1.0);
+  // The small bubble fades in with its picture.
+  h.advance(0.5);
+  const engine::Node* picture = game->smallBubbles()[k]->getChildren().at(0);
+  EXPECT_LT(picture->getDisplayedOpacity(), 200);
+  h.advance(0.5);
   EXPECT_EQ(game->smallBubbles()[k]->getOpacity(), 255);
+  EXPECT_EQ(picture->getDisplayedOpacity(), 255);
 }
 
 TEST_F(GameB, AMatchedCharacterSendsTheNextBubbleHomeSilently) {
