@@ -1,5 +1,7 @@
 #include "Classes/popups/CommonPopup.h"
 
+#include <algorithm>
+
 #include "Classes/app/Settings.h"
 #include "Classes/popups/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
@@ -16,6 +18,8 @@ constexpr const char* kMaintenanceFolder = "common/img/popup/maintenance/";
 constexpr const char* kFont = "common/font/pandu.ttf";
 const Color4B kTextColor(73, 42, 21, 255);
 constexpr float kButtonY = 73;
+constexpr float kDateY = 150;
+constexpr float kTextGap = 4;
 
 bool korean() {
   return settings::isKorean(settings::kIsKoreanDefault);
@@ -65,7 +69,12 @@ void CommonPopup::setMaintanenceUI() {
            ko ? "서비스 점검 중이에요." : "The app is current under\nmaintenance.", 187,
            ko ? "확인" : "OK");
   Label* date = text("(점검 일시 : 2021/02/03))", _isNarrow ? 22 : 32, kTextColor);
-  date->setPosition(_box->getContentSize().width / 2, 150);
+  // The line sits at 150 under a one-line message; the English message takes two lines and
+  // reaches below that, so the line moves down to keep a small gap under it.
+  const float messageBottom =
+      _message->getPositionY() - _message->getContentSize().height / 2 - kTextGap;
+  const float y = std::min(kDateY, messageBottom - date->getContentSize().height / 2);
+  date->setPosition(_box->getContentSize().width / 2, y);
   _box->addChild(date);
 }
 
@@ -94,16 +103,6 @@ void CommonPopup::buildBox(const char* folder, const char* icon, float iconY, co
   picture->setPosition(middle, iconY);
   _box->addChild(picture);
 
-  Label* label = text(message, _isNarrow ? 26 : 36, kTextColor);
-  label->setPosition(middle, messageY);
-  _box->addChild(label);
-
-  _menu = Menu::create();
-  _menu->setAnchorPoint(Vec2(0, 0));
-  _menu->setPosition(0, 0);
-  _menu->setContentSize(_box->getContentSize());
-  _box->addChild(_menu, 4);
-
   auto* confirm =
       new ScaleMenuItem(dir + "button.png", [this](Ref* sender) { callbackMenuButtons(sender); });
   confirm->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -113,6 +112,20 @@ void CommonPopup::buildBox(const char* folder, const char* icon, float iconY, co
   Label* caption = text(button, _isNarrow ? 23 : 32, Color4B(255, 255, 255, 255));
   caption->setPosition(size.width / 2, size.height / 2);
   confirm->addChild(caption);
+
+  // The message stays clear of the confirm button: the two-line message of the server-error
+  // notice would reach into it at its own height.
+  _message = text(message, _isNarrow ? 26 : 36, kTextColor);
+  const float clearOfButton =
+      kButtonY + size.height / 2 + kTextGap + _message->getContentSize().height / 2;
+  _message->setPosition(middle, std::max(messageY, clearOfButton));
+  _box->addChild(_message);
+
+  _menu = Menu::create();
+  _menu->setAnchorPoint(Vec2(0, 0));
+  _menu->setPosition(0, 0);
+  _menu->setContentSize(_box->getContentSize());
+  _box->addChild(_menu, 4);
   _menu->addChild(confirm);
 }
 

@@ -44,4 +44,5 @@ class CommonPopup : public engine::Layer {
   engine::LayerColor* _blockLayer = nullptr;  // a child
   engine::Menu* _menu = nullptr;              // a child of the box
   engine::Node* _box = nullptr;               // a child of the block layer
+  engine::Node* _message = nullptr;           // a child of the box
 };

@@ -60,6 +60,10 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
     Shown expected;
   };
   const Vec2 button(268, 73);
+  // The date line moves down from 150 when a two-line message reaches below it.
+  const Vec2 kBelowTheMessage(268, -1);
+  // The two-line server-error message rises from 116 to stay clear of the button.
+  const Vec2 kAboveTheButton(268, -2);
   const Case cases[] = {
       {E_POPUP::E_NETWORK_ERROR,
        1,
@@ -83,19 +87,19 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
        0,
        {{"The app is current under\nmaintenance.", "(점검 일시 : 2021/02/03))", "OK"},
         {26, 22, 23},
-        {{268, 187}, {268, 150}, button},
+        {{268, 187}, kBelowTheMessage, button},
         "popup/maintenance/icon_maintenance.png"}},
       {E_POPUP::E_RPC_EXCEPTION,
        1,
        {{"에러가 발생했어요.\n앱을 재실행해 주세요.", "확인"},
         {26, 23},
-        {{268, 116}, button},
+        {kAboveTheButton, button},
         "popup/maintenance/icon_maintenance.png"}},
       {E_POPUP::E_RPC_EXCEPTION,
        0,
        {{"Something went wrong.\nPlease try again.", "OK"},
         {26, 23},
-        {{268, 116}, button},
+        {kAboveTheButton, button},
         "popup/maintenance/icon_maintenance.png"}},
   };
   for (const Case& c : cases) {
@@ -106,7 +110,35 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
     const Shown s = shown();
     EXPECT_EQ(s.texts, c.expected.texts);
     EXPECT_EQ(s.sizes, c.expected.sizes);
-    EXPECT_EQ(s.positions, c.expected.positions);
+    ASSERT_EQ(s.positions.size(), c.expected.positions.size());
+    for (size_t i = 0; i < s.positions.size(); ++i) {
+      if (c.expected.positions[i] == kBelowTheMessage) {
+        EXPECT_LT(s.positions[i].y, 150);
+        continue;
+      }
+      if (c.expected.positions[i] == kAboveTheButton) {
+        EXPECT_GT(s.positions[i].y, 116);
+        continue;
+      }
+      EXPECT_EQ(s.positions[i], c.expected.positions[i]) << i;
+    }
+    // No two texts of the box overlap, and none reaches into the button.
+    engine::Node* confirm = gametest::buttonIn(h.findByTag(1), 100);
+    ASSERT_NE(confirm, nullptr);
+    auto labels = gametest::labelsUnder(h.findByTag(1));
+    for (engine::Label* l : labels) {
+      if (l->getParent() == h.findByTag(1)) {
+        EXPECT_GE(l->getBoundingBox().getMinY(), confirm->getBoundingBox().getMaxY())
+            << l->getString();
+      }
+    }
+    for (size_t i = 1; i < labels.size(); ++i) {
+      const engine::Rect a = labels[i - 1]->getBoundingBox();
+      const engine::Rect b = labels[i]->getBoundingBox();
+      if (labels[i - 1]->getParent() == labels[i]->getParent()) {
+        EXPECT_GE(a.getMinY(), b.getMaxY()) << labels[i - 1]->getString();
+      }
+    }
     EXPECT_EQ(s.icon, c.expected.icon);
     popup->removeFromParent();
     h.step();
