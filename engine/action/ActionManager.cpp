@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/action/Action.h"
-#include "engine/base/Log.h"
 #include "engine/base/Prefetch.h"
+#include "engine/base/Refuse.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -58,7 +58,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   // A started action has a target until it stops; starting it again would take it from the
   // node (or the sequence) that runs it.
   if (action->getTarget()) {
-    log("action: already running (tag %d); run a clone instead", action->getTag());
+    ENGINE_REFUSE("the action is already running (tag %d); run a clone instead", action->getTag());
     return;
   }
   Element* element = find(target);

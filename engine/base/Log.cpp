@@ -21,19 +21,21 @@ LogState& state() {
 
 }  // namespace
 
-void log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
-  std::string line;
-  if (n > 0) {
-    std::vector<char> buffer(static_cast<size_t>(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    line.assign(buffer.data(), static_cast<size_t>(n));
-  }
+  if (n <= 0) return {};
+  std::vector<char> buffer(static_cast<size_t>(n) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+void log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = vformat(format, args);
   va_end(args);
   while (!line.empty() && line.back() == '\n') line.pop_back();
 

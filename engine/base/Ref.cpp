@@ -1,19 +1,20 @@
 #include "engine/base/Ref.h"
 
 #include <algorithm>
-#include <cassert>
+
+#include "engine/base/Refuse.h"
 
 namespace engine {
 
 Ref::~Ref() = default;
 
 void Ref::retain() {
-  assert(_referenceCount > 0);
+  ENGINE_ASSERT(_referenceCount > 0, "retained after its last release");
   ++_referenceCount;
 }
 
 void Ref::release() {
-  assert(_referenceCount > 0);
+  ENGINE_ASSERT(_referenceCount > 0, "released once too often");
   if (--_referenceCount == 0) delete this;
 }
 

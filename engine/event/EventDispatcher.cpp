@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/base/Log.h"
+#include "engine/base/Refuse.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -47,7 +47,7 @@ EventDispatcher::~EventDispatcher() {
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
   if (!node) {
-    log("event dispatcher: scene-graph listener without a node ignored");
+    ENGINE_REFUSE("a scene-graph listener without a node ignored");
     return;
   }
   addListener(listener, node, 0);
@@ -60,7 +60,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 void EventDispatcher::addListener(EventListener* listener, Node* node, int priority) {
   if (!listener) return;
   if (listener->_registered) {
-    log("event dispatcher: listener added twice ignored");
+    ENGINE_REFUSE("listener added twice ignored");
     return;
   }
   listener->_registered = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/audio/Audio.h"
-#include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/base/Refuse.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
 
@@ -21,7 +21,7 @@ Director::Director() {
 
 void Director::setDesignResolutionSize(float width, float height) {
   if (!(width > 0) || !(height > 0)) {
-    log("Director: design resolution %gx%g ignored", width, height);
+    ENGINE_REFUSE("design resolution %gx%g ignored", width, height);
     return;
   }
   _winSize = Size(width, height);
@@ -29,7 +29,7 @@ void Director::setDesignResolutionSize(float width, float height) {
 
 void Director::setAnimationInterval(double seconds) {
   if (!(seconds > 0)) {
-    log("Director: animation interval %g ignored", seconds);
+    ENGINE_REFUSE("animation interval %g ignored", seconds);
     return;
   }
   _animationInterval = seconds;
@@ -37,7 +37,7 @@ void Director::setAnimationInterval(double seconds) {
 
 void Director::runWithScene(Scene* scene) {
   if (!scene) {
-    log("Director::runWithScene: null scene ignored");
+    ENGINE_REFUSE("null scene ignored");
     return;
   }
   if (_runningScene) {
@@ -49,11 +49,11 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
   if (!scene) {
-    log("Director::replaceScene: null scene ignored");
+    ENGINE_REFUSE("null scene ignored");
     return;
   }
   if (scene == _runningScene.get()) {
-    log("Director::replaceScene: the scene is already running");
+    ENGINE_REFUSE("the scene is already running");
     return;
   }
   _nextScene = scene;

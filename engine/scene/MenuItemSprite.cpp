@@ -1,6 +1,6 @@
 #include "engine/scene/MenuItemSprite.h"
 
-#include "engine/base/Log.h"
+#include "engine/base/Refuse.h"
 
 namespace engine {
 
@@ -27,7 +27,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* di
 void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image) {
   if (slot.get() == image) return;
   if (image && image->getParent()) {
-    log("MenuItemSprite: a picture that already has a parent is not used");
+    ENGINE_REFUSE("a picture that already has a parent is not used");
     image = nullptr;
   }
   if (slot) removeChild(slot.get(), true);

@@ -6,6 +6,7 @@
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Prefetch.h"
+#include "engine/base/Refuse.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/schedule/Scheduler.h"
@@ -60,26 +61,37 @@ Node::~Node() {
 
 // --- children ---
 
+bool Node::isInVisit() const {
+  for (const Node* n = this; n; n = n->_parent) {
+    if (n->_visiting) return true;
+  }
+  return false;
+}
+
+std::string Node::refusalToAdopt(const Node* child) const {
+  if (!child) return "null child ignored";
+  if (child == this) return "'" + _name + "' cannot be its own child";
+  // An ancestor as a child would make a cycle: every later walk of the tree would never end.
+  for (const Node* n = _parent; n; n = n->_parent) {
+    if (n == child) return "'" + child->_name + "' is an ancestor of '" + _name + "', not added";
+  }
+  if (child->_parent) return "'" + child->_name + "' already has a parent, not added";
+  if (isInVisit()) return "'" + child->_name + "' not added while its tree is drawn";
+  return {};
+}
+
 void Node::addChild(Node* child, int localZOrder, int tag) {
-  if (!child) {
-    log("Node::addChild: null child ignored");
-    return;
-  }
-  if (child == this) {
-    log("Node::addChild: '%s' cannot be its own child", _name.c_str());
-    return;
-  }
-  if (child->_parent) {
-    log("Node::addChild: '%s' already has a parent, not added", child->_name.c_str());
-    return;
-  }
+  const std::string refusal = refusalToAdopt(child);
+  if (!refusal.empty()) return ENGINE_REFUSE("%s", refusal.c_str());
   if (tag != kKeepTag) child->_tag = tag;
   insertChild(child, localZOrder);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-  if (child && !child->_parent && child != this) child->_name = name;
-  addChild(child, localZOrder, kKeepTag);
+  const std::string refusal = refusalToAdopt(child);
+  if (!refusal.empty()) return ENGINE_REFUSE("%s", refusal.c_str());
+  child->_name = name;
+  insertChild(child, localZOrder);
 }
 
 void Node::insertChild(Node* child, int localZOrder) {
@@ -124,6 +136,9 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child || child->_parent != this) return;
+  if (isInVisit()) {
+    return ENGINE_REFUSE("'%s' not removed while its tree is drawn", child->_name.c_str());
+  }
   detachChild(child, cleanup);
 }
 
@@ -142,7 +157,7 @@ void Node::removeChildByTag(int tag, bool cleanup) {
   if (Node* child = getChildByTag(tag)) {
     removeChild(child, cleanup);
   } else {
-    log("Node::removeChildByTag: no child with tag %d", tag);
+    ENGINE_REFUSE("no child with tag %d", tag);
   }
 }
 
@@ -150,11 +165,14 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
   if (Node* child = getChildByName(name)) {
     removeChild(child, cleanup);
   } else {
-    log("Node::removeChildByName: no child named '%s'", name.c_str());
+    ENGINE_REFUSE("no child named '%s'", name.c_str());
   }
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+  if (_children.empty()) return;
+  if (isInVisit())
+    return ENGINE_REFUSE("children of '%s' kept while its tree is drawn", _name.c_str());
   RefVector<Node> old;
   std::swap(old, _children);
   for (Node* child : old) {
@@ -185,7 +203,8 @@ void Node::setLocalZOrder(int localZOrder) {
 }
 
 void Node::sortAllChildren() const {
-  if (!_reorderChildDirty) return;
+  // A new order asked for while the children are visited waits for the next visit.
+  if (!_reorderChildDirty || _visiting) return;
   _children.stableSort([](const Node* a, const Node* b) {
     if (a->_localZOrder != b->_localZOrder) return a->_localZOrder < b->_localZOrder;
     return a->_orderOfArrival < b->_orderOfArrival;
@@ -391,7 +410,10 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
   if (dirty) _worldTransform = parentTransform * getNodeToParentTransform();
   _transformUpdated = false;
   sortAllChildren();
-  // Indexes: a draw may not add children, but a child count read once would hide a bug.
+  // Children are neither added nor removed while the tree is visited (refused), and a new
+  // order waits for the next visit.
+  const bool wasVisiting = _visiting;
+  _visiting = true;
   size_t i = 0;
   for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i) {
     prefetchChild(i + kVisitAhead);
@@ -402,6 +424,7 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
     prefetchChild(i + kVisitAhead);
     _children[i]->visit(renderer, _worldTransform, dirty);
   }
+  _visiting = wasVisiting;
 }
 
 void Node::prefetchChild(size_t index) const {
@@ -418,7 +441,7 @@ void Node::draw(Renderer&, const AffineTransform&) {}
 
 Action* Node::runAction(Action* action) {
   if (!action) {
-    log("Node::runAction: null action ignored");
+    ENGINE_REFUSE("null action ignored");
     return nullptr;
   }
   getActionManager()->addAction(action, this, !_running);

@@ -190,6 +190,10 @@ class Node : public Ref {
 
  protected:
   static constexpr int kKeepTag = -0x7fffffff;
+  // Why child may not be added here; empty when it may.
+  std::string refusalToAdopt(const Node* child) const;
+  // This node or one of its ancestors is visiting its children: the tree is being drawn.
+  bool isInVisit() const;
   void insertChild(Node* child, int localZOrder);
   void detachChild(Node* child, bool cleanup);
   // Recomputes the displayed opacity / colour of this subtree from the parent's. Nodes that
@@ -219,6 +223,7 @@ class Node : public Ref {
   bool _transformUpdated = true;  // the world transform must be recomputed at the next visit
   bool _visible = true;
   bool _running = false;
+  bool _visiting = false;  // its children are being visited
   bool _ignoreAnchorPointForPosition = false;
   mutable bool _reorderChildDirty = false;
   bool _hasTimers = false;             // the scheduler may hold timers of this node

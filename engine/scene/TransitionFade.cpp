@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Log.h"
+#include "engine/base/Refuse.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 
@@ -15,7 +15,7 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color
 
 bool TransitionFade::initWithDuration(float duration, Scene* scene, const Color3B& color) {
   if (!scene) {
-    log("TransitionFade: no scene to bring in");
+    ENGINE_REFUSE("no scene to bring in");
     return false;
   }
   if (!Scene::init()) return false;

@@ -11,6 +11,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/Harness.h"
+#include "tests/LogCapture.h"
 
 using engine::AffineTransform;
 using engine::Color3B;
@@ -105,6 +106,68 @@ TEST(Node, LookupAndBadInput) {
   parent->removeChildByTag(99);  // only a log line
   parent->removeChild(Node::create());
   EXPECT_EQ(parent->getChildrenCount(), 2u);
+}
+
+TEST(Node, AnAncestorIsRefusedAsAChildLikeTheNodeItself) {
+  engine::testing::Harness h;
+  LogCapture logs;
+  Node* root = named("root");
+  Node* a = named("a");
+  Node* b = named("b");
+  root->addChild(a);
+  a->addChild(b);
+  a->addChild(root);  // its parent
+  b->addChild(root);  // further up
+  b->addChild(a, 0, "renamed");
+  EXPECT_EQ(root->getParent(), nullptr);
+  EXPECT_EQ(a->getParent(), root);
+  EXPECT_EQ(a->getName(), "a");
+  EXPECT_EQ(b->getChildrenCount(), 0u);
+  EXPECT_EQ(logs.count({"Node::addChild: ", "is an ancestor of"}), 3u);
+  // The tree is still a tree: walks of it end.
+  Scene* scene = Scene::create();
+  scene->addChild(root);
+  h.run(scene);
+  h.step();
+  EXPECT_EQ(h.findByName<Node>("b"), b);
+}
+
+// A node that meddles with the tree while it is drawn.
+class Meddler : public Node {
+ public:
+  std::function<void()> whileDrawn;
+  void draw(Renderer&, const AffineTransform&) override {
+    if (whileDrawn) whileDrawn();
+  }
+};
+
+TEST(Node, TreeChangesWhileTheTreeIsDrawnAreRefusedOrWaitForTheNextVisit) {
+  engine::testing::Harness h;
+  LogCapture logs;
+  Scene* scene = Scene::create();
+  auto* meddler = engine::createRef<Meddler>();
+  meddler->setName("meddler");
+  Node* sibling = named("sibling");
+  scene->addChild(meddler);
+  scene->addChild(sibling);
+  h.run(scene);
+  bool reordered = false;
+  meddler->whileDrawn = [&] {
+    meddler->removeFromParent();
+    scene->addChild(named("late"));
+    scene->removeChild(sibling);
+    scene->removeAllChildren();
+    if (!reordered) sibling->setLocalZOrder(-1);  // waits for the next visit
+    reordered = true;
+    EXPECT_EQ(childIds(scene), (std::vector<std::string>{"meddler", "sibling"}));
+  };
+  h.step();
+  EXPECT_EQ(logs.count({"while its tree is drawn"}), 4u);
+  meddler->whileDrawn = nullptr;
+  EXPECT_EQ(childIds(scene), (std::vector<std::string>{"sibling", "meddler"}));
+  // Outside drawing the same calls work.
+  meddler->removeFromParent();
+  EXPECT_EQ(childIds(scene), (std::vector<std::string>{"sibling"}));
 }
 
 TEST(Node, UserValueHoldsIntStringOrRetainedObject) {
