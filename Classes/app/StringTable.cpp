@@ -1,20 +1,17 @@
 #include "Classes/app/StringTable.h"
 
-#include <pugixml.hpp>
-
 #include "engine/asset/FileUtils.h"
+#include "engine/xml/Xml.h"
 
 StringTable parseStringTable(const std::string& xml) {
   StringTable table;
-  pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size())) return table;
-  pugi::xml_node key = doc.child("dict").child("key");
-  while (key) {
-    pugi::xml_node value = key.next_sibling();
-    if (!value) break;
-    table[key.text().get()] = value.text().get();
-    key = value.next_sibling();
-  }
+  engine::XmlElement root;
+  std::string error;
+  if (!engine::xmlBackend().parse(xml, &root, &error) || root.name != "dict") return table;
+  const std::vector<engine::XmlElement>& items = root.children;
+  size_t i = 0;
+  while (i < items.size() && items[i].name != "key") ++i;
+  for (; i + 1 < items.size(); i += 2) table[items[i].text] = items[i + 1].text;
   return table;
 }
 
