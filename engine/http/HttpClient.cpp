@@ -46,13 +46,13 @@ void HttpRequestGuard::cancelAll() {
   _handles.clear();
 }
 
-struct HttpClient::State {
-  struct Job {
-    HttpRequest request;
-    HttpCallback callback;
-    std::shared_ptr<detail::HttpTicket> ticket;
-  };
+struct HttpClient::Job {
+  HttpRequest request;
+  HttpCallback callback;
+  std::shared_ptr<detail::HttpTicket> ticket;
+};
 
+struct HttpClient::State {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> queue;
@@ -145,6 +145,10 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
           request.url.c_str());
       return HttpRequestHandle();
     }
+    if (_state->transport && _state->transport->startsAsync()) {
+      startAsync(_state, {std::move(request), std::move(callback), ticket});
+      return HttpRequestHandle(ticket);
+    }
     _state->queue.push_back({std::move(request), std::move(callback), ticket});
     if (!_state->worker.joinable()) _state->worker = std::thread([this] { workerLoop(); });
   }
@@ -156,7 +160,7 @@ void HttpClient::workerLoop() {
   // Only `_state` is touched here: the destructor joins this thread before it goes.
   State& s = *_state;
   for (;;) {
-    State::Job job;
+    Job job;
     std::shared_ptr<HttpTransport> transport;
     HttpSettings settings;
     MainThreadPost post;
@@ -179,34 +183,50 @@ void HttpClient::workerLoop() {
       response = transport->perform(job.request, settings, s.abort);
     }
     if (s.abort) return;
-    if (!response.succeeded && response.error.empty()) {
-      response.error = "HTTP status " + std::to_string(response.status);
-    }
-
-    // Deliveries still queued when the client dies find no state and do nothing.
-    std::weak_ptr<State> weak = _state;
-    post([weak, job = std::move(job), response = std::move(response)]() {
-      auto state = weak.lock();
-      if (!state) return;
-      if (!response.succeeded) {
-        log("http: %s %s failed: %s", toString(job.request.method), job.request.url.c_str(),
-            response.error.c_str());
-      }
-      if (!state->observers.empty()) {
-        HttpEvent event;
-        event.kind = HttpEvent::Kind::Done;
-        event.method = job.request.method;
-        event.url = job.request.url;
-        event.status = response.status;
-        event.ok = response.succeeded;
-        event.bytes = response.body.size();
-        state->observers.notify(event);
-      }
-      if (job.ticket->cancelled) return;
-      job.ticket->delivered = true;
-      if (job.callback) job.callback(response);
-    });
+    deliver(_state, std::move(job), std::move(response), post);
   }
+}
+
+void HttpClient::startAsync(const std::shared_ptr<State>& state, Job job) {
+  // Called under the lock, so the transport and the settings are read as send() saw them.
+  std::shared_ptr<HttpTransport> transport = state->transport;
+  const HttpRequest request = job.request;
+  std::weak_ptr<State> weak = state;
+  MainThreadPost post = state->post;
+  transport->start(request, state->settings,
+                   [weak, job = std::move(job), post](HttpResponse response) mutable {
+                     if (weak.expired() || job.ticket->cancelled) return;
+                     deliver(weak, std::move(job), std::move(response), post);
+                   });
+}
+
+void HttpClient::deliver(std::weak_ptr<State> weak, Job job, HttpResponse response,
+                         const MainThreadPost& post) {
+  if (!response.succeeded && response.error.empty()) {
+    response.error = "HTTP status " + std::to_string(response.status);
+  }
+  // Deliveries still queued when the client dies find no state and do nothing.
+  post([weak = std::move(weak), job = std::move(job), response = std::move(response)]() {
+    auto state = weak.lock();
+    if (!state) return;
+    if (!response.succeeded) {
+      log("http: %s %s failed: %s", toString(job.request.method), job.request.url.c_str(),
+          response.error.c_str());
+    }
+    if (!state->observers.empty()) {
+      HttpEvent event;
+      event.kind = HttpEvent::Kind::Done;
+      event.method = job.request.method;
+      event.url = job.request.url;
+      event.status = response.status;
+      event.ok = response.succeeded;
+      event.bytes = response.body.size();
+      state->observers.notify(event);
+    }
+    if (job.ticket->cancelled) return;
+    job.ticket->delivered = true;
+    if (job.callback) job.callback(response);
+  });
 }
 
 }  // namespace engine

@@ -44,6 +44,19 @@ class HttpTransport {
   // Returns soon after `abort` turns true (the client is shutting down).
   virtual HttpResponse perform(const HttpRequest& request, const HttpSettings& settings,
                                const std::atomic<bool>& abort) = 0;
+
+  // A transport that must not block (a browser has no threads to block) answers true and
+  // does its work in start() instead: called on the main thread, it calls `done` once, later,
+  // also on the main thread. The client then runs no worker thread at all.
+  using Completion = std::function<void(HttpResponse response)>;
+  virtual bool startsAsync() const { return false; }
+  virtual void start(const HttpRequest& request, const HttpSettings& settings, Completion done) {
+    (void)request;
+    (void)settings;
+    HttpResponse response;
+    response.error = "this transport does not start requests";
+    done(std::move(response));
+  }
 };
 
 // What the desktop trace and tests see: every request when sent, every completion when
@@ -132,7 +145,11 @@ class HttpClient {
 
  private:
   struct State;
+  struct Job;
   void workerLoop();
+  static void startAsync(const std::shared_ptr<State>& state, Job job);
+  static void deliver(std::weak_ptr<State> weak, Job job, HttpResponse response,
+                      const MainThreadPost& post);
   std::shared_ptr<State> _state;
 };
 

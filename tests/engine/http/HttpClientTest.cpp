@@ -307,3 +307,65 @@ TEST_F(HttpClientTest, ShutdownWithRequestsInFlightEndsCleanly) {
 }
 
 }  // namespace
+
+// A transport like the browser's: start() returns at once and the answer comes later, on the
+// main thread, when the test says so.
+class DeferredTransport : public engine::HttpTransport {
+ public:
+  struct Pending {
+    engine::HttpRequest request;
+    Completion done;
+  };
+  explicit DeferredTransport(std::vector<Pending>* pending) : _pending(pending) {}
+  engine::HttpResponse perform(const engine::HttpRequest&, const engine::HttpSettings&,
+                               const std::atomic<bool>&) override {
+    ADD_FAILURE() << "an asynchronous transport is never asked to block";
+    return {};
+  }
+  bool startsAsync() const override { return true; }
+  void start(const engine::HttpRequest& request, const engine::HttpSettings&,
+             Completion done) override {
+    _pending->push_back({request, std::move(done)});
+  }
+
+ private:
+  std::vector<Pending>* _pending;
+};
+
+TEST(HttpClientAsyncTest, AnswersOfANonBlockingTransportArriveInALaterFrameAndOnlyIfWanted) {
+  std::vector<DeferredTransport::Pending> pending;
+  FrameQueue frames;
+  auto client = std::make_unique<engine::HttpClient>(
+      std::make_unique<DeferredTransport>(&pending),
+      [&frames](std::function<void()> fn) { frames.post(std::move(fn)); });
+  std::vector<std::string> answered;
+  auto record = [&answered](const engine::HttpResponse& r) {
+    answered.push_back(r.succeeded ? r.body : "failed: " + r.error);
+  };
+  client->get("http://a/", record);
+  engine::HttpRequestHandle cancelled = client->get("http://b/", record);
+  client->post("http://c/", "x", record);
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[2].request.body, "x");
+  cancelled.cancel();
+
+  engine::HttpResponse ok;
+  ok.succeeded = true;
+  ok.status = 200;
+  ok.body = "A";
+  engine::HttpResponse notFound;
+  notFound.status = 404;
+  pending[0].done(ok);
+  pending[1].done(ok);
+  pending[2].done(notFound);
+  EXPECT_TRUE(answered.empty()) << "not before a frame";
+  frames.step();
+  EXPECT_EQ(answered, (std::vector<std::string>{"A", "failed: HTTP status 404"}));
+
+  // An answer that comes after the client is gone reaches nobody.
+  client->get("http://d/", record);
+  client.reset();
+  pending.back().done(ok);
+  frames.step();
+  EXPECT_EQ(answered.size(), 2u);
+}
