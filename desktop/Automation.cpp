@@ -19,9 +19,10 @@
 #include "engine/store/SettingsStore.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
-#include "host/desktop/DesktopBridge.h"
 #include "host/recording/RecordingBridge.h"
+#ifdef HANGUL_EMBEDDED_SERVER
 #include "server/Server.h"
+#endif
 
 namespace desktop {
 namespace {
@@ -106,7 +107,7 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   if (!chooseServers(o, error)) return false;
   const host::AppConfig& config = host::appConfig();
 
-  if (o.headless || !o.host.empty()) {
+  if (o.headless || !o.host.empty() || !_windowedHost) {
     host::RecordingBridge::Answers answers;
     answers.packageId = config.packageId;
     answers.versionCode = config.versionCode;
@@ -116,7 +117,7 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     }
     host::setBridge(recording);
   } else {
-    host::setBridge(std::make_shared<host::DesktopBridge>(config));
+    host::setBridge(_windowedHost(config));
   }
 
   engine::SettingsStore& store = engine::SettingsStore::getInstance();
@@ -169,6 +170,7 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     config.reportServer = o.server;
   }
   if (config.initServer == kEmbedded || config.reportServer == kEmbedded) {
+#ifdef HANGUL_EMBEDDED_SERVER
     hangulserver::ServerOptions so;
     so.port = 0;
     so.answersDir = HANGUL_SERVER_ANSWERS;
@@ -178,13 +180,17 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     // Its request lines join the program's log (and the trace) on the main thread.
     so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](
                  const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };
-    _server = std::make_unique<hangulserver::Server>();
+    _server = std::make_shared<hangulserver::Server>();
     if (!_server->start(so, error)) {
       *error = "embedded server: " + *error;
       return false;
     }
     if (config.initServer == kEmbedded) config.initServer = _server->url();
     if (config.reportServer == kEmbedded) config.reportServer = _server->url();
+#else
+    *error = "embedded server: this build has none; give a server address (--server URL)";
+    return false;
+#endif
   }
   host::setAppConfig(std::move(config));
   return true;

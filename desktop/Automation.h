@@ -13,6 +13,8 @@
 #include "desktop/Options.h"
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
+#include "host/AppConfig.h"
+#include "host/HostBridge.h"
 #include "engine/base/Observers.h"
 
 namespace hangulserver {
@@ -31,10 +33,16 @@ struct LoopControl {
 
 class Automation {
  public:
+  // The host a run with a window and no --host option talks to; without one, such a run
+  // gets the recording host too.
+  using HostFactory = std::function<std::shared_ptr<host::HostBridge>(const host::AppConfig&)>;
+
   Automation();
   ~Automation();
   Automation(const Automation&) = delete;
   Automation& operator=(const Automation&) = delete;
+
+  void setWindowedHost(HostFactory factory) { _windowedHost = std::move(factory); }
 
   // Paths, app settings file, host, settings, seed, trace and script, in that order. False
   // with *error naming the file, the key or the option on failure.
@@ -62,6 +70,7 @@ class Automation {
 
   Trace _trace;
   Autoplayer _autoplay;
+  HostFactory _windowedHost;
   std::vector<ScriptCommand> _script;
   size_t _next = 0;
   double _until = -1;
@@ -80,7 +89,7 @@ class Automation {
   engine::ObserverToken _audioObserver;
   engine::ObserverToken _httpObserver;
   engine::ObserverToken _hostObserver;
-  std::unique_ptr<hangulserver::Server> _server;
+  std::shared_ptr<hangulserver::Server> _server;  // shared: the web build never completes the type
 };
 
 }  // namespace desktop

@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
   }
 
   desktop::Automation automation;
+  automation.setWindowedHost(
+      [](const host::AppConfig& config) { return std::make_shared<host::DesktopBridge>(config); });
   if (!automation.setUp(options, HANGUL_ASSET_DIR, &error)) {
     std::fprintf(stderr, "hangul: %s\n", error.c_str());
     return 2;
