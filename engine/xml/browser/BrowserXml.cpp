@@ -17,7 +17,8 @@ EM_JS(char*, hangul_parse_xml, (const char* text, int length), {
   var error = doc.getElementsByTagName("parsererror");
   var out = [];
   if (error.length > 0 || !doc.documentElement) {
-    out.push("X" + (error.length > 0 ? error[0].textContent : "no element").replace(/\s+/g, " ").trim());
+    var message = error.length > 0 ? error[0].textContent : "no element";
+    out.push("X" + message.split(String.fromCharCode(10)).join(" ").trim());
   } else {
     var walk = function(node) {
       out.push("E" + node.nodeName);

@@ -1,0 +1,129 @@
+// The game on a web page: the same automation interface as the desktop program (options from
+// the page's query string, a script, a JSON Lines trace on the console), on the browser's
+// canvas, sound, storage and network.
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/app/AppDelegate.h"
+#include "desktop/Automation.h"
+#include "desktop/Options.h"
+#include "engine/platform/web/WebLoop.h"
+#include "engine/platform/web/WebStorage.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/Director.h"
+#include "engine/setup/Backends.h"
+#include "engine/store/SettingsStore.h"
+#include "host/AppConfig.h"
+#include "host/web/WebBridge.h"
+
+namespace {
+
+// The page's asset folder (packed into hangul.data) and its persistent folder.
+constexpr const char* kAssets = "/assets";
+constexpr const char* kData = "/data";
+
+// Everything lives as long as the page: main returns while the browser runs the frames.
+struct Page {
+  desktop::Options options;
+  std::string server;  // configuration and reporting server from the page, if any
+  desktop::Automation automation;
+  std::unique_ptr<AppDelegate> app;
+  std::unique_ptr<engine::WebLoop> loop;
+  desktop::LoopControl control;
+  engine::ObserverToken flushes;
+  long steps = 0;
+};
+
+Page* g_page = nullptr;
+
+// clang-format off
+EM_JS(void, hangul_page_ended, (int status), {
+  if (Module.hangulEnded) Module.hangulEnded(status);
+});
+
+EM_JS(void, hangul_page_first_frame, (), {
+  if (Module.hangulFirstFrame) Module.hangulFirstFrame();
+});
+// clang-format on
+
+void end(int status) {
+  g_page->automation.exit(status);
+  hangul_page_ended(status);
+}
+
+void start(bool /*stored*/) {
+  Page& p = *g_page;
+  std::string error;
+  p.automation.setWindowedHost(
+      [](const host::AppConfig& config) { return std::make_shared<host::WebBridge>(config); });
+  if (!p.automation.setUp(p.options, kAssets, &error)) {
+    std::fprintf(stderr, "hangul: %s\n", error.c_str());
+    hangul_page_ended(2);
+    return;
+  }
+  if (!p.server.empty()) {
+    host::AppConfig config = host::appConfig();
+    config.initServer = p.server;
+    config.reportServer = p.server;
+    host::setAppConfig(config);
+  }
+  // Every flush of the settings file is copied to the browser's storage.
+  p.flushes = engine::SettingsStore::getInstance().addObserver([](const engine::SettingsEvent& e) {
+    if (e.kind == engine::SettingsEvent::Kind::Flush) engine::persistFolders();
+  });
+  engine::installHttpClient();
+  engine::installAudioBackend(false);
+
+  p.app = std::make_unique<AppDelegate>();
+  p.loop = std::make_unique<engine::WebLoop>(*p.app, engine::createGlRenderer);
+  p.control.enterBackground = [] { g_page->app->applicationDidEnterBackground(); };
+  p.control.enterForeground = [] { g_page->app->applicationWillEnterForeground(); };
+  p.control.screenshot = [](const std::string& path) {
+    engine::Renderer* renderer = g_page->loop->renderer();
+    if (!renderer) return false;
+    engine::requestScreenshot(*renderer, path);
+    return true;
+  };
+  p.loop->setBeforeFrame([](double time) {
+    // Before the second step the first frame has been drawn.
+    if (++g_page->steps == 2) hangul_page_first_frame();
+    g_page->automation.beforeFrame(time, g_page->control);
+  });
+  p.loop->setShouldEnd(
+      [] { return g_page->automation.finished(engine::Director::getInstance()->getTotalTime()); });
+  if (!p.loop->launch("#canvas")) {
+    end(1);
+    return;
+  }
+  p.loop->run([] { end(0); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_page = new Page;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The server is the page's business: the desktop's option set has no use for it.
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--server") {
+      g_page->server = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
+  std::string error;
+  if (!desktop::parseOptions(args, &g_page->options, &error)) {
+    std::fprintf(stderr, "hangul: %s\n", error.c_str());
+    hangul_page_ended(2);
+    return 0;
+  }
+  if (g_page->options.dataDir.empty()) g_page->options.dataDir = kData;
+  engine::mountPersistentFolder(g_page->options.dataDir, start);
+  return 0;
+}

@@ -1,0 +1,120 @@
+// The page around the game: the query string as the program's options, the asset folder's
+// download shown on a progress bar, the canvas scaled to the window at the game's aspect, the
+// browser's back button as the game's back key, and timings for whoever measures the page.
+"use strict";
+
+var hangulPage = {
+  designWidth: 1024,
+  designHeight: 614,
+  timings: {},
+  status: null,  // the program's exit status once it has ended
+  files: {},     // path in the page's file system -> base64, filled by readFile
+};
+
+var Module = (function () {
+  var canvas = document.getElementById("canvas");
+  var fill = document.getElementById("fill");
+  var statusLine = document.getElementById("status");
+  var loading = document.getElementById("loading");
+
+  // ?script=URL&trace=-&until=20&set=K=V&set=K2=V2&autoplay -> --script /script.txt --trace -
+  // --until 20 --set K=V --set K2=V2 --autoplay. The script is fetched into the page's files.
+  var params = new URLSearchParams(location.search);
+  var args = [];
+  var scriptUrl = null;
+  params.forEach(function (value, key) {
+    if (key === "script") {
+      scriptUrl = value;
+      args.push("--script", "/script.txt");
+    } else if (value === "") {
+      args.push("--" + key);
+    } else {
+      args.push("--" + key, value);
+    }
+  });
+
+  function fit() {
+    var scale = Math.min(window.innerWidth / hangulPage.designWidth,
+                         window.innerHeight / hangulPage.designHeight);
+    var w = Math.max(1, Math.floor(hangulPage.designWidth * scale));
+    var h = Math.max(1, Math.floor(hangulPage.designHeight * scale));
+    var ratio = window.devicePixelRatio || 1;
+    canvas.style.width = w + "px";
+    canvas.style.height = h + "px";
+    canvas.width = Math.round(w * ratio);
+    canvas.height = Math.round(h * ratio);
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  // The browser's back button or gesture: one history entry of our own, taken back each time.
+  history.pushState({hangul: true}, "");
+  window.addEventListener("popstate", function () {
+    if (Module._hangul_web_back) Module._hangul_web_back();
+    history.pushState({hangul: true}, "");
+  });
+
+  function progress(loaded, total) {
+    fill.style.width = (total > 0 ? Math.min(100, 100 * loaded / total) : 0) + "%";
+  }
+
+  return {
+    canvas: canvas,
+    arguments: args,
+    print: function (line) { console.log(line); },
+    printErr: function (line) { console.warn(line); },
+    // The packer reports "Downloading data... (loaded/total)".
+    setStatus: function (text) {
+      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
+      if (m) {
+        progress(parseFloat(m[1]), parseInt(m[2], 10));
+        hangulPage.timings.bytes = parseInt(m[2], 10);
+      }
+    },
+    preRun: [function () {
+      if (!scriptUrl) return;
+      Module.addRunDependency("script");
+      fetch(scriptUrl).then(function (r) {
+        if (!r.ok) throw new Error(scriptUrl + ": HTTP " + r.status);
+        return r.text();
+      }).then(function (text) {
+        FS.writeFile("/script.txt", text);
+      }).catch(function (e) {
+        console.warn("page: the script cannot be read: " + e.message);
+      }).finally(function () {
+        Module.removeRunDependency("script");
+      });
+    }],
+    onRuntimeInitialized: function () {
+      progress(1, 1);
+      hangulPage.timings.loaded = performance.now();
+    },
+    // The first frame is on the canvas: the loading screen goes.
+    hangulFirstFrame: function () {
+      hangulPage.timings.firstFrame = performance.now();
+      loading.classList.add("hidden");
+      canvas.focus();
+      console.log("page: first frame after " + Math.round(hangulPage.timings.firstFrame) +
+                  " ms");
+    },
+    hangulEnded: function (status) {
+      hangulPage.status = status;
+      console.log("page: ended with status " + status);
+    },
+    onAbort: function (what) {
+      hangulPage.status = "abort";
+      statusLine.textContent = "오류: " + what;
+      loading.classList.remove("hidden");
+    },
+  };
+})();
+
+// A file of the page's file system (a screenshot the script took) as base64, for tests.
+hangulPage.readFile = function (path) {
+  var bytes = FS.readFile(path);
+  var text = "";
+  for (var i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+};
