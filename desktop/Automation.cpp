@@ -387,7 +387,9 @@ void Automation::exit(int status) {
   });
   detachObservers();
   _trace.close();
+#ifdef HANGUL_EMBEDDED_SERVER
   if (_server) _server->stop();
+#endif
 }
 
 }  // namespace desktop
