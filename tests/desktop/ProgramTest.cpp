@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -145,6 +146,34 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_TRUE(has(scenes[1], "MainScene"));
   EXPECT_TRUE(only({"setting"}).empty());
+}
+
+TEST_F(ProgramTest, AnAutoplayedCourseFromTheHomeScreenEndsTheRunAtTheOpening) {
+  // From the last story page, so the run stays short: home screen, start, the course end.
+  ASSERT_EQ(run("--autoplay --autoplay-mistakes 0.3 --seed 5 --start-step 12 --set "
+                "isCheckPrivacy=true"),
+            0)
+      << read(path("err.txt"));
+  const std::vector<Line> lines = only({"scene", "step", "log", "exit"});
+  auto find = [&](const std::string& part) {
+    return std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return has(l, part); });
+  };
+  const auto course = find("\"scene\":\"GameKorean\"");
+  const auto step = find("\"type\":\"step\"");
+  const auto end = find("initEndingScene");
+  ASSERT_NE(course, lines.end());
+  ASSERT_NE(step, lines.end());
+  ASSERT_NE(end, lines.end());
+  EXPECT_LT(course, step);
+  EXPECT_LT(step, end);
+  EXPECT_TRUE(has(*step, "\"step\":12,\"activity\":\"KoreanStory\"")) << step->text;
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.type == "step"; }),
+      std::count_if(lines.begin(), lines.end(), [](const Line& l) { return has(l, "\"step\":1"); }))
+      << "only steps 12 and 13";
+  EXPECT_EQ(lines.back().type, "exit");
+  EXPECT_TRUE(has(lines.back(), "\"status\":0"));
+  EXPECT_LT(lines.back().t - end->t, 3.0) << "the run ends once the opening is back";
 }
 
 TEST_F(ProgramTest, DumpShowsTheTreeWithItsFields) {
