@@ -167,10 +167,11 @@ TEST_F(ProgramTest, AnAutoplayedCourseFromTheHomeScreenEndsTheRunAtTheOpening) {
   EXPECT_LT(course, step);
   EXPECT_LT(step, end);
   EXPECT_TRUE(has(*step, "\"step\":12,\"activity\":\"KoreanStory\"")) << step->text;
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.type == "step"; }),
-      std::count_if(lines.begin(), lines.end(), [](const Line& l) { return has(l, "\"step\":1"); }))
-      << "only steps 12 and 13";
+  for (const Line& l : lines) {
+    if (l.type == "step") {
+      EXPECT_TRUE(has(l, "\"step\":12") || has(l, "\"step\":13")) << l.text;
+    }
+  }
   EXPECT_EQ(lines.back().type, "exit");
   EXPECT_TRUE(has(lines.back(), "\"status\":0"));
   EXPECT_LT(lines.back().t - end->t, 3.0) << "the run ends once the opening is back";
