@@ -183,11 +183,14 @@ TEST_F(GameA, AutoplayFillsEveryWordAndEnds) {
     EXPECT_EQ(playedCount(kA + "2_a_2_" + std::to_string(word) + ".mp3"), 1u) << word;
   }
   EXPECT_EQ(playedCount("game9_1/sound/dodam_cry.mp3"), 0u);
+  EXPECT_EQ(assetTrouble(), std::vector<std::string>{});
 }
 
 TEST_F(GameA, AutoplayMistakesCrossWrongTilesOut) {
   start();
   ASSERT_TRUE(autoplay(game, 80, 0.5f));
+  // Every picture, sheet, skeleton, animation and sound the play opened is there.
+  EXPECT_EQ(assetTrouble(), std::vector<std::string>{});
   EXPECT_GT(playedCount("game9_1/sound/nyara_cry.mp3"), 0u);
   EXPECT_EQ(playedCount("game9_1/sound/nyara_cry.mp3"), playedCount("sound/game_base_6.mp3"));
   for (int word = 1; word <= 5; ++word) {

@@ -255,15 +255,18 @@ TEST_F(GameB, ASecondFingerIsIgnored) {
 }
 
 TEST_F(GameB, AutoplayMatchesEveryPictureAndEnds) {
-  start();
+  game = run(KoreanGameB::createLayer(kB, 1, 2));
   ASSERT_TRUE(autoplay(game, 20));
   EXPECT_EQ(game->matchCount(), 3);
   for (auto* bubble : game->bubbles()) EXPECT_EQ(playedCount(bubble->getUserString()), 1u);
+  EXPECT_EQ(assetTrouble(), std::vector<std::string>{});
 }
 
 TEST_F(GameB, AutoplayMistakesCrossDistractorsOut) {
   start();
   ASSERT_TRUE(autoplay(game, 30, 0.5f));
+  // Every picture, sheet, skeleton, animation and sound the play opened is there.
+  EXPECT_EQ(assetTrouble(), std::vector<std::string>{});
   EXPECT_GT(voices("cry"), 0u);
   EXPECT_EQ(game->matchCount(), 3);
 }

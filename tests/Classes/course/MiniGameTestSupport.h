@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../LogCapture.h"
 #include "../support/GameTestSupport.h"
 #include "ActivityFolder.h"
 #include "Classes/course/KoreanFormat.h"
@@ -108,6 +109,23 @@ class MiniGameTest : public ::testing::Test {
     return !recorder.ends.empty();
   }
 
+  // Log lines of a picture, frame, sheet, skeleton, animation, sound or font the game asked for
+  // and could not have.
+  std::vector<std::string> assetTrouble() const {
+    std::vector<std::string> found;
+    for (const std::string& line : log.lines()) {
+      for (const char* sign :
+           {"cannot", "no frame", "not found", "skeleton ", "image '", "plist '", "font: "}) {
+        if (line.find(sign) != std::string::npos) {
+          found.push_back(line);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  LogCapture log;
   gametest::GameState g;
   EndRecorder recorder;
   engine::testing::Harness h;
