@@ -1,5 +1,7 @@
 // Whole headless runs of the `hangul` program: a script in, the trace and the dumps out.
 
+#include "ProgramTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <stdlib.h>
@@ -13,83 +15,9 @@
 
 namespace {
 
-struct Line {
-  double t = 0;
-  std::string type;
-  std::string text;  // the line itself
-};
-
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hangul-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _dir = pattern;
-  }
-  void TearDown() override {
-    if (std::system(("rm -rf '" + _dir + "'").c_str()) != 0) {
-    }
-  }
-
-  std::string path(const std::string& name) const { return _dir + "/" + name; }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(path(name)) << text;
-  }
-
-  // Runs the program (headless unless a prefix is given) on this test's data folder; the exit
-  // status. Standard output and error go to files of the folder.
-  int run(const std::string& args, const std::string& script = "",
-          const std::string& windowed = "") {
-    std::string command = windowed + " '" + HANGUL_PROGRAM + "' " +
-                          (windowed.empty() ? "--headless " : "") + "--data-dir '" + path("data") +
-                          "' --trace '" + path("trace.jsonl") + "' " + args;
-    if (!script.empty()) {
-      write("script.txt", script);
-      command += " --script '" + path("script.txt") + "'";
-    }
-    command += " >'" + path("out.txt") + "' 2>'" + path("err.txt") + "'";
-    const int rc = std::system(command.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-
-  std::vector<Line> trace() {
-    std::vector<Line> lines;
-    std::istringstream in(read(path("trace.jsonl")));
-    for (std::string text; std::getline(in, text);) {
-      rapidjson::Document d;
-      d.Parse(text.c_str());
-      EXPECT_FALSE(d.HasParseError()) << text;
-      if (d.HasParseError() || !d.IsObject()) continue;
-      EXPECT_TRUE(d.HasMember("t") && d["t"].IsNumber()) << text;
-      lines.push_back({d["t"].GetDouble(), d["type"].GetString(), text});
-    }
-    return lines;
-  }
-
-  // The lines of one type, or of several, in order.
-  std::vector<Line> only(const std::vector<std::string>& types) {
-    std::vector<Line> out;
-    for (const Line& l : trace()) {
-      for (const std::string& t : types) {
-        if (l.type == t) out.push_back(l);
-      }
-    }
-    return out;
-  }
-
-  std::string _dir;
-};
-
-bool has(const Line& l, const std::string& part) {
-  return l.text.find(part) != std::string::npos;
-}
+using programtest::has;
+using programtest::Line;
+using ProgramTest = programtest::ProgramTest;
 
 TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
   // Korean panel: rows at y 362 and 274, accept at (512, 176).
