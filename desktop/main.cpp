@@ -1,8 +1,10 @@
 // The `hangul` desktop program: the game in a window, or headless for tests and demos.
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/app/AppDelegate.h"
@@ -50,7 +52,11 @@ int runHeadless(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
-    while (!automation.finished(director->getTotalTime())) loop.step();
+    while (!automation.finished(director->getTotalTime())) {
+      if (automation.waitingForNetwork())
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      loop.step();
+    }
     // A screenshot asked for in the last frame is taken by one more drawn frame.
     if (capturing > 0) loop.step();
   }

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +108,72 @@ TEST_F(ProgramTest, AnAutoplayedCourseFromTheHomeScreenEndsTheRunAtTheOpening) {
   EXPECT_EQ(lines.back().type, "exit");
   EXPECT_TRUE(has(lines.back(), "\"status\":0"));
   EXPECT_LT(lines.back().t - end->t, 3.0) << "the run ends once the opening is back";
+}
+
+// On a fresh data folder the home screen asks the server, gets its answer and downloads every
+// picture it names into the data folder: the embedded server, then a separately started one.
+TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
+  const std::string consent = "at 5 tap 400 362\nat 5.2 tap 400 274\nat 5.4 tap 512 176\n";
+  const char* pictures[] = {"icon/video_channel.png",  "icon/home_apps.png",
+                            "event/event_01.png",      "event/event_02.png",
+                            "promo/promo_numbers.png", "promo/promo_english.png"};
+  auto expectExchange = [&](const std::string& server) {
+    const std::vector<Line> http = only({"http", "http-done"});
+    auto seen = [&](const std::string& part) {
+      for (const Line& l : http) {
+        if (has(l, part)) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(
+        seen("\"method\":\"POST\",\"url\":\"" + server + "/rpc/mobile/other/main/init/v2\""))
+        << read(path("trace.jsonl"));
+    EXPECT_TRUE(seen(server + "/rpc/mobile/other/main/init/v2\",\"status\":200,\"ok\":true"));
+    for (const std::string picture : pictures) {
+      EXPECT_TRUE(seen(server + "/" + picture + "\",\"status\":200,\"ok\":true")) << picture;
+      const std::string name = picture.substr(picture.find('/') + 1);
+      EXPECT_TRUE(std::ifstream(path("data/" + name)).good()) << name;
+    }
+  };
+
+  ASSERT_EQ(run("--until 9", consent), 0) << read(path("err.txt"));
+  std::string embedded;
+  for (const Line& l : only({"http"})) {
+    const size_t at = l.text.find("http://127.0.0.1:");
+    if (embedded.empty() && at != std::string::npos) {
+      embedded = l.text.substr(at, l.text.find('/', at + 7) - at);
+    }
+  }
+  ASSERT_FALSE(embedded.empty()) << read(path("trace.jsonl"));
+  expectExchange(embedded);
+
+  std::filesystem::rename(path("data"), path("data-embedded"));
+  const pid_t server = fork();
+  if (server == 0) {
+    const std::string log = path("server.txt");
+    if (!std::freopen(log.c_str(), "w", stderr)) std::_Exit(98);
+    execl(HANGUL_SERVER_PROGRAM, HANGUL_SERVER_PROGRAM, "--port", "0", "--db",
+          path("reports.sqlite").c_str(), static_cast<char*>(nullptr));
+    std::_Exit(99);
+  }
+  std::string url;
+  for (int i = 0; i < 500 && url.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string log = read(path("server.txt"));
+    const size_t at = log.find("serving ");
+    if (at != std::string::npos) url = log.substr(at + 8, log.find(' ', at + 8) - at - 8);
+  }
+  ASSERT_FALSE(url.empty()) << read(path("server.txt"));
+  EXPECT_EQ(run("--server " + url + " --until 9", consent), 0) << read(path("err.txt"));
+  expectExchange(url);
+  kill(server, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string log = read(path("server.txt"));
+  EXPECT_NE(log.find("POST /rpc/mobile/other/main/init/v2 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /rpc/mobile/advertise/show 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("hangul-server: stopped"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, DumpShowsTheTreeWithItsFields) {
