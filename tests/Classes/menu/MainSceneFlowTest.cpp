@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "Classes/app/AppDelegate.h"
 #include "Classes/popups/AdAppPopup.h"
@@ -327,8 +329,15 @@ TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
   start(false);
   h.back();  // the exit prompt over the loading overlay
   Strings pressed;
-  for (int turn = 0; turn < 40 && gameScenes == 0; ++turn) {
+  // While the answer is on its way the gesture waits: give the HTTP worker real time then.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int turn = 0; turn < 40 && gameScenes == 0 && std::chrono::steady_clock::now() < deadline;
+       ++turn) {
     const AutoplayGesture gesture = scene() ? scene()->autoplayGesture({}) : AutoplayGesture{};
+    if (gesture.kind != AutoplayGesture::Kind::Tap) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      --turn;
+    }
     if (gesture.kind == AutoplayGesture::Kind::Tap) {
       std::string what = "start";
       for (int tag : {104, 105, 103}) {  // the prompt lies below the other two
