@@ -1,0 +1,78 @@
+#include "Classes/course/KoreanGameCData.h"
+
+#include <rapidjson/document.h>
+
+#include "Classes/course/JsonFields.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/base/Log.h"
+
+using jsonfields::floatOr;
+using jsonfields::intOr;
+using jsonfields::member;
+using jsonfields::stringOr;
+
+namespace {
+
+// An item object; a missing key (or a missing object) keeps the field's default.
+KOREAN_GAMEC_ITEM readItem(const rapidjson::Value& entry, const char* key) {
+  KOREAN_GAMEC_ITEM item;
+  const rapidjson::Value* o = member(entry, key);
+  if (!o || !o->IsObject()) return item;
+  item.name = stringOr(*o, "name", item.name);
+  item.x = floatOr(*o, "x", item.x);
+  item.y = floatOr(*o, "y", item.y);
+  item.ani = intOr(*o, "ani", item.ani);
+  item.moveX = intOr(*o, "moveX", item.moveX);
+  item.moveY = intOr(*o, "moveY", item.moveY);
+  item.speed = intOr(*o, "speed", item.speed);
+  item.loop = intOr(*o, "loop", 0) == 1;
+  item.speed_val = floatOr(*o, "speed_val", item.speed_val);
+  return item;
+}
+
+KOREAN_GAMEC_DATA readEntry(const rapidjson::Value& entry) {
+  KOREAN_GAMEC_DATA data;
+  data.bg = readItem(entry, "bg");
+  data.spine = readItem(entry, "spine");
+  data.text = readItem(entry, "text");
+  data.leaf = readItem(entry, "leaf");
+  // The leaf is named by its number alone.
+  const rapidjson::Value* leaf = member(entry, "leaf");
+  data.leaf.name = "leaf/leaf" + std::to_string(leaf ? intOr(*leaf, "cnt", 0) : 0);
+  if (const rapidjson::Value* words = member(entry, "str"); words && words->IsArray()) {
+    for (const auto& w : words->GetArray()) {
+      if (w.IsString()) data.str.emplace_back(w.GetString(), w.GetStringLength());
+    }
+  }
+  data.snd_idx = intOr(entry, "snd_idx", 0);
+  return data;
+}
+
+}  // namespace
+
+std::vector<KOREAN_GAMEC_DATA> readGameCData(const std::string& file) {
+  std::vector<KOREAN_GAMEC_DATA> questions;
+  const std::string text = engine::FileUtils::getInstance().readText(file);
+  rapidjson::Document doc;
+  doc.Parse(text.c_str(), text.size());
+  const rapidjson::Value* entries = doc.HasParseError() ? nullptr : member(doc, "data");
+  if (!entries || !entries->IsArray()) {
+    engine::log("%s: no \"data\" list, no questions", file.c_str());
+    return questions;
+  }
+  for (rapidjson::SizeType i = 0; i < entries->Size(); ++i) {
+    KOREAN_GAMEC_DATA data = readEntry((*entries)[i]);
+    if (data.str.size() < kGameCWords) {
+      engine::log("%s: data[%u] has %zu of %zu words, dropped", file.c_str(), i, data.str.size(),
+                  kGameCWords);
+      continue;
+    }
+    if (questions.size() == kGameCMaxQuestions) {
+      engine::log("%s: more than %zu questions, data[%u] and later not played", file.c_str(),
+                  kGameCMaxQuestions, i);
+      break;
+    }
+    questions.push_back(std::move(data));
+  }
+  return questions;
+}
