@@ -3,6 +3,8 @@
 #include "Classes/app/Util.h"
 #include "Classes/course/KoreanGameA.h"
 #include "Classes/course/KoreanGameB.h"
+#include "Classes/course/KoreanGameC.h"
+#include "Classes/course/KoreanGameD.h"
 #include "Classes/course/KoreanStory.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -134,11 +136,9 @@ KoreanFormat* GameKorean::createActivity(int step) {
       return KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2);
     case 5:
     case 11:
-      // KoreanGameC::createLayer(_gamePath + "C/", course, step == 5 ? 1 : 2)
-      return nullptr;
+      return KoreanGameC::createLayer(_gamePath + "C/", course, step == 5 ? 1 : 2);
     case 13:
-      // KoreanGameD::createLayer(_gamePath + "D/", course)
-      return nullptr;
+      return KoreanGameD::createLayer(_gamePath + "D/", course);
     default:
       return nullptr;
   }
