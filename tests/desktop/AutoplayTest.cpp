@@ -113,15 +113,13 @@ TEST(Autoplay, AnAutoplayedCourseReachesTheCourseEnd) {
   GameKorean::setStepObserver(nullptr);
 
   EXPECT_TRUE(autoplay.finished());
-  // Every story page and the mini-games A and B, each ended by itself; a step whose activity
-  // does not exist yet is skipped.
+  // All fourteen steps, in order.
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, "KoreanStory"}, {1, "KoreanGameA"},  {2, "KoreanStory"}, {3, "KoreanGameB"},
-      {4, "KoreanStory"}, {6, "KoreanStory"},  {7, "KoreanGameA"}, {8, "KoreanStory"},
-      {9, "KoreanGameB"}, {10, "KoreanStory"}, {12, "KoreanStory"}};
-  for (const auto& step : expected) {
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step.first;
-  }
+      {0, "KoreanStory"},  {1, "KoreanGameA"}, {2, "KoreanStory"},  {3, "KoreanGameB"},
+      {4, "KoreanStory"},  {5, "KoreanGameC"}, {6, "KoreanStory"},  {7, "KoreanGameA"},
+      {8, "KoreanStory"},  {9, "KoreanGameB"}, {10, "KoreanStory"}, {11, "KoreanGameC"},
+      {12, "KoreanStory"}, {13, "KoreanGameD"}};
+  EXPECT_EQ(steps, expected);
   EXPECT_EQ(log.count({"initEndingScene"}), 1u);
   EXPECT_NE(h.find("opening"), nullptr);
 }
