@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Classes/course/FormatText.h"
+#include "Classes/course/GameParts.h"
 #include "Classes/widgets/MyMenuItem.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -49,13 +50,7 @@ bool KoreanGameC::initLayer(const std::string& path, int courseIdx, int playNo) 
   _path = path;
   _courseIdx = courseIdx;
   _playNo = playNo;
-  auto* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(true);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenToTouches();
   initGame();
   return true;
 }
@@ -409,7 +404,7 @@ AutoplayGesture KoreanGameC::autoplayGesture(const AutoplayTurn& turn) {
     }
   }
   if (!choice) return AutoplayGesture::wait();
-  return AutoplayGesture::tap(choice->getParent()->convertToWorldSpace(choice->getPosition()));
+  return AutoplayGesture::tap(worldPosition(choice));
 }
 
 bool KoreanGameC::onTouchBegan(Touch* touch, Event*) {
@@ -418,6 +413,4 @@ bool KoreanGameC::onTouchBegan(Touch* touch, Event*) {
   return true;
 }
 
-void KoreanGameC::onTouchMoved(Touch*, Event*) {}
 
-void KoreanGameC::onTouchEnded(Touch*, Event*) {}

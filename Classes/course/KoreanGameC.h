@@ -6,7 +6,6 @@
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/course/KoreanGameCData.h"
 #include "engine/base/RefVector.h"
-#include "engine/event/EventDispatcher.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -39,9 +38,8 @@ class KoreanGameC : public KoreanFormat {
   // The right card, or with a mistake a wrong one still open; nothing while no card takes taps.
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event);
-  void onTouchMoved(engine::Touch* touch, engine::Event* event);
-  void onTouchEnded(engine::Touch* touch, engine::Event* event);
+  // Only the first finger while the game takes taps; moves and releases do nothing.
+  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
 
   // What a test or the autoplay looks at.
   const std::vector<KOREAN_GAMEC_DATA>& getGameData() const { return _gameData; }

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Classes/course/DataFile.h"
 #include "Classes/course/JsonFields.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
@@ -54,8 +55,12 @@ std::vector<KOREAN_GAMEC_DATA> readGameCData(const std::string& file) {
   std::vector<KOREAN_GAMEC_DATA> questions;
   const std::string text = engine::FileUtils::getInstance().readText(file);
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
-  const rapidjson::Value* entries = doc.HasParseError() ? nullptr : member(doc, "data");
+  std::string error;
+  if (!parseDataFile(file, text, doc, error)) {
+    engine::log("%s, no questions", error.c_str());
+    return questions;
+  }
+  const rapidjson::Value* entries = member(doc, "data");
   if (!entries || !entries->IsArray()) {
     engine::log("%s: no \"data\" list, no questions", file.c_str());
     return questions;

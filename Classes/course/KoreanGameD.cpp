@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Classes/course/FormatText.h"
+#include "Classes/course/GameParts.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/action/Animate.h"
@@ -50,13 +51,7 @@ bool KoreanGameD::initLayer(const std::string& path, int courseIdx) {
   s_finishType = s_finishType == 0 ? 1 : 0;
   _path = path;
   _courseIdx = courseIdx;
-  auto* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(true);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenToTouches();
   initGame();
   return true;
 }
@@ -134,8 +129,7 @@ void KoreanGameD::makeBg() {
   const int course = _courseIdx + 1;
   for (int i = 1; i <= kBubbles; ++i) {
     // Without its picture a bubble is still there to be tapped.
-    Sprite* bubble = Sprite::createWithSpriteFrameName("bubble_1.png");
-    if (!bubble) bubble = Sprite::create();
+    Sprite* bubble = frameSprite("bubble_1.png");
     bubble->setTag(0);
     bubble->setName("normal");
     const float scale = 0.90f + static_cast<float>(std::rand() % 21) * 0.01f;
@@ -206,8 +200,7 @@ void KoreanGameD::launch(Node* node, bool bomb, std::function<void()> landed) {
 
 void KoreanGameD::moveBomb() {
   if (!_isSpawning) return;
-  Sprite* bomb = Sprite::createWithSpriteFrameName("bomb.png");
-  if (!bomb) bomb = Sprite::create();
+  Sprite* bomb = frameSprite("bomb.png");
   const float scale = 1.20f + static_cast<float>(std::rand() % 21) * 0.01f;
   bomb->setScale(scale);
   _bgLayer->addChild(bomb, 3);
@@ -445,6 +438,4 @@ int KoreanGameD::getSndKind(bool bomb) {
   return std::rand() % 100 <= 50 ? 1 : 0;
 }
 
-void KoreanGameD::onTouchMoved(Touch*, Event*) {}
 
-void KoreanGameD::onTouchEnded(Touch*, Event*) {}

@@ -4,7 +4,6 @@
 
 #include "Classes/course/KoreanFormat.h"
 #include "engine/base/RefVector.h"
-#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -43,9 +42,8 @@ class KoreanGameD : public KoreanFormat {
   // mistake a bomb on screen instead, if there is one. Bubbles are left alone during a blast.
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event);
-  void onTouchMoved(engine::Touch* touch, engine::Event* event);
-  void onTouchEnded(engine::Touch* touch, engine::Event* event);
+  // Only the first finger while the game takes taps; moves and releases do nothing.
+  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
 
   // What a test or the autoplay looks at.
   const engine::RefVector<engine::Sprite>& getBubbles() const { return _bubbles; }

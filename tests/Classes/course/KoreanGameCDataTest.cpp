@@ -114,8 +114,12 @@ TEST_F(GameCData, UnplayableFilesAndEntriesAreLeftOutWithALogLine) {
     std::vector<int> sounds;  // snd_idx of the questions kept
     std::vector<std::string> logged;
   } cases[] = {
-      {"not JSON", "{\"data\": [", {}, {"no \"data\" list"}},
-      {"not an object", "[1, 2]", {}, {"no \"data\" list"}},
+      {"not JSON", "{\"data\": [", {}, {"does not parse", "no questions"}},
+      {"not an object", "[1, 2]", {}, {"does not parse", "no questions"}},
+      {"deeply nested",
+       std::string(100000, '[') + std::string(100000, ']'),
+       {},
+       {"does not parse"}},
       {"data not a list", R"({"data": {}})", {}, {"no \"data\" list"}},
       {"empty list", R"({"data": []})", {}, {}},
       {"one", entries(1), {1}, {}},
@@ -140,6 +144,7 @@ TEST_F(GameCData, UnplayableFilesAndEntriesAreLeftOutWithALogLine) {
     for (const auto& q : read(c.json)) sounds.push_back(q.snd_idx);
     EXPECT_EQ(sounds, c.sounds);
     for (const auto& line : c.logged) EXPECT_EQ(log.count({file(), line}), 1u) << line;
+    EXPECT_EQ(log.lines().size(), c.logged.empty() ? 0u : log.count({file()}));
     if (c.logged.empty()) {
       EXPECT_TRUE(log.lines().empty());
     }
@@ -148,7 +153,7 @@ TEST_F(GameCData, UnplayableFilesAndEntriesAreLeftOutWithALogLine) {
 
 TEST_F(GameCData, AMissingFileGivesNoQuestions) {
   EXPECT_TRUE(readGameCData(file() + ".absent").empty());
-  EXPECT_EQ(log.count({"data.json.absent", "no \"data\" list"}), 1u);
+  EXPECT_EQ(log.count({"data.json.absent", "no questions"}), 1u);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/GameTestSupport.h"
 #include "ActivityFolder.h"
 #include "Classes/widgets/MyMenuItem.h"
+#include "FixedSeedClock.h"
+#include "MiniGameTestSupport.h"
 #include "engine/action/Speed.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Random.h"
@@ -29,23 +30,8 @@ namespace {
 
 using namespace engine;
 using gametest::ActivityFolder;
-using gametest::GameState;
 
 const std::string kFolder = "game9_1/C/";
-
-struct SeedClockFixed {
-  SeedClockFixed() { setSeedClock([] { return 7u; }); }
-  ~SeedClockFixed() { setSeedClock(nullptr); }
-};
-
-struct Ended : KoreanFormatDelegate {
-  void endFormat(KoreanFormat*) override {
-    ++count;
-    at = Director::getInstance()->getTotalTime();
-  }
-  int count = 0;
-  double at = 0;
-};
 
 // The first n questions of play 1 as a data file of their own.
 std::string firstQuestions(size_t n) {
@@ -67,29 +53,15 @@ std::string oneQuestion(const std::string& bg, const std::string& spine) {
            "str": ["깡충깡충", "엉금엉금", "뒤뚱뒤뚱", "데굴데굴"], "snd_idx": 1}]})";
 }
 
-class GameC : public ::testing::Test {
+class GameC : public minigametest::MiniGameTest {
  protected:
-  GameState state;
-  engine::testing::Harness h;
   LogCapture log;
-  // Sparkles reseed the generator from the seed clock: a fixed one keeps a test repeatable.
-  SeedClockFixed seedClock;
-  Ended ended;
+  gametest::FixedSeedClock seedClock;
   KoreanGameC* game = nullptr;
 
-  // Creates play `play` from `folder` as the controller does, shows it and starts it.
+  // Play `play` from `folder`, made, shown and started as the controller does.
   KoreanGameC* open(const std::string& folder = kFolder, int play = 1) {
-    auto* scene = Scene::create();
-    game = KoreanGameC::createLayer(folder, 1, play);
-    EXPECT_NE(game, nullptr);
-    game->_delegate = &ended;
-    game->setTag(0);
-    game->_rootPath = "game9_1/";
-    scene->addChild(game);
-    h.run(scene);
-    h.step();
-    game->startGame();
-    game->startBgm();
+    game = run(KoreanGameC::createLayer(folder, 1, play));
     h.step();
     return game;
   }
@@ -125,14 +97,10 @@ class GameC : public ::testing::Test {
         })
         .size();
   }
-  size_t played(const std::string& file) const {
-    return static_cast<size_t>(
-        std::count(state.sounds.begin(), state.sounds.end(), "audio play " + file));
-  }
   // Plays one question right and waits until the next one takes taps or the play ended.
   void answer() {
     tap(card("correct"));
-    for (int i = 0; i < 60 * 10 && !game->_isPlay && ended.count == 0; ++i) h.step();
+    for (int i = 0; i < 60 * 10 && !game->_isPlay && recorder.ends.size() == 0; ++i) h.step();
   }
 };
 
@@ -143,23 +111,23 @@ TEST_F(GameC, PlaysEveryQuestionOnceInARandomOrderAndEndsAfterTheLast) {
     for (unsigned seed = 1; seed <= 6 || (firsts.size() < n && seed <= 30); ++seed) {
       SCOPED_TRACE("questions " + std::to_string(n) + " seed " + std::to_string(seed));
       srand(seed);
-      ended = Ended();
+      recorder = minigametest::EndRecorder();
       open(folder.path());
       std::vector<int> order;
       for (size_t q = 0; q < n; ++q) {
         ASSERT_TRUE(game->_isPlay);
-        ASSERT_EQ(ended.count, 0);
+        ASSERT_EQ(recorder.ends.size(), 0u);
         order.push_back(game->getDataIdx());
         const double tapped = h.time();
         answer();
         if (q + 1 == n) {
           // The fifth loop of the 0.8 s right-answer animation.
-          EXPECT_NEAR(ended.at - tapped, 5 * 0.8, 0.1);
+          EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * 0.8, 0.1);
         }
       }
-      EXPECT_EQ(ended.count, 1);
+      EXPECT_EQ(recorder.ends.size(), 1u);
       h.advance(5);
-      EXPECT_EQ(ended.count, 1) << "ends once";
+      EXPECT_EQ(recorder.ends.size(), 1u) << "ends once";
       std::vector<int> sorted = order;
       std::sort(sorted.begin(), sorted.end());
       for (size_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], static_cast<int>(i));
@@ -210,15 +178,15 @@ TEST_F(GameC, AWrongCardCriesIsCrossedAndGreyedAndCannotBeTappedAgain) {
     EXPECT_EQ(wrong->getNormalImage()->getOpacity(), 150);
     EXPECT_EQ(wrong->getNormalImage()->getChildByName("label")->getOpacity(), 150);
     EXPECT_EQ(crosses(), before + 1);
-    EXPECT_EQ(played(voice), 1u);
+    EXPECT_EQ(playedCount(voice), 1u);
     const std::string character =
         game->getCharacters()[static_cast<size_t>(wrong->getTag())]->getName();
     const std::string cry =
         "game9_1/sound/" + std::string(character == "hallu" ? "halla" : character) + "_cry.mp3";
-    EXPECT_GE(played(cry), 1u) << cry;
-    const size_t sounds = state.sounds.size();
+    EXPECT_GE(playedCount(cry), 1u) << cry;
+    const size_t sounds = g.sounds.size();
     tap(wrong);
-    EXPECT_EQ(state.sounds.size(), sounds) << "a crossed card says nothing again";
+    EXPECT_EQ(g.sounds.size(), sounds) << "a crossed card says nothing again";
     EXPECT_EQ(crosses(), before + 1);
   }
   for (size_t i = 0; i < places.size(); ++i) {
@@ -241,7 +209,7 @@ TEST_F(GameC, TouchEffectOnlyForTheFirstFingerWhileTheQuestionIsOpen) {
 
   tap(card("correct"));
   EXPECT_FALSE(game->_isPlay);
-  const size_t sounds = state.sounds.size();
+  const size_t sounds = g.sounds.size();
   const size_t before = crosses();
   for (int i = 0; i < 3; ++i) {
     h.tap(500, 300);
@@ -249,9 +217,8 @@ TEST_F(GameC, TouchEffectOnlyForTheFirstFingerWhileTheQuestionIsOpen) {
   }
   EXPECT_EQ(touchEffects(), 0u);
   EXPECT_EQ(crosses(), before);
-  for (size_t i = sounds; i < state.sounds.size(); ++i) {
-    EXPECT_EQ(state.sounds[i].find("_0"), std::string::npos)
-        << "no card voice: " << state.sounds[i];
+  for (size_t i = sounds; i < g.sounds.size(); ++i) {
+    EXPECT_EQ(g.sounds[i].find("_0"), std::string::npos) << "no card voice: " << g.sounds[i];
   }
 }
 
@@ -323,10 +290,10 @@ TEST_F(GameC, ALoopingBackgroundScrollsFasterAfterTheRightWord) {
 TEST_F(GameC, TheNarrationIsCutByTheFirstRightAnswerOnly) {
   open();
   const std::string narration = kFolder + "narr_game_c.mp3";
-  ASSERT_EQ(played(narration), 1u);
+  ASSERT_EQ(playedCount(narration), 1u);
   ASSERT_NE(game->getNarrId(), -1);
   const auto stops = [&] {
-    return std::count_if(state.sounds.begin(), state.sounds.end(), [](const std::string& s) {
+    return std::count_if(g.sounds.begin(), g.sounds.end(), [](const std::string& s) {
       return s.rfind("audio stop", 0) == 0 && s.find("stopAll") == std::string::npos;
     });
   };
@@ -336,20 +303,20 @@ TEST_F(GameC, TheNarrationIsCutByTheFirstRightAnswerOnly) {
     const std::string phrase = kFolder + "2_c_1_" + std::to_string(snd) + ".mp3";
     tap(card("correct"));
     h.advance(0.7);
-    EXPECT_EQ(played(phrase), 0u);
+    EXPECT_EQ(playedCount(phrase), 0u);
     h.advance(0.2);
-    EXPECT_EQ(played(phrase), 1u);
+    EXPECT_EQ(playedCount(phrase), 1u);
     EXPECT_EQ(game->getNarrId(), -1);
     EXPECT_EQ(stops(), 1) << "only the first question stops the narration";
     answer();
   }
-  EXPECT_EQ(ended.count, 1);
+  EXPECT_EQ(recorder.ends.size(), 1u);
 }
 
 TEST_F(GameC, AFileWithNothingToPlayEndsThePlayAtOnce) {
   ActivityFolder folder(kFolder, {{"1/data.json", R"({"data": [{"str": ["a", "b"]}]})"}});
   open(folder.path());
-  EXPECT_EQ(ended.count, 1);
+  EXPECT_EQ(recorder.ends.size(), 1u);
   EXPECT_TRUE(game->getItems().empty());
   EXPECT_EQ(log.count({"data[0] has 2 of 4 words"}), 1u);
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/GameTestSupport.h"
 #include "ActivityFolder.h"
 #include "Classes/widgets/BlingBling.h"
+#include "FixedSeedClock.h"
+#include "MiniGameTestSupport.h"
 #include "engine/action/Speed.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Scene.h"
@@ -23,49 +24,24 @@ namespace {
 
 using namespace engine;
 using gametest::ActivityFolder;
-using gametest::GameState;
 
 const std::string kFolder = "game9_1/D/";
-
-struct SeedClockFixed {
-  SeedClockFixed() { setSeedClock([] { return 7u; }); }
-  ~SeedClockFixed() { setSeedClock(nullptr); }
-};
-
-struct Ended : KoreanFormatDelegate {
-  void endFormat(KoreanFormat*) override { ++count; }
-  int count = 0;
-};
 
 float factorOf(Node* node) {
   auto* speed = node ? dynamic_cast<Speed*>(node->getActionByTag(0)) : nullptr;
   return speed ? speed->getSpeed() : -1;
 }
 
-class GameD : public ::testing::Test {
+class GameD : public minigametest::MiniGameTest {
  protected:
-  GameState state;
-  engine::testing::Harness h;
   LogCapture log;
-  // Sparkles reseed the generator from the seed clock: a fixed one keeps a test repeatable.
-  SeedClockFixed seedClock;
-  Ended ended;
+  gametest::FixedSeedClock seedClock;
   KoreanGameD* game = nullptr;
 
   // Created as the controller does and started; input is on a second later. With
   // `spawning` off the test launches every bubble and bomb itself.
   KoreanGameD* open(bool spawning = false, const std::string& folder = kFolder) {
-    auto* scene = Scene::create();
-    game = KoreanGameD::createLayer(folder, 1);
-    EXPECT_NE(game, nullptr);
-    game->_delegate = &ended;
-    game->setTag(0);
-    game->_rootPath = "game9_1/";
-    scene->addChild(game);
-    h.run(scene);
-    h.step();
-    game->startGame();
-    game->startBgm();
+    game = run(KoreanGameD::createLayer(folder, 1));
     h.advance(1.05);
     EXPECT_TRUE(game->_isPlay);
     if (!spawning) game->unscheduleUpdate();
@@ -98,10 +74,6 @@ class GameD : public ::testing::Test {
     for (Node* child : game->getChildren()) n += child->getLocalZOrder() == 98;
     return n;
   }
-  size_t played(const std::string& file) const {
-    return static_cast<size_t>(
-        std::count(state.sounds.begin(), state.sounds.end(), "audio play " + file));
-  }
 };
 
 TEST_F(GameD, TheFirstTapMarksABubbleAndTheSecondPopsIt) {
@@ -112,15 +84,15 @@ TEST_F(GameD, TheFirstTapMarksABubbleAndTheSecondPopsIt) {
   tap(bubble);
   EXPECT_EQ(bubble->getTag(), 1);
   EXPECT_EQ(bubble->getOpacity(), 180);
-  EXPECT_EQ(played("sound/game_base_5.mp3"), 1u);
+  EXPECT_EQ(playedCount("sound/game_base_5.mp3"), 1u);
   EXPECT_EQ(h.findAll<BlingBling>().size(), 1u);
-  EXPECT_EQ(played(word), 0u);
+  EXPECT_EQ(playedCount(word), 0u);
   EXPECT_EQ(game->getPopCount(), 0);
   EXPECT_EQ(touchEffects(), 0u);
 
   tap(bubble);
-  EXPECT_EQ(played(word), 1u);
-  EXPECT_EQ(played("sound/game_base_5.mp3"), 2u);
+  EXPECT_EQ(playedCount(word), 1u);
+  EXPECT_EQ(playedCount("sound/game_base_5.mp3"), 2u);
   EXPECT_EQ(game->getPopCount(), 1);
   EXPECT_FALSE(game->getBubbles().contains(bubble));
   EXPECT_EQ(bubble->getOpacity(), 0);
@@ -223,14 +195,14 @@ TEST_F(GameD, BubblesWaitForTheBlastToEnd) {
     if (!apart(first) || !apart(second)) continue;
     tap(first);
     EXPECT_EQ(game->getBlastCount(), 1);
-    EXPECT_EQ(played(kFolder + "sound/snd_bomb.mp3"), 1u);
+    EXPECT_EQ(playedCount(kFolder + "sound/snd_bomb.mp3"), 1u);
     EXPECT_EQ(game->getCharacterNode()->getTag(), 3);
     EXPECT_FLOAT_EQ(factorOf(game->getCharacterNode()), 0) << "no bobbing during the flinch";
-    const size_t sounds = state.sounds.size();
+    const size_t sounds = g.sounds.size();
     tap(bubble);
     EXPECT_EQ(bubble->getTag(), 0) << "not marked";
     EXPECT_EQ(touchEffects(), 0u);
-    EXPECT_EQ(state.sounds.size(), sounds);
+    EXPECT_EQ(g.sounds.size(), sounds);
     tap(second);
     EXPECT_EQ(game->getBlastCount(), 2);
     h.advance(0.7);
@@ -267,11 +239,11 @@ TEST_F(GameD, TheEndingsTakeTurnsAndTheFirstIsRandom) {
 TEST_F(GameD, EighteenPopsEndItAndBubblesAreMadeOnce) {
   for (int ending = 0; ending < 2; ++ending) {
     SCOPED_TRACE(ending);
-    ended = Ended();
+    recorder = minigametest::EndRecorder();
     open(true);
     const int finish = KoreanGameD::s_finishType;
-    const size_t endings = played(kFolder + "ed.mp3");
-    const size_t flights = played(kFolder + "sound/snd_finish.mp3");
+    const size_t endings = playedCount(kFolder + "ed.mp3");
+    const size_t flights = playedCount(kFolder + "sound/snd_finish.mp3");
     const std::set<Node*> made(game->getBubbles().begin(), game->getBubbles().end());
     ASSERT_EQ(made.size(), 18u);
     const auto bubbleNodes = [&] {
@@ -280,7 +252,7 @@ TEST_F(GameD, EighteenPopsEndItAndBubblesAreMadeOnce) {
     while (game->getPopCount() < 18) {
       ASSERT_LT(h.time(), 600) << "pops: " << game->getPopCount();
       for (Node* n : bubbleNodes()) ASSERT_TRUE(made.count(n)) << "a bubble made during play";
-      ASSERT_EQ(ended.count, 0);
+      ASSERT_EQ(recorder.ends.size(), 0u);
       Sprite* target = nullptr;
       for (Sprite* b : game->getBubbles()) {
         if (b->getName() == "move" && b->getBoundingBox().getMaxY() < 614 &&
@@ -308,15 +280,15 @@ TEST_F(GameD, EighteenPopsEndItAndBubblesAreMadeOnce) {
                  return s && s->getResourceName() == kFolder + sky;
                }).size(),
               2u);
-    EXPECT_EQ(played(kFolder + "ed.mp3"), endings + 1);
+    EXPECT_EQ(playedCount(kFolder + "ed.mp3"), endings + 1);
     EXPECT_EQ(h.findAllByType("SkeletonAnimation").size(), finish == 0 ? 2u : 3u)
         << "the character and the ending";
     h.advance(2 + 0.1);
-    EXPECT_EQ(played(kFolder + "ed.mp3"), endings + 2);
+    EXPECT_EQ(playedCount(kFolder + "ed.mp3"), endings + 2);
     h.advance(4);
-    EXPECT_EQ(played(kFolder + "sound/snd_finish.mp3"), flights + 1);
+    EXPECT_EQ(playedCount(kFolder + "sound/snd_finish.mp3"), flights + 1);
     EXPECT_GT(game->getCharacterNode()->getPositionY(), 614) << "flown away";
-    EXPECT_EQ(ended.count, 1);
+    EXPECT_EQ(recorder.ends.size(), 1u);
   }
 }
 
