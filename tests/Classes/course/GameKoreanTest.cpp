@@ -140,7 +140,8 @@ TEST(GameKorean, TheLastStepEndsTheCourseWithoutACurtainAndTheOpeningComesBack) 
     c.h.advance(4.05);
   }
   EXPECT_EQ(c.game->made.size(), 14u);
-  engine::Layer* last = c.game->_stepLayers.at(13);
+  // Held, so that a new layer cannot take its address.
+  engine::RefPtr<engine::Layer> last(c.game->_stepLayers.at(13));
   c.g.sounds.clear();
   c.game->activity()->endGame();
   EXPECT_EQ(c.curtain(), nullptr);
@@ -154,7 +155,7 @@ TEST(GameKorean, TheLastStepEndsTheCourseWithoutACurtainAndTheOpeningComesBack) 
   // A new run after the restart gets new step layers.
   c.start();
   EXPECT_EQ(c.game->_step, 0);
-  EXPECT_NE(c.game->_stepLayers.at(13), last);
+  EXPECT_NE(c.game->_stepLayers.at(13), last.get());
 }
 
 TEST(GameKorean, GameACharactersOverTwoRuns) {
