@@ -4,8 +4,11 @@
 
 #include "server/Server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
@@ -280,6 +283,55 @@ TEST_F(ServerTest, FaultSwitchesMakeTheGamesRequestFail) {
   options.delaySeconds = 0.05;
   start();
   EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{true}) << "late but whole";
+}
+
+// An address of this machine that is not loopback, or "" when it has none.
+std::string outsideAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    if (std::string(text).rfind("127.", 0) != 0) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST_F(ServerTest, StatisticsAnswerOtherMachinesOnlyWithTheToken) {
+  const std::string outside = outsideAddress();
+  if (outside.empty()) GTEST_SKIP() << "no address but loopback";
+  options.host = "0.0.0.0";
+  for (const std::string token : {"", "s3cret"}) {
+    SCOPED_TRACE("token '" + token + "'");
+    options.statsToken = token;
+    start();
+    httplib::Client remote(outside, server.port());
+    const bool tokenSet = !token.empty();
+    struct Case {
+      std::string path;
+      httplib::Headers headers;
+      int status;
+    } cases[] = {
+        {"/stats.json", {}, 403},
+        {"/stats", {}, 403},
+        {"/stats.json?token=wrong", {}, 403},
+        {"/stats.json?token=s3cre", {}, 403},
+        {"/stats.json", {{"Authorization", "Bearer wrong"}}, 403},
+        {"/stats.json?token=s3cret", {}, tokenSet ? 200 : 403},
+        {"/stats", {{"Authorization", "Bearer s3cret"}}, tokenSet ? 200 : 403},
+    };
+    for (const Case& c : cases) {
+      const auto res = remote.Get(c.path, c.headers);
+      ASSERT_TRUE(res) << c.path;
+      EXPECT_EQ(res->status, c.status) << c.path;
+    }
+    EXPECT_EQ(client().Get("/stats.json")->status, 200) << "this machine needs no token";
+    EXPECT_EQ(remote.Get("/icon/home_apps.png")->status, 200) << "pictures are for everyone";
+  }
 }
 
 TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
