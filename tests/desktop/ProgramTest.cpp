@@ -78,7 +78,9 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
   const std::vector<Line> scenes = only({"scene"});
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_TRUE(has(scenes[1], "MainScene"));
-  EXPECT_TRUE(only({"setting"}).empty());
+  // Nothing is written before the main menu; what the server's answer writes after it comes in
+  // real time (in this run when the first one ended before the answer arrived).
+  for (const Line& l : only({"setting"})) EXPECT_GE(l.t, scenes[1].t) << l.text;
 }
 
 TEST_F(ProgramTest, AnAutoplayedCourseFromTheHomeScreenEndsTheRunAtTheOpening) {
