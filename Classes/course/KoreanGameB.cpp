@@ -262,6 +262,11 @@ bool KoreanGameB::onTouchBegan(Touch* touch, Event*) {
     playEffect("sound/snd_click.mp3", false, 1.0f);
     bubble->setLocalZOrder(bubble->getLocalZOrder() + 1);
     onTouchMoved(touch, nullptr);
+    // Held high, the bubble has stopped its actions, a hint pulse with them: its word's
+    // button, disabled for the pulse, must not stay so.
+    for (MenuItemImage* button : _wordBtns) {
+      if (button->getTag() == bubble->getTag()) button->setEnabled(true);
+    }
     break;
   }
   return true;

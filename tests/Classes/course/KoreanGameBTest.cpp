@@ -242,6 +242,21 @@ TEST_F(GameB, AnAnswerButtonPulsesItsBubbleEvenBeforePlayADistractorsDoesNothing
   EXPECT_GT(bubble->getNumberOfRunningActions(), 0u) << "bouncing again";
 }
 
+TEST_F(GameB, ABubbleDraggedDuringItsHintLeavesItsButtonUsable) {
+  start();
+  engine::MenuItemImage* button = game->wordButtons()[slotOf(0)];
+  engine::Sprite* bubble = game->bubbles()[0];
+  h.tap(button->getPositionX(), button->getPositionY());
+  h.advance(0.2);
+  ASSERT_FALSE(button->isEnabled());
+  dragBubble(0, Vec2(500, 300));  // stops the pulse; released high, it goes home unjudged
+  h.advance(1.0);
+  EXPECT_TRUE(button->isEnabled());
+  h.tap(button->getPositionX(), button->getPositionY());
+  h.advance(0.2);
+  EXPECT_GT(bubble->getScale(), 1.05f) << "the hint pulses again";
+}
+
 TEST_F(GameB, ASecondFingerIsIgnored) {
   start();
   const Vec2 home = game->bubbles()[0]->getPosition();
