@@ -14,9 +14,9 @@
 #include "desktop/Options.h"
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
+#include "engine/base/Observers.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
-#include "engine/base/Observers.h"
 
 namespace hangulserver {
 class Server;

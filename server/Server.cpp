@@ -174,6 +174,8 @@ struct Server::State {
   bool statsAllowed(const httplib::Request& req, httplib::Response& res) const;
   std::string picturePath(const std::map<std::string, std::string>& of,
                           const std::string& name) const;
+  // The CORS permission for the request's origin, when it is one of the allowed; true if so.
+  bool allowOrigin(const httplib::Request& req, httplib::Response& res) const;
   std::string statsHtml(const Stats& stats) const;
   std::string statsJson(const Stats& stats) const;
 };
@@ -186,6 +188,17 @@ void Server::State::routes() {
     http.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
       std::this_thread::sleep_for(std::chrono::duration<double>(options.delaySeconds));
       return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+  if (!options.allowedOrigins.empty()) {
+    http.set_post_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { allowOrigin(req, res); });
+    // A browser asks before a request it may not send on its own (a POST with other headers).
+    http.Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      res.status = allowOrigin(req, res) ? 204 : 403;
+      res.set_header("Access-Control-Allow-Methods", "GET, POST");
+      res.set_header("Access-Control-Allow-Headers", "Content-Type");
+      res.set_header("Access-Control-Max-Age", "600");
     });
   }
   http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -218,6 +231,18 @@ void Server::State::routes() {
     }
     res.set_content(it->second.bytes, it->second.type);
   });
+}
+
+bool Server::State::allowOrigin(const httplib::Request& req, httplib::Response& res) const {
+  const std::string origin = req.get_header_value("Origin");
+  res.set_header("Vary", "Origin");
+  for (const std::string& allowed : options.allowedOrigins) {
+    if (!origin.empty() && origin == allowed) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Server::State::init(const httplib::Request& req, httplib::Response& res) {

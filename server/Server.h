@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hangulserver {
 
@@ -21,6 +22,10 @@ struct ServerOptions {
   std::string publicUrl;
   // Clients that are not on loopback may see the statistics with this token; empty: nobody.
   std::string statsToken;
+
+  // Pages served from these origins ("http://127.0.0.1:8060") may call the server from a
+  // browser (CORS); any other origin gets no such permission.
+  std::vector<std::string> allowedOrigins;
 
   // Faults, for trying the game against a bad server.
   double delaySeconds = 0;     // before every answer

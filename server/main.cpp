@@ -29,6 +29,8 @@ The development configuration and reporting server of the Hangul course game.
                           popup-no-img, no-popups
   --public-url URL        where devices reach this server; the answers' picture URLs point
                           there (default http://HOST:PORT)
+  --allow-origin ORIGIN   pages from this origin (scheme://host:port) may call the server
+                          from a browser; repeatable
   --stats-token-file FILE a token in FILE lets clients that are not on this machine see
                           /stats (?token=... or "Authorization: Bearer ..."); without it
                           the statistics answer loopback clients only
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
       value(&o.answer);
     } else if (a == "--public-url") {
       value(&o.publicUrl);
+    } else if (a == "--allow-origin") {
+      std::string origin;
+      value(&origin);
+      o.allowedOrigins.push_back(origin);
     } else if (a == "--stats-token-file") {
       std::string file;
       value(&file);

@@ -30,7 +30,6 @@ constexpr const char* kData = "/data";
 // Everything lives as long as the page: main returns while the browser runs the frames.
 struct Page {
   desktop::Options options;
-  std::string server;  // configuration and reporting server from the page, if any
   desktop::Automation automation;
   std::unique_ptr<AppDelegate> app;
   std::unique_ptr<engine::WebLoop> loop;
@@ -65,12 +64,6 @@ void start(bool /*stored*/) {
     std::fprintf(stderr, "hangul: %s\n", error.c_str());
     hangul_page_ended(2);
     return;
-  }
-  if (!p.server.empty()) {
-    host::AppConfig config = host::appConfig();
-    config.initServer = p.server;
-    config.reportServer = p.server;
-    host::setAppConfig(config);
   }
   // Every flush of the settings file is copied to the browser's storage.
   p.flushes = engine::SettingsStore::getInstance().addObserver([](const engine::SettingsEvent& e) {
@@ -107,16 +100,7 @@ void start(bool /*stored*/) {
 
 int main(int argc, char** argv) {
   g_page = new Page;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // The server is the page's business: the desktop's option set has no use for it.
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "--server") {
-      g_page->server = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   if (!desktop::parseOptions(args, &g_page->options, &error)) {
     std::fprintf(stderr, "hangul: %s\n", error.c_str());

@@ -1,11 +1,14 @@
-"""Serves the page folder on a loopback port and prints its address. The port given (or 8060)
-when it is free, else any free one."""
+"""Serves the page folder on a loopback port and prints its address: the port given (or 8060)
+when it is free, else any free one. With --server-bin, the development configuration server
+runs beside it on port 2021 (where the page looks for it), letting the page's origin call it."""
 
 import argparse
 import functools
 import http.server
-import socket
+import os
+import subprocess
 import sys
+import tempfile
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -33,17 +36,38 @@ def make_server(directory, port=0, verbose=False):
     return server
 
 
+def start_dev_server(binary, page_port, port=2021, db=None, quiet=False):
+    """hangul-server for pages from http://127.0.0.1:page_port (and localhost); its reports go
+    to `db` (default: a file in the temporary folder)."""
+    if db is None:
+        db = os.path.join(tempfile.gettempdir(), "hangul-web-reports.sqlite")
+    args = [binary, "--port", str(port), "--db", db]
+    for host in ("127.0.0.1", "localhost"):
+        args += ["--allow-origin", "http://%s:%d" % (host, page_port)]
+    return subprocess.Popen(args, stderr=subprocess.DEVNULL if quiet else None)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("directory")
     parser.add_argument("--port", type=int, default=8060)
+    parser.add_argument("--server-bin", help="hangul-server to start beside the page")
     args = parser.parse_args()
     server = make_server(args.directory, args.port, verbose=True)
-    print("The game: http://127.0.0.1:%d/" % server.server_address[1], flush=True)
+    port = server.server_address[1]
+    dev = None
+    if args.server_bin:
+        dev = start_dev_server(args.server_bin, port)
+        print("Configuration server: http://127.0.0.1:2021/", flush=True)
+    print("The game: http://127.0.0.1:%d/" % port, flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:
         pass
+    finally:
+        if dev:
+            dev.terminate()
+            dev.wait()
     return 0
 
 

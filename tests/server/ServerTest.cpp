@@ -359,3 +359,31 @@ TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
 }
 
 }  // namespace
+
+// A page in a browser may read the server's answers only from an origin the server names.
+TEST_F(ServerTest, BrowsersGetCorsPermissionForTheNamedOriginOnly) {
+  options.allowedOrigins = {"http://127.0.0.1:8060"};
+  start();
+  httplib::Client c = client();
+  struct Case {
+    const char* origin;
+    const char* allowed;  // the Access-Control-Allow-Origin answer; "" for none
+  } cases[] = {
+      {"http://127.0.0.1:8060", "http://127.0.0.1:8060"},
+      {"http://127.0.0.1:8061", ""},
+      {"http://evil.example", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.origin);
+    const httplib::Headers origin = {{"Origin", k.origin}};
+    auto picture = c.Get("/icon/home_apps.png", origin);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Access-Control-Allow-Origin"), k.allowed);
+    auto preflight = c.Options("/rpc/mobile/other/main/init/v2", origin);
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, *k.allowed ? 204 : 403);
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), k.allowed);
+  }
+  EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{true}) << "the game itself unaffected";
+}

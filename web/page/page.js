@@ -22,6 +22,11 @@ var Module = (function () {
   var params = new URLSearchParams(location.search);
   var args = [];
   var scriptUrl = null;
+  // The configuration server: ?server=URL, else the development server that scripts/web
+  // starts beside the page, on this host's port 2021 (the program has no embedded one here).
+  if (!params.has("server")) {
+    args.push("--server", location.protocol + "//" + (location.hostname || "127.0.0.1") + ":2021");
+  }
   params.forEach(function (value, key) {
     if (key === "script") {
       scriptUrl = value;

@@ -1,0 +1,218 @@
+"""The game in a real browser: builds the web version (reusing its objects), serves the page on
+loopback beside the development server, opens it in headless chromium and drives it through the
+same automation interface as the desktop program (a script, autoplay and the JSON Lines trace,
+here through the page's query string and console). Checks the story from the splash to the
+first story page, and compares the consent scene with the desktop program's headless
+screenshot of the same frame. Skips (77) where emcc or chromium is missing."""
+
+import argparse
+import base64
+import io
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import cdp  # noqa: E402
+
+SKIP = 77
+
+# Consent rows and accept (Korean panel), then autoplay takes the home screen and the course.
+SCRIPT = """\
+at 4.5 screenshot /tmp/consent.png
+at 5 tap 400 362
+at 5.2 tap 400 274
+at 5.4 tap 512 176
+"""
+UNTIL = 17  # game seconds: the first story page has begun by then
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(SKIP)
+
+
+def build_web(source, build_dir, assets, jobs):
+    env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+    started = time.monotonic()
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        subprocess.run(["emcmake", "cmake", "-S", source, "-B", build_dir,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DHANGUL_ASSET_DIR=" + assets],
+                       check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--parallel", str(jobs)], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    print("web build: %.1f s" % (time.monotonic() - started))
+    return os.path.join(build_dir, "page")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def trace_of(console):
+    lines = []
+    for _, kind, text in console:
+        if kind == "log" and text.startswith("{"):
+            lines.append(json.loads(text))
+    return lines
+
+
+def story_problems(trace):
+    """What is missing from splash, consent, home after the server's answer, start, opening
+    and the first story page, in that order."""
+    problems = []
+    at = 0
+
+    def find(what, test):
+        nonlocal at
+        for i in range(at, len(trace)):
+            if test(trace[i]):
+                at = i + 1
+                return trace[i]
+        problems.append("no " + what + " (after line %d)" % at)
+        return None
+
+    def scene(name):
+        return lambda e: e["type"] == "scene" and e["scene"] == name
+
+    find("splash", scene("LogoScene"))
+    find("splash sound", lambda e: e["type"] == "sound" and e.get("file") == "mobix.mp3")
+    find("consent", scene("PrivacyPopupScene"))
+    find("consent saved", lambda e: e["type"] == "setting" and e["key"] == "isCheckPrivacy")
+    find("home screen", scene("MainScene"))
+    done = find("the server's answer",
+                lambda e: e["type"] == "http-done" and "/init/" in e["url"])
+    if done and not done["ok"]:
+        problems.append("the server's answer failed: %s" % done)
+    find("start", scene("GameKorean"))
+    find("first story page", lambda e: e["type"] == "step" and e["step"] == 0 and
+         e["activity"] == "KoreanStory")
+    return problems
+
+
+def compare(desktop_png, web_png):
+    from PIL import Image, ImageChops
+    a = Image.open(io.BytesIO(desktop_png)).convert("RGB")
+    b = Image.open(io.BytesIO(web_png)).convert("RGB")
+    if a.size != b.size:
+        return None, None, "sizes differ: %s and %s" % (a.size, b.size)
+    diff = ImageChops.difference(a, b)
+    histogram = diff.histogram()  # 3 x 256 bins
+    pixels = a.size[0] * a.size[1] * 3
+    total = sum((i % 256) * n for i, n in enumerate(histogram))
+    mean = total / pixels
+    big = sum(n for i, n in enumerate(histogram) if i % 256 > 32) / pixels
+    return mean, big, None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--desktop", required=True, help="the desktop program")
+    parser.add_argument("--server", required=True, help="hangul-server")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    args = parser.parse_args()
+
+    if not shutil.which("emcc") or not shutil.which("emcmake"):
+        skip("no emcc (Debian's emscripten package; scripts/setup installs it)")
+    chromium = cdp.find_chromium()
+    if not chromium:
+        skip("no chromium (Debian's chromium package; scripts/setup installs it)")
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        skip("no PIL (python3-pil) to compare screenshots")
+
+    page_dir = build_web(args.source, args.build_dir, args.assets, args.jobs)
+    sys.path.insert(0, os.path.join(args.source, "web"))
+    import serve  # noqa: E402
+
+    work = tempfile.mkdtemp(prefix="hangul-browser-")
+    failures = []
+    try:
+        with open(os.path.join(page_dir, "browser-test-script.txt"), "w") as f:
+            f.write(SCRIPT)
+        http = serve.make_server(page_dir)
+        threading.Thread(target=http.serve_forever, daemon=True).start()
+        port = http.server_address[1]
+        dev_port = free_port()
+        dev = serve.start_dev_server(args.server, port, port=dev_port,
+                                     db=os.path.join(work, "reports.sqlite"), quiet=True)
+        try:
+            # The desktop's picture of the same frame: same script, same seed.
+            desktop_script = os.path.join(work, "desktop-script.txt")
+            with open(desktop_script, "w") as f:
+                f.write(SCRIPT.replace("/tmp/consent.png", os.path.join(work, "desktop.png")))
+            subprocess.run([args.desktop, "--headless", "--autoplay", "--seed", "7",
+                            "--data-dir", os.path.join(work, "desktop-data"),
+                            "--script", desktop_script, "--until", "5"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120)
+            with open(os.path.join(work, "desktop.png"), "rb") as f:
+                desktop_png = f.read()
+
+            url = ("http://127.0.0.1:%d/index.html?script=browser-test-script.txt&trace=-"
+                   "&autoplay&seed=7&until=%d&server=http://127.0.0.1:%d" % (port, UNTIL, dev_port))
+            with cdp.Browser(chromium) as browser:
+                browser.call("Emulation.setDeviceMetricsOverride",
+                             {"width": 1024, "height": 614, "deviceScaleFactor": 1,
+                              "mobile": False}, session=True)
+                started = time.monotonic()
+                browser.open(url)
+                status = browser.wait_for(
+                    "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
+                    " ? String(hangulPage.status) : ''", timeout=240)
+                elapsed = time.monotonic() - started
+                timings = browser.evaluate("JSON.stringify(hangulPage.timings)")
+                print("page: %s; %.1f s of wall time for %d s of game" %
+                      (timings, elapsed, UNTIL))
+                if status != "0":
+                    failures.append("the page ended with status %r" % status)
+                for error in browser.errors:
+                    failures.append("page error: " + error)
+                trace = trace_of(browser.console)
+                failures += story_problems(trace)
+                web_png = base64.b64decode(browser.evaluate(
+                    "hangulPage.readFile('/tmp/consent.png')") or "")
+            mean, big, problem = compare(desktop_png, web_png)
+            if problem:
+                failures.append(problem)
+            else:
+                print("consent scene, browser against desktop: mean difference %.3f of 255, "
+                      "%.4f%% of channels off by more than 32" % (mean, 100 * big))
+                if mean > 2.0 or big > 0.005:
+                    failures.append("the browser's consent scene differs from the desktop's")
+                    with open(os.path.join(args.build_dir, "consent-web.png"), "wb") as f:
+                        f.write(web_png)
+        finally:
+            dev.terminate()
+            dev.wait()
+            http.shutdown()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    if failures:
+        for f in failures:
+            print("FAIL: " + f)
+        if 'trace' in locals():
+            for e in trace:
+                if e["type"] in ("scene", "step", "http-done", "exit", "log"):
+                    print("  ", json.dumps(e, ensure_ascii=False)[:200])
+        return 1
+    print("the story played in the browser")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
