@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "../../LogCapture.h"
@@ -180,6 +181,35 @@ TEST_F(OwnPage, WithoutItsNarrationSoundThePageEndsAfterAReadingTime) {
   p.h.advance(3.0 / 60);
   EXPECT_EQ(p.ends.times.size(), 1u);
   EXPECT_EQ(p.log.count({"narration cannot be played"}), 1u);
+}
+
+TEST(KoreanStory, ScrollingBackgroundsMeetThemselvesAndCarryTheirObjectsOnEachTile) {
+  struct Case {
+    int page;
+    float speed;
+    size_t objects;  // per tile
+  };
+  for (const Case& c : {Case{2, 40, 3}, Case{3, -30, 0}}) {
+    Page p(c.page);
+    engine::Node* container = nullptr;
+    for (engine::Node* n : p.story->_bgLayer->getChildren()) {
+      if (n->getLocalZOrder() == 0 && n->getChildrenCount() == 2) container = n;
+    }
+    ASSERT_NE(container, nullptr) << c.page;
+    const float w = container->getChildren().at(0)->getContentSize().width;
+    const float s = c.speed < 0 ? -1.0f : 1.0f;
+    EXPECT_EQ(container->getChildren().at(1)->getPositionX(), s * w);
+    for (engine::Node* tile : container->getChildren()) {
+      EXPECT_EQ(tile->getChildrenCount(), c.objects) << c.page;
+    }
+    EXPECT_TRUE(p.story->_bgObjInfo.empty());
+    const double pass = w / std::fabs(c.speed);
+    p.h.advance(pass / 2);
+    EXPECT_NEAR(container->getPositionX(), -s * w / 2, std::fabs(c.speed) / 30);
+    p.h.advance(pass / 2 + 0.5);
+    EXPECT_NEAR(container->getPositionX(), -s * std::fabs(c.speed) * 0.5f, std::fabs(c.speed) / 30)
+        << "back at the start, a new pass under way";
+  }
 }
 
 TEST(KoreanStory, ASecondFingerIsRefusedAndATapOnNothingMovesNoOne) {
