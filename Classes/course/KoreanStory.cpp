@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Classes/app/JsonRead.h"
 #include "Classes/app/Util.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -16,6 +17,9 @@
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
+using json::floatOf;
+using json::intOf;
+using json::stringOf;
 
 namespace {
 
@@ -30,28 +34,6 @@ Label* narrationLabel(const std::string& text) {
   label->enableOutline(Color4B(0, 0, 0, 255), 2);
   label->enableShadow(Color4B(0, 0, 0, 255), Size(0, -3), 0);
   return label;
-}
-
-int intOf(const rapidjson::Value& o, const char* key, int fallback) {
-  auto it = o.FindMember(key);
-  if (it == o.MemberEnd()) return fallback;
-  if (it->value.IsInt()) return it->value.GetInt();
-  if (it->value.IsNumber()) {
-    const double d = it->value.GetDouble();
-    if (d > -2147483648.0 && d < 2147483648.0) return static_cast<int>(d);
-  }
-  return fallback;
-}
-
-float floatOf(const rapidjson::Value& o, const char* key, float fallback) {
-  auto it = o.FindMember(key);
-  return it != o.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble())
-                                                     : fallback;
-}
-
-const char* stringOf(const rapidjson::Value& o, const char* key) {
-  auto it = o.FindMember(key);
-  return it != o.MemberEnd() && it->value.IsString() ? it->value.GetString() : nullptr;
 }
 
 }  // namespace

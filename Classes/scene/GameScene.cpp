@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Classes/app/JsonRead.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/StringTable.h"
 #include "Classes/app/Util.h"
@@ -37,19 +38,6 @@ bool soundOn() {
   return Util::getInstance()->_soundOn;
 }
 
-// Truncation toward zero, as the file's numbers may be decimals.
-int toInt(const rapidjson::Value& v) {
-  if (v.IsInt()) return v.GetInt();
-  if (!v.IsNumber()) return 0;
-  const double d = v.GetDouble();
-  if (!(d > -2147483648.0 && d < 2147483648.0)) return 0;
-  return static_cast<int>(d);
-}
-
-float toFloat(const rapidjson::Value& v) {
-  return v.IsNumber() ? static_cast<float>(v.GetDouble()) : 0.0f;
-}
-
 FACE_PLACE readPlace(const rapidjson::Value& doc, const char* key, float height) {
   FACE_PLACE place;
   auto it = doc.FindMember(key);
@@ -59,16 +47,16 @@ FACE_PLACE readPlace(const rapidjson::Value& doc, const char* key, float height)
   }
   const rapidjson::Value& a = it->value;
   const auto n = a.Size();
-  place.pos = Vec2(n > 0 ? toFloat(a[0]) : 0, height - (n > 1 ? toFloat(a[1]) : 0));
-  place.width = n > 2 ? toInt(a[2]) : 0;
-  place.angle = n > 3 ? toInt(a[3]) : 0;
+  place.pos = Vec2(n > 0 ? json::toFloat(a[0]) : 0, height - (n > 1 ? json::toFloat(a[1]) : 0));
+  place.width = n > 2 ? json::toInt(a[2]) : 0;
+  place.angle = n > 3 ? json::toInt(a[3]) : 0;
   place.faceNum = n > 4 && a[4].IsInt() ? a[4].GetInt() : 0;
   return place;
 }
 
 std::string readText(const rapidjson::Value& doc, const char* key) {
-  auto it = doc.FindMember(key);
-  return it != doc.MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
+  const char* text = json::stringOf(doc, key);
+  return text ? text : "";
 }
 
 // Stops the actions of the node and of its descendants down to `levels` below it.

@@ -19,12 +19,7 @@ namespace {
 
 using gametest::GameState;
 
-struct Game {
-  Game() {
-    gametest::selectCourse();
-    h.run(GameKorean::createScene());
-    game = h.findAll<GameKorean>().at(0);
-  }
+struct Game : gametest::CourseScene {
   ToastBox* box() const { return dynamic_cast<ToastBox*>(game->getChildByTag(9180)); }
   // The box's button of that index, where a finger would press it.
   engine::Vec2 button(int index) const {
@@ -38,15 +33,6 @@ struct Game {
     return {};
   }
   bool frozen() const { return h.director().getScheduler()->isTargetPaused(game); }
-  std::vector<std::string> newSounds() {
-    std::vector<std::string> s(g.sounds.begin() + static_cast<long>(seen), g.sounds.end());
-    seen = g.sounds.size();
-    return s;
-  }
-  GameState g;
-  engine::testing::Harness h;
-  GameKorean* game = nullptr;
-  size_t seen = 0;
 };
 
 TEST(ExitQuestion, BackKeyInTheFirstSecondDoesNothingThenOpensAndClosesIt) {

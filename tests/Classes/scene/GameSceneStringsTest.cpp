@@ -11,16 +11,7 @@ namespace {
 
 using gametest::GameState;
 
-struct Fixture {
-  Fixture() {
-    gametest::selectCourse();
-    h.run(GameKorean::createScene());
-    game = h.findAll<GameKorean>().at(0);
-  }
-  GameState g;
-  engine::testing::Harness h;
-  GameKorean* game = nullptr;
-};
+using Fixture = gametest::CourseScene;
 
 TEST(GameSceneStrings, TheCourseFolderAndItsFile) {
   Fixture f;

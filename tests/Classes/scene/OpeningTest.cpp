@@ -19,23 +19,8 @@ namespace {
 
 using gametest::GameState;
 
-struct Opening {
-  Opening() {
-    gametest::selectCourse();
-    h.run(GameKorean::createScene());
-    game = h.findAll<GameKorean>().at(0);
-  }
+struct Opening : gametest::CourseScene {
   engine::MenuItem* start() const { return h.findByName<engine::MenuItem>("start"); }
-  // The sounds since the last call.
-  std::vector<std::string> newSounds() {
-    std::vector<std::string> s(g.sounds.begin() + static_cast<long>(seen), g.sounds.end());
-    seen = g.sounds.size();
-    return s;
-  }
-  GameState g;
-  engine::testing::Harness h;
-  GameKorean* game = nullptr;
-  size_t seen = 0;
 };
 
 TEST(Opening, TimelineSecondBySecond) {

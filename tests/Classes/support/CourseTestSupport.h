@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Classes/app/Util.h"
+#include "Classes/course/GameKorean.h"
 #include "Classes/course/KoreanFormat.h"
+#include "GameTestSupport.h"
+#include "engine/testing/Harness.h"
 
 namespace gametest {
 
@@ -33,6 +36,25 @@ class TestActivity : public KoreanFormat {
   void startGame() override { calls.push_back("startGame"); }
   void startBgm() override { calls.push_back("startBgm"); }
   std::vector<std::string> calls;
+};
+
+// The course scene as the main menu starts it, running on the harness.
+struct CourseScene {
+  CourseScene() {
+    selectCourse();
+    h.run(GameKorean::createScene());
+    game = h.findAll<GameKorean>().at(0);
+  }
+  // The sounds since the last call.
+  std::vector<std::string> newSounds() {
+    std::vector<std::string> s(g.sounds.begin() + static_cast<long>(seen), g.sounds.end());
+    seen = g.sounds.size();
+    return s;
+  }
+  GameState g;
+  engine::testing::Harness h;
+  GameKorean* game = nullptr;
+  size_t seen = 0;
 };
 
 }  // namespace gametest
