@@ -67,8 +67,8 @@ void Util::moveEventWebView(const std::string& url) {
   host::bridge().moveWebView(url);
 }
 
-void Util::move_app(const std::string& target) {
-  host::bridge().moveAppStore(target);
+bool Util::move_app(const std::string& target) {
+  return host::bridge().moveAppStore(target);
 }
 
 void Util::updateApp() {

@@ -29,7 +29,8 @@ class Util {
   bool isNetWorkConnected() const;
   void openNativeWebView(const std::string& url);
   void moveEventWebView(const std::string& url);
-  void move_app(const std::string& target);
+  // False when the host cannot open the store.
+  bool move_app(const std::string& target);
   // Opens this app's store page, then ends the process.
   [[noreturn]] void updateApp();
 

@@ -97,6 +97,8 @@ void AdAppPopup::moveAppStore(const std::string& target) {
   RefPtr<AdAppPopup> keep(this);
   report("click");
   Director::getInstance()->pause();
-  Util::getInstance()->move_app(target);
+  // The return to the foreground resumes the engine; a host that cannot open the store never
+  // leaves the app, so the home screen would stay frozen.
+  if (!Util::getInstance()->move_app(target)) Director::getInstance()->resume();
   removeFromParentAndCleanup(true);
 }

@@ -25,7 +25,8 @@ class AdAppPopup : public engine::Layer {
   // Action of both buttons: 10 opens the store, 100 closes.
   void menuButtonCallback(engine::Ref* sender);
   // Reports the visit, pauses the engine (the return to the foreground resumes it), asks the
-  // host for the store page and removes the popup.
+  // host for the store page and removes the popup. A host without the store call leaves the
+  // engine running.
   void moveAppStore(const std::string& target);
 
  private:

@@ -104,6 +104,12 @@ void DesktopBridge::open(const std::string& url) {
     engine::log("host: not opening \"%s\": only http and https addresses are opened", url.c_str());
     return;
   }
+  startOpener(url);
+  // Whether or not the browser started, the game was sent to the page and comes back.
+  if (_pageOpened) _pageOpened();
+}
+
+void DesktopBridge::startOpener(const std::string& url) {
   std::vector<char> program(_opener.begin(), _opener.end());
   program.push_back('\0');
   std::vector<char> address(url.begin(), url.end());
@@ -121,7 +127,6 @@ void DesktopBridge::open(const std::string& url) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  if (_pageOpened) _pageOpened();
 }
 
 std::optional<Answer> DesktopBridge::invoke(const Call& call) {

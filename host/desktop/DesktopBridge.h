@@ -33,9 +33,10 @@ class DesktopBridge : public HostBridge {
                        const std::vector<std::string>& servers);
   static bool isOnWifi(const std::vector<NetworkInterface>& interfaces);
 
-  // Called on the calling thread after a page was opened. On a phone the app leaves for the
-  // page and comes back (background, foreground, the resume entry point); on a desktop the page
-  // opens beside the window, so the program lets the game come back at once.
+  // Called on the calling thread after a page was opened (or its opener failed to start). On a
+  // phone the app leaves for the page and comes back (background, foreground, the resume entry
+  // point); on a desktop the page opens beside the window, so the program lets the game come back
+  // at once.
   void setPageOpenedHandler(std::function<void()> handler) { _pageOpened = std::move(handler); }
 
   // The host part of "scheme://host:port/path" (brackets of an IPv6 literal removed).
@@ -47,6 +48,7 @@ class DesktopBridge : public HostBridge {
  private:
   // Starts the opener for an http(s) address; anything else is refused with a log line.
   void open(const std::string& url);
+  void startOpener(const std::string& url);
 
   AppConfig _config;
   std::string _opener;

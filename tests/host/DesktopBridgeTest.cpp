@@ -109,7 +109,10 @@ TEST(DesktopBridge, IdentityComesFromTheSettingsFile) {
   host::DesktopBridge b(config(), "/nonexistent/opener");
   EXPECT_EQ(b.getPackageID(), "com.hangulcourse.game");
   EXPECT_EQ(b.getVersionCode(), 31);
+  int returns = 0;
+  b.setPageOpenedHandler([&returns] { ++returns; });
   EXPECT_TRUE(b.showWebView("https://a.example/"));  // an opener that cannot start only logs
+  EXPECT_EQ(returns, 1);  // and the game still comes back from the page it was sent to
 }
 
 TEST(DesktopBridge, NetworkStateFromTheInterfaces) {

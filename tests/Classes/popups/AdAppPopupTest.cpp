@@ -136,6 +136,14 @@ TEST_F(AdAppPopupTest, StoreButtonPausesOpensTheStoreAndRemovesThePopup) {
   EXPECT_FALSE(h.director().isPaused());
 }
 
+TEST_F(AdAppPopupTest, AHostWithoutTheStoreLeavesTheEngineRunning) {
+  g.bridge->answers().missing.insert(host::Method::MoveAppStore);
+  show();
+  gametest::tapNode(h, button(10));
+  EXPECT_EQ(picture(), nullptr);
+  EXPECT_FALSE(h.director().isPaused());
+}
+
 TEST_F(AdAppPopupTest, CloseOnlyRemovesAndTouchesStayOnThePopup) {
   show();
   h.tap(20, 20);
