@@ -273,22 +273,14 @@ void GameScene::menuStopCallback(Ref*) {
   _optionMenu->setEnabled(false);
 
   const bool korean = settings::isKorean(settings::kIsKoreanDefault);
-  const StringTable table = readStringTable(korean ? "strings_game.xml" : "strings_game_en.xml");
-  // The box needs its three texts; a table without them falls back to the shipped wording.
-  auto text = [&](const char* key, const char* ko, const char* en) {
-    auto it = table.find(key);
-    return it != table.end() ? it->second : std::string(korean ? ko : en);
-  };
-  const std::string message =
-      text("ask_exit", "놀이를 그만하고 처음 화면으로 갈까요?", "Do you want to stop playing?");
-  const std::string no = text("no", "계속하기", "Keep playing");
-  const std::string yes = text("yes", "그만하기", "Stop");
+  const ExitQuestionTexts texts = exitQuestionTexts(
+      readStringTable(korean ? "strings_game.xml" : "strings_game_en.xml"), korean);
 
   ToastBox* box = new ToastBox(
       [this](bool shown) {
         if (shown) _frozen = Director::getInstance()->getScheduler()->pauseAllTargets();
       },
-      message.c_str(), no.c_str(), yes.c_str(), true);
+      texts.message.c_str(), texts.no.c_str(), texts.yes.c_str(), true);
   box->setDelegate(this);
   box->setTag(kExitQuestionTag);
   addChild(box, 100);
@@ -296,6 +288,16 @@ void GameScene::menuStopCallback(Ref*) {
   Audio::effects().pauseAll();
   Audio::music().pause();
   Audio::player().pauseAll();
+}
+
+GameScene::ExitQuestionTexts GameScene::exitQuestionTexts(const StringTable& table, bool korean) {
+  auto text = [&](const char* key, const char* ko, const char* en) {
+    auto it = table.find(key);
+    return it != table.end() ? it->second : std::string(korean ? ko : en);
+  };
+  return {text("ask_exit", "놀이를 그만하고 처음 화면으로 갈까요?",
+               "Stop playing and go back to the home screen?"),
+          text("no", "계속하기", "Keep playing"), text("yes", "그만하기", "Stop")};
 }
 
 void GameScene::clickedButtonAtIndex(ToastBox* box, int index) {

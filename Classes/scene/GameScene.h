@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/app/Autoplay.h"
+#include "Classes/app/StringTable.h"
 #include "Classes/widgets/ToastBox.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
@@ -52,6 +53,12 @@ class GameScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
 
   // --- pause and exit ---
   void menuStopCallback(engine::Ref* sender);
+  // The exit question's message and buttons from the string table; the box needs all three,
+  // so a key the table lacks takes the shipped wording of the language.
+  struct ExitQuestionTexts {
+    std::string message, no, yes;
+  };
+  static ExitQuestionTexts exitQuestionTexts(const StringTable& table, bool korean);
   void clickedButtonAtIndex(ToastBox* box, int index) override;
   void menuResumeCallback();
   void exitGame();

@@ -151,6 +151,9 @@ TEST(GameKorean, TheLastStepEndsTheCourseWithoutACurtainAndTheOpeningComesBack) 
   EXPECT_TRUE(c.game->_isLock);
   const auto& s = c.g.sounds;
   EXPECT_NE(std::find(s.begin(), s.end(), "music play sound/korean_intro.mp3"), s.end());
+  c.h.back();
+  EXPECT_EQ(c.game->getChildByTag(GameScene::kExitQuestionTag), nullptr)
+      << "the back key waits for the start picture again";
 
   // A new run after the restart gets new step layers.
   c.start();

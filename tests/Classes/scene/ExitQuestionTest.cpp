@@ -90,6 +90,18 @@ TEST(ExitQuestion, TextsInTheLanguageOfTheApp) {
   }
 }
 
+TEST(ExitQuestion, AKeyTheTableLacksTakesTheShippedWording) {
+  const StringTable partial = {{"no", "아니"}};
+  const auto ko = GameScene::exitQuestionTexts(partial, true);
+  EXPECT_EQ(ko.message, "놀이를 그만하고 처음 화면으로 갈까요?");
+  EXPECT_EQ(ko.no, "아니");
+  EXPECT_EQ(ko.yes, "그만하기");
+  const auto en = GameScene::exitQuestionTexts({}, false);
+  EXPECT_EQ(en.message, "Stop playing and go back to the home screen?");
+  EXPECT_EQ(en.no, "Keep playing");
+  EXPECT_EQ(en.yes, "Stop");
+}
+
 TEST(ExitQuestion, TheFirstButtonBeforeThePopInEndsLeavesNothingFrozen) {
   Game c;
   c.h.advance(1.1);
