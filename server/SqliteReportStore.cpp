@@ -73,7 +73,8 @@ class SqliteReportStore : public ReportStore {
  public:
   explicit SqliteReportStore(sqlite3* db)
       : _db(db), _insert(db, kInsert), _promotions(db, kPromotions), _events(db, kEvents) {}
-  ~SqliteReportStore() override { sqlite3_close(_db); }
+  // close_v2: the statements are members and are finalised after this body runs.
+  ~SqliteReportStore() override { sqlite3_close_v2(_db); }
 
   bool ready() const { return _insert.get() && _promotions.get() && _events.get(); }
 

@@ -213,6 +213,10 @@ TEST_F(ServerTest, ReportsOfTheGameBecomeRowsAndTheStatisticsCountThem) {
   EXPECT_NE(page->body.find("<img src=\"/event/event_01.png\""), std::string::npos);
   EXPECT_NE(page->body.find("x&#39;); DROP TABLE r;--"), std::string::npos) << "escaped";
   EXPECT_EQ(page->body.find("x'); DROP"), std::string::npos);
+
+  server.stop();
+  EXPECT_FALSE(std::filesystem::exists(options.dbPath + "-wal"))
+      << "stopping closes the database (its write-ahead log is folded in)";
 }
 
 TEST_F(ServerTest, MalformedReportsGet400AndLeaveNoRow) {
