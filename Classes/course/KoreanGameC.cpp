@@ -13,7 +13,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 
@@ -32,7 +31,7 @@ void moveOnSuccess(Node* node, int moveX, int moveY, int speed) {
   if (!node) return;
   const int distance = moveX != 0 ? moveX : moveY;
   if (distance == 0) return;
-  const float seconds = speed == 0 ? 0.0f : static_cast<float>(std::abs(distance) / speed);
+  const float seconds = speed == 0 ? 0.0f : static_cast<float>(std::llabs(distance) / speed);
   const Vec2 delta =
       moveX != 0 ? Vec2(static_cast<float>(moveX), 0) : Vec2(0, static_cast<float>(moveY));
   node->runAction(MoveBy::create(seconds, delta));
@@ -412,5 +411,3 @@ bool KoreanGameC::onTouchBegan(Touch* touch, Event*) {
   showEffect(touch->getLocation());
   return true;
 }
-
-

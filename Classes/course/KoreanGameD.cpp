@@ -1,7 +1,6 @@
 #include "Classes/course/KoreanGameD.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "Classes/course/FormatText.h"
@@ -15,7 +14,6 @@
 #include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Random.h"
-#include "engine/scene/Director.h"
 
 using namespace engine;
 
@@ -437,5 +435,3 @@ int KoreanGameD::getSndKind(bool bomb) {
   if (bomb) return 2;
   return std::rand() % 100 <= 50 ? 1 : 0;
 }
-
-
