@@ -224,8 +224,8 @@ void GameKorean::nextGame(KoreanFormat*) {
 }
 
 AutoplayGesture GameKorean::autoplayGesture(const AutoplayTurn& turn) {
-  if (openingLayer()) return GameScene::autoplayGesture(turn);
-  if (_isPopup || getChildByName(kCurtainName)) return AutoplayGesture::wait();
+  if (_isPopup || openingLayer()) return GameScene::autoplayGesture(turn);
+  if (getChildByName(kCurtainName)) return AutoplayGesture::wait();
   KoreanFormat* activity = currentActivity();
   if (!activity || activity->isEnded()) return AutoplayGesture::wait();
   return activity->autoplayGesture(turn);

@@ -373,8 +373,21 @@ void GameScene::menuReStartCallback(Ref*) {
 }
 
 AutoplayGesture GameScene::autoplayGesture(const AutoplayTurn&) {
+  if (_isPopup) {
+    // Someone asked to leave; a child playing on answers "no" once the box is fully shown.
+    ToastBox* box = getChildByTag<ToastBox>(kExitQuestionTag);
+    Node* panel = box ? box->getPanel() : nullptr;
+    if (!panel || panel->getNumberOfRunningActions() > 0) return AutoplayGesture::wait();
+    for (Node* menu : panel->getChildren()) {
+      if (MenuItem* no = dynamic_cast<Menu*>(menu) ? menu->getChildByTag<MenuItem>(0) : nullptr) {
+        const Size& size = no->getContentSize();
+        return AutoplayGesture::tap(no->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+      }
+    }
+    return AutoplayGesture::wait();
+  }
   MenuItem* start = startButton();
-  if (_isPopup || !start || !start->isEnabled()) return AutoplayGesture::wait();
+  if (!start || !start->isEnabled()) return AutoplayGesture::wait();
   Menu* menu = dynamic_cast<Menu*>(start->getParent());
   if (menu && !menu->isEnabled()) return AutoplayGesture::wait();
   return AutoplayGesture::tap(start->convertToWorldSpaceAR(Vec2()));

@@ -68,7 +68,8 @@ class GameScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   void initEndingScene();
   void menuReStartCallback(engine::Ref* sender);
 
-  // Presses the opening's start picture once it can be pressed.
+  // Presses the opening's start picture once it can be pressed; answers the exit question
+  // with its first button ("no") once it is fully shown.
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
   bool autoplayFinished() const override { return _coursesEnded > 0 && _isWait; }
 

@@ -90,6 +90,22 @@ TEST(ExitQuestion, TextsInTheLanguageOfTheApp) {
   }
 }
 
+TEST(ExitQuestion, AutoplayAnswersNoOnceTheQuestionIsFullyShown) {
+  Game c;
+  c.h.advance(1.1);
+  c.game->menuStopCallback(nullptr);
+  EXPECT_EQ(c.game->autoplayGesture({}).kind, AutoplayGesture::Kind::Wait) << "popping in";
+  c.h.advance(0.35);
+  const AutoplayGesture no = c.game->autoplayGesture({});
+  ASSERT_EQ(no.kind, AutoplayGesture::Kind::Tap);
+  EXPECT_NEAR(no.path[0].x, c.button(0).x, 1);
+  c.h.tap(no.path[0].x, no.path[0].y);
+  EXPECT_EQ(c.box(), nullptr);
+  EXPECT_FALSE(c.game->_isPopup);
+  EXPECT_FALSE(c.frozen());
+  EXPECT_EQ(c.game->autoplayGesture({}).kind, AutoplayGesture::Kind::Tap) << "then start";
+}
+
 TEST(ExitQuestion, AKeyTheTableLacksTakesTheShippedWording) {
   const StringTable partial = {{"no", "아니"}};
   const auto ko = GameScene::exitQuestionTexts(partial, true);
