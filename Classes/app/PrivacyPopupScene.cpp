@@ -241,21 +241,3 @@ bool PrivacyPopupScene::isCheckEnable() const {
   Node* second = board->getChildByTag(kRow2Highlight);
   return first && second && first->isVisible() && second->isVisible();
 }
-
-AutoplayGesture PrivacyPopupScene::autoplayGesture(const AutoplayTurn&) {
-  Node* board = panel();
-  if (!board || !_menu) return AutoplayGesture::wait();
-  auto centre = [](Node* n) {
-    const Size& size = n->getContentSize();
-    return n->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
-  };
-  const std::pair<int, int> rows[] = {{kRow1Highlight, kRow1Area}, {kRow2Highlight, kRow2Area}};
-  for (const auto& [highlight, area] : rows) {
-    Node* tick = board->getChildByTag(highlight);
-    Node* item = _menu->getChildByTag(area);
-    if (tick && item && !tick->isVisible()) return AutoplayGesture::tap(centre(item));
-  }
-  MenuItem* accept = acceptButton();
-  if (accept && accept->isEnabled()) return AutoplayGesture::tap(centre(accept));
-  return AutoplayGesture::wait();
-}

@@ -3,12 +3,11 @@
 // The first-launch consent: two agreement rows with tick boxes and read buttons, and an accept
 // button usable once both are ticked.
 
-#include "Classes/app/Autoplay.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
-class PrivacyPopupScene : public engine::Layer, public AutoplaySource {
+class PrivacyPopupScene : public engine::Layer {
  public:
   static engine::Scene* createScene();
   static PrivacyPopupScene* create();
@@ -22,9 +21,6 @@ class PrivacyPopupScene : public engine::Layer, public AutoplaySource {
   void clickViewBox(int tag);
   void clickAcceptButton();
   bool isCheckEnable() const;
-
-  // Ticks the rows that are not ticked yet, then accepts.
-  AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
  private:
   engine::Node* panel() const;

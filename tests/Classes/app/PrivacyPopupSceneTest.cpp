@@ -201,31 +201,3 @@ TEST_F(PrivacyTest, AcceptStoresTheFlagBeforeTheFadeAndShowsTheMainMenu) {
 }
 
 }  // namespace
-
-namespace {
-
-// Autoplay answers with the taps a parent would make: both rows, then accept, then nothing.
-TEST_F(PrivacyTest, AutoplayTicksBothRowsThenAccepts) {
-  for (int language : {1, 0}) {
-    start(language);
-    auto* scene = h.findAll<PrivacyPopupScene>().at(0);
-    std::vector<Vec2> taps;
-    for (int i = 0; i < 5; ++i) {
-      const AutoplayGesture gesture = scene->autoplayGesture({});
-      if (gesture.kind == AutoplayGesture::Kind::Wait) break;
-      ASSERT_EQ(gesture.kind, AutoplayGesture::Kind::Tap);
-      taps.push_back(gesture.path.at(0));
-      h.tap(gesture.path[0].x, gesture.path[0].y);
-    }
-    ASSERT_EQ(taps.size(), 3u) << language;
-    EXPECT_TRUE(GameState::store().getBool("isCheckPrivacy", false));
-    if (language == 1) {
-      EXPECT_NEAR(taps[0].y, kRow1.y, 1);
-      EXPECT_NEAR(taps[1].y, kRow2.y, 1);
-      EXPECT_EQ(taps[2], kAccept);
-    }
-    GameState::store().setBool("isCheckPrivacy", false);
-  }
-}
-
-}  // namespace
