@@ -7,6 +7,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/schedule/Scheduler.h"
 #include "engine/testing/Harness.h"
 
 namespace {

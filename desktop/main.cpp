@@ -19,6 +19,7 @@
 #include "host/desktop/DesktopBridge.h"
 #if __has_include("engine/platform/sdl/WindowLoop.h")
 #include "engine/platform/sdl/WindowLoop.h"
+#include "engine/schedule/Scheduler.h"
 #define HANGUL_WINDOW 1
 #endif
 

@@ -5,6 +5,7 @@
 #include "Classes/menu/MainScene.h"
 #include "engine/audio/Audio.h"
 #include "engine/scene/Director.h"
+#include "engine/schedule/Scheduler.h"
 #include "engine/store/SettingsStore.h"
 #include "host/HostBridge.h"
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/action/ActionManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Refuse.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
+#include "engine/schedule/Scheduler.h"
 
 namespace engine {
 Director* Director::getInstance() {
@@ -15,9 +19,16 @@ Director* Director::getInstance() {
   return instance;
 }
 
-Director::Director() {
-  _scheduler.setActionManager(&_actionManager);
+Director::Director()
+    : _scheduler(std::make_unique<Scheduler>()),
+      _actionManager(std::make_unique<ActionManager>()),
+      _eventDispatcher(std::make_unique<EventDispatcher>()),
+      _nullRenderer(std::make_unique<NullRenderer>()),
+      _renderer(_nullRenderer.get()) {
+  _scheduler->setActionManager(_actionManager.get());
 }
+
+Director::~Director() = default;
 
 void Director::setDesignResolutionSize(float width, float height) {
   if (!(width > 0) || !(height > 0)) {
@@ -121,10 +132,10 @@ void Director::purge() {
     old->onExit();
     old->cleanup();
   }
-  _scheduler.unscheduleAll();
-  _actionManager.removeAllActions();
-  _eventDispatcher.removeAllEventListeners();
-  _eventDispatcher.setEnabled(true);
+  _scheduler->unscheduleAll();
+  _actionManager->removeAllActions();
+  _eventDispatcher->removeAllEventListeners();
+  _eventDispatcher->setEnabled(true);
   AutoreleasePool::getInstance().drain();
   _winSize = Size(1024, 614);
   _animationInterval = 1.0 / 60;
@@ -136,7 +147,7 @@ void Director::purge() {
 }
 
 void Director::setRenderer(Renderer* renderer) {
-  _renderer = renderer ? renderer : &_nullRenderer;
+  _renderer = renderer ? renderer : _nullRenderer.get();
 }
 
 ObserverToken Director::addFrameListener(std::function<void(float dt)> listener) {
@@ -163,17 +174,17 @@ void Director::drawScene() {
 
 void Director::mainLoopStep(float dt) {
   if (_ended) return;
-  _eventDispatcher.dispatchQueuedEvents();
+  _eventDispatcher->dispatchQueuedEvents();
   _totalTime += dt;
   ++_totalFrames;
   // Timers and actions started from here on (frame listeners, queued completions) take their
   // first step in the next frame, as the clock has already reached this one.
-  if (_animating && !_paused) _scheduler.beginFrame();
+  if (_animating && !_paused) _scheduler->beginFrame();
   Audio::getInstance().update(dt);
   _frameListeners.notify(dt);
-  _scheduler.runMainThreadFunctions();
+  _scheduler->runMainThreadFunctions();
   if (_animating) {
-    if (!_paused) _scheduler.update(dt);
+    if (!_paused) _scheduler->update(dt);
     applyPendingScene();
     drawScene();
   }

@@ -3,20 +3,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
-#include "engine/action/ActionManager.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Observers.h"
 #include "engine/base/RefPtr.h"
-#include "engine/event/EventDispatcher.h"
-#include "engine/render/Renderer.h"
-#include "engine/schedule/Scheduler.h"
 
 namespace engine {
 
+// Only named here: a file that calls into one of them includes its header, so a change to the
+// renderer or the dispatcher does not rebuild everything that knows the Director.
+class ActionManager;
+class EventDispatcher;
+class NullRenderer;
+class Renderer;
 class Scene;
+class Scheduler;
 class TransitionFade;
 
 // Drives the frame: the game clock, the running scene, the scheduler with its actions, the
@@ -67,9 +68,9 @@ class Director {
   // remove them.
   void purge();
 
-  Scheduler* getScheduler() { return &_scheduler; }
-  ActionManager* getActionManager() { return &_actionManager; }
-  EventDispatcher* getEventDispatcher() { return &_eventDispatcher; }
+  Scheduler* getScheduler() { return _scheduler.get(); }
+  ActionManager* getActionManager() { return _actionManager.get(); }
+  EventDispatcher* getEventDispatcher() { return _eventDispatcher.get(); }
   // Not owned; null restores the Director's own NullRenderer.
   void setRenderer(Renderer* renderer);
   Renderer* getRenderer() const { return _renderer; }
@@ -94,6 +95,7 @@ class Director {
  private:
   friend class TransitionFade;
   Director();
+  ~Director();
   void applyPendingScene();
   // The transition's incoming scene takes its place without entering again.
   void finishTransition(TransitionFade* transition, Scene* incoming);
@@ -111,11 +113,11 @@ class Director {
   double _totalTime = 0;
   uint64_t _totalFrames = 0;
 
-  Scheduler _scheduler;
-  ActionManager _actionManager;
-  EventDispatcher _eventDispatcher;
-  NullRenderer _nullRenderer;
-  Renderer* _renderer = &_nullRenderer;
+  std::unique_ptr<Scheduler> _scheduler;
+  std::unique_ptr<ActionManager> _actionManager;
+  std::unique_ptr<EventDispatcher> _eventDispatcher;
+  std::unique_ptr<NullRenderer> _nullRenderer;
+  Renderer* _renderer = nullptr;
 
   ObserverList<float> _frameListeners;
   ObserverList<Scene*> _sceneListeners;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Refuse.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 

@@ -10,6 +10,7 @@
 #include "engine/http/curl/CurlTransport.h"
 #include "engine/render/opengl/GlRenderer.h"
 #include "engine/scene/Director.h"
+#include "engine/schedule/Scheduler.h"
 
 namespace engine {
 

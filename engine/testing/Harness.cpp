@@ -6,6 +6,7 @@
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/schedule/Scheduler.h"
 
 namespace engine {
 namespace testing {

@@ -13,6 +13,7 @@
 
 #include "engine/http/curl/CurlTransport.h"
 #include "engine/scene/Director.h"
+#include "engine/schedule/Scheduler.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
+#include "engine/schedule/Scheduler.h"
 #include "engine/testing/Harness.h"
 
 using engine::Director;
