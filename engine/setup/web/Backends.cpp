@@ -7,6 +7,7 @@
 #include "engine/http/fetch/FetchTransport.h"
 #include "engine/render/opengl/GlRenderer.h"
 #include "engine/scene/Director.h"
+#include "engine/schedule/Scheduler.h"
 
 namespace engine {
 
