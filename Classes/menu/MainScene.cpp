@@ -413,7 +413,14 @@ void MainScene::make_finish_popup() {
       true);
   box->setDelegate(this);
   box->setName("toast");
-  addPopup(box, kFinishTag, kFinishZ);
+  // Above whatever is shown: under a notice, an event popup or the loading overlay the prompt
+  // would be hidden and its buttons out of reach, and the back key would seem to do nothing.
+  int z = kFinishZ;
+  for (Node* child : getChildren()) {
+    if (child != _headerMenu && dynamic_cast<Layer*>(child))
+      z = std::max(z, child->getLocalZOrder() + 1);
+  }
+  addPopup(box, kFinishTag, z);
 }
 
 void MainScene::clickedButtonAtIndex(ToastBox*, int) {}

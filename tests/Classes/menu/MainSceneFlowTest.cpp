@@ -80,10 +80,14 @@ TEST_F(MainSceneFlowTest, NoNetworkShowsTheNetworkErrorWhoseButtonEndsTheApp) {
   // Wi-Fi alone is enough; the network check is not asked then.
   EXPECT_EQ(argsOf(*g.bridge, host::Method::IsNetWorkConnected).size(), 1u);
 
-  h.back();  // not closed by the back key: the exit prompt comes instead
+  h.back();  // not closed by the back key: the exit prompt comes instead, above it
   EXPECT_NE(popup(MainScene::kNetworkErrorTag), nullptr);
-  EXPECT_NE(popup(MainScene::kFinishTag), nullptr);
-  h.back();
+  ASSERT_NE(popup(MainScene::kFinishTag), nullptr);
+  EXPECT_GT(popup(MainScene::kFinishTag)->getLocalZOrder(), 190);
+  h.advance(0.4);
+  gametest::tapNode(h, popupButton(MainScene::kFinishTag, 0));  // "no" answers it
+  EXPECT_EQ(popup(MainScene::kFinishTag), nullptr);
+  EXPECT_NE(popup(MainScene::kNetworkErrorTag), nullptr);
   g.events.clear();
   h.tap(kNoticeButton.x, kNoticeButton.y);
   EXPECT_TRUE(h.director().isEnded());
@@ -340,8 +344,12 @@ TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
     }
     if (gesture.kind == AutoplayGesture::Kind::Tap) {
       std::string what = "start";
-      for (int tag : {104, 105, 103}) {  // the prompt lies below the other two
-        if (popup(tag)) what = std::to_string(tag);
+      int top = -1;
+      for (int tag : {104, 105, 103}) {
+        if (popup(tag) && popup(tag)->getLocalZOrder() > top) {
+          top = popup(tag)->getLocalZOrder();
+          what = std::to_string(tag);
+        }
       }
       if (popup(2)) what = "through the loading overlay";
       pressed.push_back(what);
@@ -349,7 +357,8 @@ TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
     }
     h.advance(0.5);
   }
-  EXPECT_EQ(pressed, (Strings{"105", "105", "103", "104", "start"}));
+  // The prompt opened during the loading came above it, so it is answered first.
+  EXPECT_EQ(pressed, (Strings{"104", "105", "105", "103", "start"}));
   EXPECT_EQ(gameScenes, 1);
   EXPECT_FALSE(h.director().isEnded());
 }
