@@ -128,15 +128,16 @@ TEST(KoreanFormat, EffectsAppearAndGoAway) {
   f.activity->showEffect(engine::Vec2(10, 20));
   f.activity->showBling(engine::Vec2(500, 300), 2, engine::Size(120, 80),
                         engine::Color3B(255, 0, 0));
-  engine::Sprite* x = nullptr;
-  engine::Sprite* star = nullptr;
+  // Held, so that they can be asked about after they leave the activity.
+  engine::RefPtr<engine::Sprite> x;
+  engine::RefPtr<engine::Sprite> star;
   for (engine::Node* n : f.activity->getChildren()) {
     auto* s = dynamic_cast<engine::Sprite*>(n);
     if (s && s->getResourceName() == "x.png") x = s;
     if (s && n->getLocalZOrder() == 98) star = s;
   }
-  ASSERT_NE(x, nullptr);
-  ASSERT_NE(star, nullptr);
+  ASSERT_NE(x.get(), nullptr);
+  ASSERT_NE(star.get(), nullptr);
   const engine::Size own = x->getContentSize();
   EXPECT_FLOAT_EQ(x->getScaleX() * own.width, 100);
   EXPECT_FLOAT_EQ(x->getScaleY() * own.height, 50);
