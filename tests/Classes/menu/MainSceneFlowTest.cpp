@@ -363,6 +363,27 @@ TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
   EXPECT_FALSE(h.director().isEnded());
 }
 
+TEST_F(MainSceneFlowTest, BackFromTheCourseTheMenuAsksAgainAndHiddenEventsStayHidden) {
+  twoEventsAndAPromotion();
+  start();
+  tapButton(MainScene::kEventTag, 100);
+  tapButton(MainScene::kEventTag, 100);
+  tapButton(MainScene::kAdAppTag, 100);
+  h.tap(kStart.x, kStart.y);
+  h.advance(1.2);
+  ASSERT_EQ(gameScenes, 1);
+
+  start();  // the course's way home builds a new screen
+  const Strings requests = server.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& r) { return r.find("/main/init/v2") != r.npos; }),
+            2);
+  EXPECT_NE(header(MainScene::kSettingsButton), nullptr);
+  EXPECT_EQ(countOf("EventAppPopup"), 0);  // both hidden until a day after the server's time
+  EXPECT_EQ(countOf("AdAppPopup"), 0);     // shown at this server time already
+  EXPECT_TRUE(startButton()->isVisible());
+}
+
 // A child's double tap: two presses before the next frame, on every button that adds or
 // removes a popup. Never two of a popup, never a popup of a screen that has gone.
 TEST_F(MainSceneFlowTest, DoubleTapsAddNoPopupTwice) {

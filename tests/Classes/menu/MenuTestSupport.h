@@ -10,6 +10,7 @@
 #include "../support/ServerTestSupport.h"
 #include "Classes/menu/MainScene.h"
 #include "engine/scene/Menu.h"
+#include "tests/LogCapture.h"
 
 namespace gametest {
 
@@ -101,6 +102,7 @@ class MenuFixture {
     return static_cast<int>(h.findAllByType(type).size());
   }
 
+  LogCapture log;  // the server client's lines stay off the test output
   GameState g;
   engine::testing::Harness h;
   TestServer server;
