@@ -42,10 +42,10 @@ def skip(why):
 def build_web(source, build_dir, assets, jobs):
     env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
     started = time.monotonic()
-    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
-        subprocess.run(["emcmake", "cmake", "-S", source, "-B", build_dir,
-                        "-DCMAKE_BUILD_TYPE=Release", "-DHANGUL_ASSET_DIR=" + assets],
-                       check=True, env=env, stdout=subprocess.DEVNULL)
+    # Configured every time (a second): the folder's build files are then surely emcc's.
+    subprocess.run(["emcmake", "cmake", "-S", source, "-B", build_dir,
+                    "-DCMAKE_BUILD_TYPE=Release", "-DHANGUL_ASSET_DIR=" + assets],
+                   check=True, env=env, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--parallel", str(jobs)], check=True, env=env,
                    stdout=subprocess.DEVNULL)
     print("web build: %.1f s" % (time.monotonic() - started))
@@ -185,6 +185,19 @@ def main():
                 failures += story_problems(trace)
                 web_png = base64.b64decode(browser.evaluate(
                     "hangulPage.readFile('/tmp/consent.png')") or "")
+
+                # The consent was stored in the browser's IndexedDB: a second visit goes from
+                # the splash to the home screen.
+                first = len(browser.console)
+                browser.open("http://127.0.0.1:%d/index.html?trace=-&until=8&server="
+                             "http://127.0.0.1:%d" % (port, dev_port))
+                browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.status !== null"
+                                 " ? String(hangulPage.status) : ''", timeout=120)
+                again = [e["scene"] for e in trace_of(browser.console[first:])
+                         if e["type"] == "scene"]
+                if again != ["LogoScene", "MainScene"]:
+                    failures.append("the second visit showed %s, not the splash and the home "
+                                    "screen: the consent was not kept" % again)
             mean, big, problem = compare(desktop_png, web_png)
             if problem:
                 failures.append(problem)
