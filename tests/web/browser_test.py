@@ -24,13 +24,11 @@ import cdp  # noqa: E402
 
 SKIP = 77
 
-# Consent rows and accept (Korean panel), then autoplay takes the home screen and the course.
-SCRIPT = """\
-at 4.5 screenshot /tmp/consent.png
-at 5 tap 400 362
-at 5.2 tap 400 274
-at 5.4 tap 512 176
-"""
+# The consent scene's picture; the page's own mouse and touch then tick its rows and accept
+# (Korean panel, design points from the bottom left), and autoplay takes the home screen and
+# the course.
+SCRIPT = "at 4.5 screenshot /tmp/consent.png\n"
+CONSENT = [("mouse", 400, 362), ("touch", 400, 274), ("mouse", 512, 176)]
 UNTIL = 17  # game seconds: the first story page has begun by then
 
 
@@ -50,6 +48,32 @@ def build_web(source, build_dir, assets, jobs):
                    stdout=subprocess.DEVNULL)
     print("web build: %.1f s" % (time.monotonic() - started))
     return os.path.join(build_dir, "page")
+
+
+def press_consent(browser):
+    """Once the consent scene is up and its picture taken, presses its rows and button as a
+    child would: real mouse and touch events on the canvas, which is 1024 x 614 CSS pixels."""
+    shown = browser.wait_for(
+        "typeof hangulPage !== 'undefined' && hangulPage.timings.firstFrame !== undefined", 120)
+    if not shown:
+        return False
+    # The page runs slower than the wall clock on a busy machine: wait for the picture itself.
+    if not browser.wait_for("FS.analyzePath('/tmp/consent.png').exists", 120):
+        return False
+    for kind, x, y in CONSENT:
+        px, py = x, 614 - y
+        if kind == "mouse":
+            for event in ("mousePressed", "mouseReleased"):
+                browser.call("Input.dispatchMouseEvent", {"type": event, "x": px, "y": py,
+                             "button": "left", "clickCount": 1}, session=True)
+        else:
+            browser.call("Input.dispatchTouchEvent",
+                         {"type": "touchStart", "touchPoints": [{"x": px, "y": py, "id": 7}]},
+                         session=True)
+            browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []},
+                         session=True)
+        browser.pump(0.4)
+    return True
 
 
 def free_port():
@@ -154,6 +178,8 @@ def main():
             desktop_script = os.path.join(work, "desktop-script.txt")
             with open(desktop_script, "w") as f:
                 f.write(SCRIPT.replace("/tmp/consent.png", os.path.join(work, "desktop.png")))
+                f.write("".join("at %.1f tap %d %d\n" % (5 + 0.2 * i, x, y)
+                                for i, (_, x, y) in enumerate(CONSENT)))
             subprocess.run([args.desktop, "--headless", "--autoplay", "--seed", "7",
                             "--data-dir", os.path.join(work, "desktop-data"),
                             "--script", desktop_script, "--until", "5"],
@@ -170,6 +196,8 @@ def main():
                               "mobile": False}, session=True)
                 started = time.monotonic()
                 browser.open(url)
+                if not press_consent(browser):
+                    failures.append("the consent scene never came")
                 status = browser.wait_for(
                     "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
                     " ? String(hangulPage.status) : ''", timeout=240)
