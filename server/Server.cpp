@@ -174,8 +174,8 @@ struct Server::State {
   bool statsAllowed(const httplib::Request& req, httplib::Response& res) const;
   std::string picturePath(const std::map<std::string, std::string>& of,
                           const std::string& name) const;
-  // The CORS permission for the request's origin, when it is one of the allowed; true if so.
-  bool allowOrigin(const httplib::Request& req, httplib::Response& res) const;
+  // The request comes from a page origin the server lets call it (CORS).
+  bool originAllowed(const httplib::Request& req) const;
   std::string statsHtml(const Stats& stats) const;
   std::string statsJson(const Stats& stats) const;
 };
@@ -191,11 +191,15 @@ void Server::State::routes() {
     });
   }
   if (!options.allowedOrigins.empty()) {
-    http.set_post_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) { allowOrigin(req, res); });
+    http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Vary", "Origin");
+      if (originAllowed(req)) {
+        res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+      }
+    });
     // A browser asks before a request it may not send on its own (a POST with other headers).
     http.Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      res.status = allowOrigin(req, res) ? 204 : 403;
+      res.status = originAllowed(req) ? 204 : 403;
       res.set_header("Access-Control-Allow-Methods", "GET, POST");
       res.set_header("Access-Control-Allow-Headers", "Content-Type");
       res.set_header("Access-Control-Max-Age", "600");
@@ -233,14 +237,10 @@ void Server::State::routes() {
   });
 }
 
-bool Server::State::allowOrigin(const httplib::Request& req, httplib::Response& res) const {
+bool Server::State::originAllowed(const httplib::Request& req) const {
   const std::string origin = req.get_header_value("Origin");
-  res.set_header("Vary", "Origin");
   for (const std::string& allowed : options.allowedOrigins) {
-    if (!origin.empty() && origin == allowed) {
-      res.set_header("Access-Control-Allow-Origin", origin);
-      return true;
-    }
+    if (!origin.empty() && origin == allowed) return true;
   }
   return false;
 }

@@ -388,6 +388,9 @@ TEST_F(ServerTest, BrowsersGetCorsPermissionForTheNamedOriginOnly) {
     ASSERT_TRUE(preflight);
     EXPECT_EQ(preflight->status, *k.allowed ? 204 : 403);
     EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), k.allowed);
+    // A browser refuses an answer that names the origin twice.
+    EXPECT_LE(preflight->get_header_value_count("Access-Control-Allow-Origin"), 1u);
+    EXPECT_LE(picture->get_header_value_count("Access-Control-Allow-Origin"), 1u);
   }
   EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{true}) << "the game itself unaffected";
 }
