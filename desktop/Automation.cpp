@@ -158,12 +158,6 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   return true;
 }
 
-bool Automation::waitingForNetwork() const {
-  // A cancelled request never completes: after the transfer limit nothing is awaited.
-  constexpr auto kLongest = std::chrono::seconds(35);
-  return _httpInFlight > 0 && std::chrono::steady_clock::now() - _lastRequest < kLongest;
-}
-
 bool Automation::chooseServers(const Options& o, std::string* error) {
   static const std::string kEmbedded = "embedded";
   host::AppConfig config = host::appConfig();
@@ -257,8 +251,6 @@ void Automation::attachObservers() {
   });
   _httpObserver = engine::HttpClient::getInstance().addObserver([this](const engine::HttpEvent& e) {
     if (e.kind == engine::HttpEvent::Kind::Request) {
-      ++_httpInFlight;
-      _lastRequest = std::chrono::steady_clock::now();
       _trace.write("http", [&](Writer& w) {
         str(w, "method", engine::toString(e.method));
         str(w, "url", e.url);
@@ -266,7 +258,6 @@ void Automation::attachObservers() {
       });
       return;
     }
-    if (_httpInFlight > 0) --_httpInFlight;
     _trace.write("http-done", [&](Writer& w) {
       str(w, "url", e.url);
       w.Key("status");

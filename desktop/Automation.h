@@ -4,7 +4,6 @@
 // the game and the host before launch, the trace fed by every observer, and the script played
 // into the frames.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,9 +52,6 @@ class Automation {
   void beforeFrame(double time, const LoopControl& loop);
   // The script takes screenshots, so frames must be drawn for real.
   bool wantsPixels() const;
-  // An HTTP request is in flight: a headless run then keeps game time to the wall clock, as a
-  // device would, instead of outrunning the answer.
-  bool waitingForNetwork() const;
   // The run is over: "quit" ran, --until passed, or the Director ended.
   bool finished(double time) const;
 
@@ -94,8 +90,6 @@ class Automation {
   engine::ObserverToken _httpObserver;
   engine::ObserverToken _hostObserver;
   std::shared_ptr<hangulserver::Server> _server;  // shared: the web build never completes the type
-  int _httpInFlight = 0;
-  std::chrono::steady_clock::time_point _lastRequest;
 };
 
 }  // namespace desktop

@@ -1,15 +1,14 @@
 // The `hangul` desktop program: the game in a window, or headless for tests and demos.
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Classes/app/AppDelegate.h"
 #include "desktop/Automation.h"
 #include "desktop/Options.h"
+#include "engine/http/HttpClient.h"
 #include "engine/platform/HeadlessLoop.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Director.h"
@@ -48,16 +47,15 @@ int runHeadless(desktop::Automation& automation) {
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
+  // A device waits for the server in real time: so does the run, so that answers arrive at the
+  // game time they would there instead of after many seconds of outrun game time.
+  loop.setPaceToRealTime([] { return engine::HttpClient::getInstance().outstanding() > 0; });
 
   int status = 0;
   if (!loop.launch()) {
     status = 1;
   } else {
-    while (!automation.finished(director->getTotalTime())) {
-      if (automation.waitingForNetwork())
-        std::this_thread::sleep_for(std::chrono::microseconds(16667));
-      loop.step();
-    }
+    while (!automation.finished(director->getTotalTime())) loop.step();
     // A screenshot asked for in the last frame is taken by one more drawn frame.
     if (capturing > 0) loop.step();
   }

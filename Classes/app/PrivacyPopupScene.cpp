@@ -241,3 +241,22 @@ bool PrivacyPopupScene::isCheckEnable() const {
   Node* second = board->getChildByTag(kRow2Highlight);
   return first && second && first->isVisible() && second->isVisible();
 }
+
+AutoplayGesture PrivacyPopupScene::autoplayGesture(const AutoplayTurn&) {
+  Node* board = panel();
+  if (!board || !_menu) return AutoplayGesture::wait();
+  auto centreOf = [](const Node* item) {
+    const Size size = item->getContentSize();
+    return item->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+  };
+  const std::pair<int, int> rows[] = {{kRow1Highlight, kRow1Area}, {kRow2Highlight, kRow2Area}};
+  for (const auto& [highlight, area] : rows) {
+    Node* ticked = board->getChildByTag(highlight);
+    Node* item = _menu->getChildByTag(area);
+    if (ticked && item && !ticked->isVisible()) return AutoplayGesture::tap(centreOf(item));
+  }
+  // Once pressed the button is disabled again while the fade runs.
+  MenuItem* accept = acceptButton();
+  if (accept && accept->isEnabled()) return AutoplayGesture::tap(centreOf(accept));
+  return AutoplayGesture::wait();
+}

@@ -1,13 +1,15 @@
 #pragma once
 
 // The first-launch consent: two agreement rows with tick boxes and read buttons, and an accept
-// button usable once both are ticked.
+// button usable once both are ticked. Autoplay answers it as the adult who sets the app up:
+// both rows ticked, then accept.
 
+#include "Classes/app/Autoplay.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
-class PrivacyPopupScene : public engine::Layer {
+class PrivacyPopupScene : public engine::Layer, public AutoplaySource {
  public:
   static engine::Scene* createScene();
   static PrivacyPopupScene* create();
@@ -21,6 +23,8 @@ class PrivacyPopupScene : public engine::Layer {
   void clickViewBox(int tag);
   void clickAcceptButton();
   bool isCheckEnable() const;
+
+  AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
  private:
   engine::Node* panel() const;

@@ -62,6 +62,7 @@ struct HttpClient::State {
   std::thread worker;
   bool stopping = false;
   std::atomic<bool> abort{false};
+  std::atomic<int> outstanding{0};
 
   ObserverList<const HttpEvent&> observers;  // main thread only
 };
@@ -127,6 +128,10 @@ HttpRequestHandle HttpClient::post(const std::string& url, const std::string& bo
   return send({HttpMethod::Post, url, body, std::move(headers)}, std::move(callback));
 }
 
+int HttpClient::outstanding() const {
+  return _state->outstanding.load();
+}
+
 HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
   if (!_state->observers.empty()) {
     HttpEvent event;
@@ -145,6 +150,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
           request.url.c_str());
       return HttpRequestHandle();
     }
+    ++_state->outstanding;
     if (_state->transport && _state->transport->startsAsync()) {
       startAsync(_state, {std::move(request), std::move(callback), ticket});
       return HttpRequestHandle(ticket);
@@ -174,7 +180,10 @@ void HttpClient::workerLoop() {
       settings = s.settings;
       post = s.post;
     }
-    if (job.ticket->cancelled || !post) continue;  // nobody is waiting, or no way back
+    if (job.ticket->cancelled || !post) {  // nobody is waiting, or no way back
+      --s.outstanding;
+      continue;
+    }
 
     HttpResponse response;
     if (!transport) {
@@ -182,6 +191,7 @@ void HttpClient::workerLoop() {
     } else {
       response = transport->perform(job.request, settings, s.abort);
     }
+    --s.outstanding;
     if (s.abort) return;
     deliver(_state, std::move(job), std::move(response), post);
   }
@@ -195,7 +205,11 @@ void HttpClient::startAsync(const std::shared_ptr<State>& state, Job job) {
   MainThreadPost post = state->post;
   transport->start(request, state->settings,
                    [weak, job = std::move(job), post](HttpResponse response) mutable {
-                     if (weak.expired() || job.ticket->cancelled) return;
+                     auto state = weak.lock();
+                     if (!state) return;
+                     --state->outstanding;
+                     state.reset();
+                     if (job.ticket->cancelled) return;
                      deliver(weak, std::move(job), std::move(response), post);
                    });
 }

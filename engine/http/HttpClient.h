@@ -138,6 +138,10 @@ class HttpClient {
   void removeObserver(ObserverToken token);
 
   HttpRequestHandle send(HttpRequest request, HttpCallback callback = nullptr);
+  // Requests queued or on the wire: sent, and their transfer not yet over (cancelled ones
+  // count until the worker drops them). Thread-safe. A headless loop keeps game time to the
+  // wall clock while this is not zero, as a device waits for the network.
+  int outstanding() const;
   HttpRequestHandle get(const std::string& url, HttpCallback callback = nullptr,
                         HttpHeaders headers = {});
   HttpRequestHandle post(const std::string& url, const std::string& body,

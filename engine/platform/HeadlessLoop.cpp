@@ -1,5 +1,7 @@
 #include "engine/platform/HeadlessLoop.h"
 
+#include <thread>
+
 #include "engine/base/Geometry.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
@@ -15,6 +17,11 @@ bool HeadlessLoop::launch() {
 
 void HeadlessLoop::step() {
   Director* director = Director::getInstance();
+  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(director->getAnimationInterval()));
+  // Measured from the start of the frame before, so a slow frame is not made slower still.
+  if (_pace && _pace()) std::this_thread::sleep_until(_lastFrame + interval);
+  _lastFrame = std::chrono::steady_clock::now();
   if (_beforeFrame) _beforeFrame(director->getTotalTime());
   director->mainLoopStep(static_cast<float>(director->getAnimationInterval()));
 }

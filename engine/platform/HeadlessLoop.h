@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace engine {
@@ -7,7 +8,9 @@ namespace engine {
 class Application;
 
 // Runs the game without a window: fixed steps of the Director's frame interval on the
-// virtual clock, as fast as the machine allows.
+// virtual clock, as fast as the machine allows, except while the pacing predicate holds: then
+// a frame takes at least its interval of real time, so the game waits for something outside
+// it (the network) as long as a device would.
 class HeadlessLoop {
  public:
   explicit HeadlessLoop(Application& application);
@@ -19,6 +22,8 @@ class HeadlessLoop {
   void setBeforeFrame(std::function<void(double time)> beforeFrame) {
     _beforeFrame = std::move(beforeFrame);
   }
+  // Asked before every frame; true keeps that frame to the wall clock.
+  void setPaceToRealTime(std::function<bool()> pace) { _pace = std::move(pace); }
   // One frame.
   void step();
   // Frames until the game time reaches `seconds` or the Director ends; the frames run.
@@ -34,6 +39,8 @@ class HeadlessLoop {
  private:
   Application& _application;
   std::function<void(double)> _beforeFrame;
+  std::function<bool()> _pace;
+  std::chrono::steady_clock::time_point _lastFrame;
   bool _background = false;
 };
 

@@ -112,6 +112,21 @@ TEST_F(ProgramTest, AnAutoplayedCourseFromTheHomeScreenEndsTheRunAtTheOpening) {
   EXPECT_LT(lines.back().t - end->t, 3.0) << "the run ends once the opening is back";
 }
 
+// Autoplay on a fresh data folder answers the consent as the adult would, then plays on.
+TEST_F(ProgramTest, AutoplayOnAFreshDataFolderGetsPastTheConsentIntoTheCourse) {
+  ASSERT_EQ(run("--autoplay --until 40"), 0) << read(path("err.txt"));
+  std::vector<std::string> scenes;
+  for (const Line& l : only({"scene"})) scenes.push_back(l.text.substr(l.text.find("\"scene\":")));
+  EXPECT_EQ(scenes, (std::vector<std::string>{
+                        "\"scene\":\"LogoScene\"}", "\"scene\":\"PrivacyPopupScene\"}",
+                        "\"scene\":\"MainScene\"}", "\"scene\":\"GameKorean\"}"}));
+  bool consented = false;
+  for (const Line& l : only({"setting"})) {
+    consented = consented || has(l, "\"key\":\"isCheckPrivacy\",\"value\":true");
+  }
+  EXPECT_TRUE(consented);
+}
+
 // On a fresh data folder the home screen asks the server, gets its answer and downloads every
 // picture it names into the data folder: the embedded server, then a separately started one.
 TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {

@@ -200,4 +200,27 @@ TEST_F(PrivacyTest, AcceptStoresTheFlagBeforeTheFadeAndShowsTheMainMenu) {
   EXPECT_STREQ(h.shownScene()->getChildren().at(0)->getTypeName(), "MainScene");
 }
 
+// Autoplay answers as the adult setting the app up, through the real touch input: both rows,
+// then accept, then nothing while the fade runs; in both layouts.
+TEST_F(PrivacyTest, AutoplayTicksBothRowsThenAccepts) {
+  for (int language : {1, 0}) {
+    SCOPED_TRACE(language);
+    g.store().setBool("isCheckPrivacy", false);
+    start(language);
+    auto* layer = dynamic_cast<PrivacyPopupScene*>(h.shownScene()->getChildren().at(0));
+    ASSERT_NE(layer, nullptr);
+    std::vector<std::string> seen;
+    for (int turn = 0; turn < 5; ++turn) {
+      const AutoplayGesture gesture = layer->autoplayGesture({});
+      if (gesture.kind != AutoplayGesture::Kind::Tap) break;
+      h.tap(gesture.path[0].x, gesture.path[0].y);
+      seen.push_back(ticks() + (acceptEnabled() ? " on" : " off"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1100 off", "1111 on", "1111 off"}));
+    EXPECT_TRUE(g.reopened().getBool("isCheckPrivacy", false));
+    h.step(100);
+    EXPECT_STREQ(h.shownScene()->getChildren().at(0)->getTypeName(), "MainScene");
+  }
+}
+
 }  // namespace

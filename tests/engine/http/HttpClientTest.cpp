@@ -307,6 +307,67 @@ TEST_F(HttpClientTest, ShutdownWithRequestsInFlightEndsCleanly) {
   EXPECT_FALSE(called);
 }
 
+// Answers each request only when the test opens the gate.
+class GateTransport : public engine::HttpTransport {
+ public:
+  engine::HttpResponse perform(const engine::HttpRequest& request, const engine::HttpSettings&,
+                               const std::atomic<bool>& abort) override {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _opened.wait(lock, [&] { return _open > 0 || abort; });
+    if (_open > 0) --_open;
+    engine::HttpResponse response;
+    response.succeeded = true;
+    response.status = 200;
+    response.body = request.url;
+    return response;
+  }
+  void open(int count) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _open += count;
+    _opened.notify_all();
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _opened;
+  int _open = 0;
+};
+
+TEST(HttpClientOutstandingTest, CountsEveryRequestUntilItsTransferIsOverCancelledOnesToo) {
+  auto owned = std::make_unique<GateTransport>();
+  GateTransport* gate = owned.get();
+  FrameQueue frames;
+  engine::HttpClient client(std::move(owned),
+                            [&frames](std::function<void()> fn) { frames.post(std::move(fn)); });
+  auto waitFor = [&](int count) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (client.outstanding() != count && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return client.outstanding();
+  };
+  std::vector<std::string> answered;
+  auto record = [&answered](const engine::HttpResponse& r) { answered.push_back(r.body); };
+  EXPECT_EQ(client.outstanding(), 0);
+  client.get("http://a/", record);
+  engine::HttpRequestHandle b = client.get("http://b/", record);
+  client.get("http://c/", record);
+  EXPECT_EQ(client.outstanding(), 3);
+  b.cancel();  // still queued behind the first: the worker drops it when it gets there
+  EXPECT_EQ(client.outstanding(), 3);
+  gate->open(1);
+  EXPECT_EQ(waitFor(1), 1);  // a done, b dropped, c waiting at the gate
+  gate->open(1);
+  EXPECT_EQ(waitFor(0), 0);
+  frames.step();
+  EXPECT_EQ(answered, (std::vector<std::string>{"http://a/", "http://c/"}));
+
+  // A request refused for want of a main-thread queue never counts.
+  engine::HttpClient noQueue(std::make_unique<GateTransport>());
+  noQueue.get("http://d/");
+  EXPECT_EQ(noQueue.outstanding(), 0);
+}
+
 }  // namespace
 
 // A transport like the browser's: start() returns at once and the answer comes later, on the
@@ -348,6 +409,7 @@ TEST(HttpClientAsyncTest, AnswersOfANonBlockingTransportArriveInALaterFrameAndOn
   client->post("http://c/", "x", record);
   ASSERT_EQ(pending.size(), 3u);
   EXPECT_EQ(pending[2].request.body, "x");
+  EXPECT_EQ(client->outstanding(), 3);
   cancelled.cancel();
 
   engine::HttpResponse ok;
@@ -360,6 +422,7 @@ TEST(HttpClientAsyncTest, AnswersOfANonBlockingTransportArriveInALaterFrameAndOn
   pending[1].done(ok);
   pending[2].done(notFound);
   EXPECT_TRUE(answered.empty()) << "not before a frame";
+  EXPECT_EQ(client->outstanding(), 0);
   frames.step();
   EXPECT_EQ(answered, (std::vector<std::string>{"A", "failed: HTTP status 404"}));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,4 +69,18 @@ TEST(HeadlessLoop, LaunchesRunsFixedFramesAndStopsAtTheEnd) {
   EXPECT_NEAR(h.time(), 2.5, 1e-4);
   EXPECT_TRUE(h.director().isEnded());
   EXPECT_EQ(loop.runUntil(100.0), 0u);
+}
+
+TEST(HeadlessLoop, FramesKeepToTheWallClockOnlyWhileAskedTo) {
+  engine::testing::Harness h;
+  TestApp app;
+  engine::HeadlessLoop loop(app);
+  ASSERT_TRUE(loop.launch());
+  int paced = 0;  // the next frames kept to the clock
+  loop.setPaceToRealTime([&paced] { return paced > 0 && paced--; });
+  paced = 12;
+  const auto start = std::chrono::steady_clock::now();
+  loop.runUntil(0.5);  // 30 frames, 12 of them paced: at least 11 intervals between them
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(11 * 16));
+  EXPECT_EQ(paced, 0);
 }
