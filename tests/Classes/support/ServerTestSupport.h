@@ -55,8 +55,14 @@ class TestServer {
     _state->init = text;
     _state->initStatus = status;
   }
-  // "POST /path body" or "GET /path", in order.
+  // "POST /path body" or "GET /path", in order: every request sent so far, for the call waits
+  // (5 s at most) until the client's worker has handed each one over.
   std::vector<std::string> requests() const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (engine::HttpClient::getInstance().outstanding() > 0 &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::lock_guard<std::mutex> lock(_state->mutex);
     return _state->requests;
   }
