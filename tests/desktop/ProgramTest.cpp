@@ -3,6 +3,7 @@
 #include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <rapidjson/document.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -183,6 +184,23 @@ TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
   ASSERT_FALSE(url.empty()) << read(path("server.txt"));
   EXPECT_EQ(run("--server " + url + " --until 9", consent), 0) << read(path("err.txt"));
   expectExchange(url);
+  // The run's reports are on the statistics page: the home-apps button and the first event
+  // were shown.
+  const size_t colon = url.rfind(':');
+  httplib::Client stats(url.substr(7, colon - 7), std::stoi(url.substr(colon + 1)));
+  const auto page = stats.Get("/stats.json");
+  ASSERT_TRUE(page);
+  rapidjson::Document counts;
+  counts.Parse(page->body.c_str());
+  ASSERT_TRUE(counts.IsObject()) << page->body;
+  auto shows = [&](const char* list, const std::string& name) {
+    for (const auto& row : counts[list].GetArray()) {
+      if (row["name"].GetString() == name) return row["shows"].GetInt();
+    }
+    return 0;
+  };
+  EXPECT_EQ(shows("promotions", "com.hangulcourse.apps"), 1) << page->body;
+  EXPECT_EQ(shows("events", "겨울 선물 이벤트"), 1) << page->body;
   kill(server, SIGTERM);
   int status = 0;
   waitpid(server, &status, 0);
