@@ -45,6 +45,10 @@ EM_JS(void, hangul_page_ended, (int status), {
   if (Module.hangulEnded) Module.hangulEnded(status);
 });
 
+EM_JS(void, hangul_page_exit, (int status), {
+  if (Module.onExit) Module.onExit(status);
+});
+
 EM_JS(void, hangul_page_first_frame, (), {
   if (Module.hangulFirstFrame) Module.hangulFirstFrame();
 });
@@ -65,6 +69,12 @@ void start(bool /*stored*/) {
     hangul_page_ended(2);
     return;
   }
+  // The game's own exit: the trace's last line, then the page says the game has ended (the
+  // process exit that follows stops the frames).
+  host::setExitHandler([](int status) {
+    g_page->automation.exit(status);
+    hangul_page_exit(status);
+  });
   // Every flush of the settings file is copied to the browser's storage.
   p.flushes = engine::SettingsStore::getInstance().addObserver([](const engine::SettingsEvent& e) {
     if (e.kind == engine::SettingsEvent::Kind::Flush) engine::persistFolders();

@@ -29,6 +29,8 @@ SKIP = 77
 # the course.
 SCRIPT = "at 4.5 screenshot /tmp/consent.png\n"
 CONSENT = [("mouse", 400, 362), ("touch", 400, 274), ("mouse", 512, 176)]
+# On the home screen: the back key, then the question's yes (네).
+EXIT_SCRIPT = "at 7 back\nat 8 tap 640 277\n"
 UNTIL = 17  # game seconds: the first story page has begun by then
 
 
@@ -110,6 +112,9 @@ def story_problems(trace):
 
     find("splash", scene("LogoScene"))
     find("splash sound", lambda e: e["type"] == "sound" and e.get("file") == "mobix.mp3")
+    # Its end needs the browser to have decoded it (Web Audio) and the frame loop to end it.
+    find("the splash sound's end",
+         lambda e: e["type"] == "sound-end" and e.get("file") == "mobix.mp3")
     find("consent", scene("PrivacyPopupScene"))
     find("consent saved", lambda e: e["type"] == "setting" and e["key"] == "isCheckPrivacy")
     find("home screen", scene("MainScene"))
@@ -167,6 +172,8 @@ def main():
     try:
         with open(os.path.join(page_dir, "browser-test-script.txt"), "w") as f:
             f.write(SCRIPT)
+        with open(os.path.join(page_dir, "browser-test-exit.txt"), "w") as f:
+            f.write(EXIT_SCRIPT)
         http = serve.make_server(page_dir)
         threading.Thread(target=http.serve_forever, daemon=True).start()
         port = http.server_address[1]
@@ -209,23 +216,32 @@ def main():
                     failures.append("the page ended with status %r" % status)
                 for error in browser.errors:
                     failures.append("page error: " + error)
+                for _, kind, text in browser.console:
+                    if "not a sound the browser decodes" in text:
+                        failures.append(text)
                 trace = trace_of(browser.console)
                 failures += story_problems(trace)
                 web_png = base64.b64decode(browser.evaluate(
                     "hangulPage.readFile('/tmp/consent.png')") or "")
 
                 # The consent was stored in the browser's IndexedDB: a second visit goes from
-                # the splash to the home screen.
+                # the splash to the home screen. There, with no server to answer (so no popup
+                # over it), the back key's question and its yes end the game.
                 first = len(browser.console)
-                browser.open("http://127.0.0.1:%d/index.html?trace=-&until=8&server="
-                             "http://127.0.0.1:%d" % (port, dev_port))
-                browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.status !== null"
-                                 " ? String(hangulPage.status) : ''", timeout=120)
-                again = [e["scene"] for e in trace_of(browser.console[first:])
-                         if e["type"] == "scene"]
+                browser.open("http://127.0.0.1:%d/index.html?script=browser-test-exit.txt"
+                             "&trace=-&until=20&server=http://127.0.0.1:%d" % (port, free_port()))
+                status = browser.wait_for(
+                    "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
+                    " ? String(hangulPage.status) : ''", timeout=120)
+                second = trace_of(browser.console[first:])
+                again = [e["scene"] for e in second if e["type"] == "scene"]
                 if again != ["LogoScene", "MainScene"]:
                     failures.append("the second visit showed %s, not the splash and the home "
                                     "screen: the consent was not kept" % again)
+                exits = [e["t"] for e in second if e["type"] == "exit"]
+                if status != "0" or not exits or exits[0] > 15:
+                    failures.append("the game's exit did not end the page (status %r, exit at "
+                                    "%s)" % (status, exits))
             mean, big, problem = compare(desktop_png, web_png)
             if problem:
                 failures.append(problem)

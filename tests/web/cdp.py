@@ -33,6 +33,7 @@ class Browser:
             # WebGL with a stencil buffer on the CPU (no GPU on a test machine).
             "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
             "--autoplay-policy=no-user-gesture-required",
+            "--disable-dev-shm-usage",  # containers give /dev/shm little room
             "--no-first-run", "--no-default-browser-check", "--disable-extensions",
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             "--disable-backgrounding-occluded-windows",

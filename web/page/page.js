@@ -106,6 +106,14 @@ var Module = (function () {
       hangulPage.status = status;
       console.log("page: ended with status " + status);
     },
+    // The game's own exit (its exit button): the page says so instead of a frozen picture.
+    onExit: function (status) {
+      hangulPage.status = status;
+      statusLine.textContent = "다시 놀려면 새로 고침을 누르세요.";
+      fill.parentNode.classList.add("hidden");
+      loading.classList.remove("hidden");
+      console.log("page: the game ended with status " + status);
+    },
     onAbort: function (what) {
       hangulPage.status = "abort";
       statusLine.textContent = "오류: " + what;
