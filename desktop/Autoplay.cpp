@@ -45,6 +45,11 @@ void Autoplayer::beforeFrame(double time) {
     _nextAsk = time + pause();
     return;
   }
+  engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+  if (scene != _scene) {
+    _scene = scene;
+    _nextAsk = std::max(_nextAsk, time + kLookAtNewScreen);
+  }
   if (time < _nextAsk) return;
   AutoplaySource* screen = source();
   if (screen && screen->autoplayFinished()) {

@@ -9,6 +9,10 @@
 
 #include "Classes/app/Autoplay.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace desktop {
 
 class Autoplayer {
@@ -17,6 +21,8 @@ class Autoplayer {
   static constexpr double kMinPause = 0.4;
   static constexpr double kMaxPause = 0.8;
   static constexpr double kTapHold = 0.1;
+  // A child looks at a new screen for a moment before touching it.
+  static constexpr double kLookAtNewScreen = 1.0;
 
   // mistakes: probability of a wrong choice per answer; seed repeats a run.
   void start(double mistakes, unsigned seed);
@@ -30,6 +36,7 @@ class Autoplayer {
 
  private:
   AutoplaySource* source() const;
+  engine::Scene* _scene = nullptr;  // the running scene last seen, only compared
   void begin(const AutoplayGesture& gesture, double time);
   // Where the finger is `elapsed` seconds into the drag.
   engine::Vec2 dragPoint(double elapsed) const;
