@@ -121,7 +121,10 @@ Options:
                         missing=METHOD (that host method cannot be found, e.g. moveWebView)
                       repeatable
   --config FILE       the app's settings file (server and page addresses, store page)
-                      instead of app/settings.json in the asset folder
+                      instead of app/settings.json in the asset folder; one that sets
+                      "parental_gate": true puts a parental gate (three number words to tap
+                      in order on a shuffled keypad) before every page, store page, video
+                      channel and update the app would open
   --seed N            the clock value that seeds the random generator
   --script FILE       timed input, see below
   --trace FILE        JSON Lines trace of what the program does ("-" = standard output)

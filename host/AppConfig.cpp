@@ -45,6 +45,16 @@ class Reader {
     return true;
   }
 
+  // A bool that may be absent: *out keeps its value then.
+  bool optionalBool(const char* path, bool* out) {
+    if (!_root.IsObject()) return fail(path, "is missing (its parent is not an object)");
+    auto it = _root.FindMember(path);
+    if (it == _root.MemberEnd()) return true;
+    if (!it->value.IsBool()) return fail(path, "must be true or false");
+    *out = it->value.GetBool();
+    return true;
+  }
+
   bool fail(const char* path, const char* what) {
     if (_error) *_error = _fileName + ": key \"" + path + "\" " + what;
     return false;
@@ -101,7 +111,8 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
       r.string("pages.privacy.korean", &c.privacyPageKorean) &&
       r.string("pages.privacy.english", &c.privacyPageEnglish) &&
       r.string("servers.init", &c.initServer) && r.string("servers.report", &c.reportServer) &&
-      r.string("store_page", &c.storePageTemplate);
+      r.string("store_page", &c.storePageTemplate) &&
+      r.optionalBool("parental_gate", &c.parentalGate);
   if (!ok) return std::nullopt;
   if (c.storePageTemplate.find("{id}") == std::string::npos || !isWebAddress(c.storePageTemplate)) {
     r.fail("store_page", "must be an http(s) address holding {id}");

@@ -18,11 +18,14 @@ struct AppConfig {
   std::string initServer;         // scheme://host:port of the configuration server
   std::string reportServer;       // scheme://host:port of the reporting server
   std::string storePageTemplate;  // an http(s) address with "{id}" where the store target goes
+  // An adult's answer before every page, store or update the app opens ("parental_gate", the
+  // one key that may be left out: off).
+  bool parentalGate = false;
 
   // The asset path of the shipped file.
   static constexpr const char* kAssetPath = "app/settings.json";
 
-  // Every key is required; on failure *error names the file and the key.
+  // Every key but "parental_gate" is required; on failure *error names the file and the key.
   static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName,
                                         std::string* error);
   static std::optional<AppConfig> load(const std::string& path, std::string* error);

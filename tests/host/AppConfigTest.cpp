@@ -32,6 +32,21 @@ TEST(AppConfig, TheShippedFileReads) {
   EXPECT_EQ(c->initServer, "embedded");
   EXPECT_EQ(c->reportServer, "embedded");
   EXPECT_TRUE(host::isWebAddress(c->storePage(c->packageId)));
+  EXPECT_FALSE(c->parentalGate);
+}
+
+TEST(AppConfig, TheParentalGateIsOffUnlessTheFileSwitchesItOn) {
+  std::string text = shipped();
+  const std::string off = "\"parental_gate\": false";
+  const size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  std::string on = text;
+  on.replace(at, off.size(), "\"parental_gate\": true");
+  std::string without = text;
+  without.replace(at, off.size(), "\"old\": 0");
+  std::string error;
+  EXPECT_TRUE(host::AppConfig::parse(on, "s.json", &error)->parentalGate) << error;
+  EXPECT_FALSE(host::AppConfig::parse(without, "s.json", &error)->parentalGate) << error;
 }
 
 TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
@@ -57,6 +72,8 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
       {replaced("\"servers\": {", "\"servers\": 3, \"old\": {"), "\"servers.init\" is missing"},
       {replaced("{id}", "ID"), "\"store_page\" must be an http(s) address"},
       {replaced("https://play.google.com", "file://"), "\"store_page\" must be an http(s) address"},
+      {replaced("\"parental_gate\": false", "\"parental_gate\": 1"),
+       "\"parental_gate\" must be true or false"},
   };
   for (const Case& c : cases) {
     std::string error;
