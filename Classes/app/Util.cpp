@@ -3,7 +3,9 @@
 #include <climits>
 
 #include "Classes/app/Settings.h"
+#include "Classes/widgets/ParentalGate.h"
 #include "engine/store/SettingsStore.h"
+#include "host/AppConfig.h"
 #include "host/HostBridge.h"
 
 namespace {
@@ -14,6 +16,20 @@ engine::SettingsStore& store() {
 
 // What the version check reads when the host cannot tell: never older than the server's.
 constexpr int kUnknownVersionCode = INT_MAX;
+
+// Every call that leaves the app goes out here, behind the gate when the settings ask for it.
+void leaveApp(std::function<bool()> call, LeaveSteps steps) {
+  auto go = [call = std::move(call), steps = std::move(steps)] {
+    if (steps.before) steps.before();
+    const bool opened = call();
+    if (steps.after) steps.after(opened);
+  };
+  if (host::appConfig().parentalGate) {
+    ParentalGate::show(std::move(go));
+  } else {
+    go();
+  }
+}
 
 }  // namespace
 
@@ -59,21 +75,29 @@ bool Util::isNetWorkConnected() const {
   return host::bridge().isNetWorkConnected().value_or(true);
 }
 
-void Util::openNativeWebView(const std::string& url) {
-  host::bridge().showWebView(url);
+void Util::openNativeWebView(const std::string& url, LeaveSteps steps) {
+  leaveApp([url] { return host::bridge().showWebView(url); }, std::move(steps));
 }
 
-void Util::moveEventWebView(const std::string& url) {
-  host::bridge().moveWebView(url);
+void Util::moveEventWebView(const std::string& url, LeaveSteps steps) {
+  leaveApp([url] { return host::bridge().moveWebView(url); }, std::move(steps));
 }
 
-bool Util::move_app(const std::string& target) {
-  return host::bridge().moveAppStore(target);
+void Util::move_app(const std::string& target, LeaveSteps steps) {
+  leaveApp([target] { return host::bridge().moveAppStore(target); }, std::move(steps));
+}
+
+void Util::moveYoutube(const std::string& link, LeaveSteps steps) {
+  leaveApp([link] { return host::bridge().moveYoutube(link); }, std::move(steps));
 }
 
 void Util::updateApp() {
-  host::bridge().forceUpdateApp();
-  host::exitApp(0);
+  leaveApp(
+      []() -> bool {
+        host::bridge().forceUpdateApp();
+        host::exitApp(0);
+      },
+      {});
 }
 
 std::string Util::getImageName(const std::string& url) {

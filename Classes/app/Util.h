@@ -3,6 +3,7 @@
 // The process-wide shared state: content selectors, the sound flag, what is on screen, the
 // server's configuration, the popup rotation and the host-call wrappers.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 
 class GameScene;
 class ToastBox;
+
+// What a flow does around a host call that leaves the app. Both run only when the call is
+// made: at once, or once an adult has passed the parental gate. `after` is told whether the
+// host could make it (false when it lacks the method).
+struct LeaveSteps {
+  std::function<void()> before;
+  std::function<void(bool opened)> after;
+};
 
 class Util {
  public:
@@ -27,12 +36,14 @@ class Util {
   int getVersionCode() const;
   bool isWifiConnected() const;
   bool isNetWorkConnected() const;
-  void openNativeWebView(const std::string& url);
-  void moveEventWebView(const std::string& url);
-  // False when the host cannot open the store.
-  bool move_app(const std::string& target);
-  // Opens this app's store page, then ends the process.
-  [[noreturn]] void updateApp();
+  // The calls that leave the app. With "parental_gate" on in the app's settings file each
+  // shows the gate first and is made only after a right answer; otherwise at once.
+  void openNativeWebView(const std::string& url, LeaveSteps steps = {});
+  void moveEventWebView(const std::string& url, LeaveSteps steps = {});
+  void move_app(const std::string& target, LeaveSteps steps = {});
+  void moveYoutube(const std::string& link, LeaveSteps steps = {});
+  // Opens this app's store page, then ends the process; returns only while the gate is shown.
+  void updateApp();
 
   static std::string getImageName(const std::string& url);
   void sendAnalastic(const std::string& category, const std::string& action,

@@ -277,7 +277,11 @@ void MainScene::onServerAnswer(bool ok) {
   if (util->getVersionCode() < util->_latestVersionCode) {
     const bool ko = korean();
     auto* prompt = new ToastBox(
-        [](ToastBox*, int) { Util::getInstance()->updateApp(); },
+        [](ToastBox* box, int) {
+          // The prompt stays while the parental gate asks, and after a wrong answer.
+          box->keepOpen();
+          Util::getInstance()->updateApp();
+        },
         ko ? "최신 버전으로 업데이트가 필요해요." : "Update the app to the latest version.",
         ko ? "확인" : "Ok", "", true);
     addPopup(prompt, kUpdateTag, kPopupZ);
@@ -363,11 +367,10 @@ void MainScene::callbackHeaderButtons(Ref* sender) {
   if (util->_soundOn) Audio::player().play("sound/ui_base_2.mp3");
   switch (item->getTag()) {
     case kHomeAppsButton:
-      util->move_app(util->_homeAppsTarget);
-      reportHomeApps("click");
+      util->move_app(util->_homeAppsTarget, {nullptr, [](bool) { reportHomeApps("click"); }});
       break;
     case kYoutubeButton:
-      host::bridge().moveYoutube(util->_youtubeLink);
+      util->moveYoutube(util->_youtubeLink);
       break;
     case kSettingsButton:
       addPopup(new OptionPopup(E_CATEGORY::E_SETTING,

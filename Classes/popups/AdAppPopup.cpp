@@ -95,10 +95,15 @@ void AdAppPopup::menuButtonCallback(Ref* sender) {
 
 void AdAppPopup::moveAppStore(const std::string& target) {
   RefPtr<AdAppPopup> keep(this);
-  report("click");
-  Director::getInstance()->pause();
-  // The return to the foreground resumes the engine; a host that cannot open the store never
-  // leaves the app, so the home screen would stay frozen.
-  if (!Util::getInstance()->move_app(target)) Director::getInstance()->resume();
-  removeFromParentAndCleanup(true);
+  Util::getInstance()->move_app(target, {[keep] {
+                                           keep->report("click");
+                                           Director::getInstance()->pause();
+                                         },
+                                         [keep](bool opened) {
+                                           // The return to the foreground resumes the engine; a
+                                           // host that cannot open the store never leaves the
+                                           // app, so the home screen would stay frozen.
+                                           if (!opened) Director::getInstance()->resume();
+                                           keep->removeFromParentAndCleanup(true);
+                                         }});
 }

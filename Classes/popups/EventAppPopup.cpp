@@ -87,9 +87,7 @@ void EventAppPopup::menuButtonCallback(Ref* sender) {
       }
       break;
     case popup::kActionTag:
-      hideForInterval();
       moveEventPage(_eventLink);
-      removeFromParentAndCleanup(true);
       break;
     default:
       break;
@@ -97,6 +95,10 @@ void EventAppPopup::menuButtonCallback(Ref* sender) {
 }
 
 void EventAppPopup::moveEventPage(const std::string& link) {
-  Util::getInstance()->moveEventWebView(link);
-  report("click");
+  RefPtr<EventAppPopup> keep(this);
+  Util::getInstance()->moveEventWebView(link, {[keep] { keep->hideForInterval(); },
+                                               [keep](bool) {
+                                                 keep->report("click");
+                                                 keep->removeFromParentAndCleanup(true);
+                                               }});
 }

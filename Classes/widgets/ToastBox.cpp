@@ -164,12 +164,17 @@ void ToastBox::menuButtonCallback(Ref* sender) {
   Util* util = Util::getInstance();
   if (util->_soundOn) Audio::player().play(kClickSound);
   util->_currentToastBox = nullptr;
+  _keepOpen = false;
   const Node* item = dynamic_cast<Node*>(sender);
   const int index = item ? item->getTag() : 0;
   if (_buttonCallback) {
     _buttonCallback(this, index);
   } else if (_delegate) {
     _delegate->clickedButtonAtIndex(this, index);
+  }
+  if (_keepOpen) {
+    util->_currentToastBox = this;
+    return;
   }
   removeFromParentAndCleanup(true);
 }

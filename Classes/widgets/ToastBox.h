@@ -45,6 +45,8 @@ class ToastBox : public engine::Layer {
                    const char* button2);
   // Action of both buttons; the sender's tag is the button index.
   void menuButtonCallback(engine::Ref* sender);
+  // Called from the answer: the box stays shown, as the current box, instead of going.
+  void keepOpen() { _keepOpen = true; }
 
   // The stretchable panel holding the message and the buttons (an empty node of the same size
   // when its picture is missing).
@@ -58,5 +60,6 @@ class ToastBox : public engine::Layer {
   ButtonCallback _buttonCallback;
   ShownCallback _shownCallback;
   bool _animate = false;
+  bool _keepOpen = false;
   engine::Node* _panel = nullptr;  // a child
 };

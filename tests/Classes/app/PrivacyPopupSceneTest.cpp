@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/GameTestSupport.h"
+#include "../support/GateTestSupport.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
@@ -170,6 +171,21 @@ TEST_F(PrivacyTest, ReadButtonsOpenThePagesAndTickNothing) {
   EXPECT_EQ(g.bridge->calls()[0].args, std::vector<std::string>{c.termsPage(true)});
   EXPECT_EQ(g.bridge->calls()[1].args, std::vector<std::string>{c.privacyPage(true)});
   EXPECT_EQ(g.sounds.size(), 2u);
+}
+
+TEST_F(PrivacyTest, WithTheParentalGateTheReadButtonsOpenThePagesOnlyOncePassed) {
+  gametest::GateOn gate;
+  start(0);
+  const Vec2 read1(74 + 720, 362), read2(74 + 720, 273);
+  h.tap(read1.x, read1.y);
+  ASSERT_NE(gametest::gateShown(h), nullptr);
+  h.tap(kRow1.x, kRow1.y);  // swallowed
+  h.back();
+  h.tap(read2.x, read2.y);
+  gametest::passGate(h);
+  EXPECT_EQ(ticks(), "0000");
+  EXPECT_EQ(gametest::argsOf(*g.bridge, host::Method::ShowWebView),
+            (std::vector<std::vector<std::string>>{{host::appConfig().privacyPage(false)}}));
 }
 
 TEST_F(PrivacyTest, AcceptStoresTheFlagBeforeTheFadeAndShowsTheMainMenu) {
