@@ -122,7 +122,9 @@ TEST_F(ParentalGateFlowTest, EveryWayOutAsksFirstAndOnlyARightAnswerLeaves) {
       EXPECT_EQ(gateShown(h), nullptr);
       if (answer != Answer::Right) {
         EXPECT_TRUE(leavingCalls().empty());
-        if (flow.popupTag >= 0) EXPECT_NE(popup(flow.popupTag), nullptr);
+        if (flow.popupTag >= 0) {
+          EXPECT_NE(popup(flow.popupTag), nullptr);
+        }
         EXPECT_FALSE(h.director().isPaused());
         continue;
       }
