@@ -86,6 +86,7 @@ ParentalGate* ParentalGate::show(Passed passed) {
   }
   auto* gate = new ParentalGate(std::move(passed));
   scene->addChild(gate, kZOrder, kTag);
+  log("parental gate: asking before the app opens something outside");
   return gate;
 }
 
