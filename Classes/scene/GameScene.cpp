@@ -68,6 +68,12 @@ void stopActionsDown(Node* node, int levels) {
 
 }  // namespace
 
+GameScene::~GameScene() {
+  // Util is never made here: a scene outliving the shared state has nothing to clear.
+  if (Util::s_player && Util::s_player->_currentGame == this)
+    Util::s_player->_currentGame = nullptr;
+}
+
 bool GameScene::init() {
   if (!Layer::init()) return false;
   _opImg = "op.jpg";

@@ -27,6 +27,8 @@ class GameScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
  public:
   static constexpr int kExitQuestionTag = 9180;
 
+  // Clears Util's _currentGame when it still points here (a scene left without exitGame).
+  ~GameScene() override;
   bool init() override;
   const char* getTypeName() const override { return "GameScene"; }
 

@@ -106,6 +106,14 @@ TEST(ExitQuestion, AutoplayAnswersNoOnceTheQuestionIsFullyShown) {
   EXPECT_EQ(c.game->autoplayGesture({}).kind, AutoplayGesture::Kind::Tap) << "then start";
 }
 
+TEST(ExitQuestion, ASceneLeftWithoutExitingLeavesNoDanglingCurrentGame) {
+  Game c;
+  ASSERT_EQ(Util::getInstance()->_currentGame, c.game);
+  c.h.run(engine::Scene::create());  // replaced by something else, as a host could
+  c.h.step(2);
+  EXPECT_EQ(Util::getInstance()->_currentGame, nullptr);
+}
+
 TEST(ExitQuestion, AKeyTheTableLacksTakesTheShippedWording) {
   const StringTable partial = {{"no", "아니"}};
   const auto ko = GameScene::exitQuestionTexts(partial, true);
