@@ -29,7 +29,11 @@ int runHeadless(desktop::Automation& automation) {
   // Software rendering costs most of a headless run: only a run that takes pictures draws.
   std::unique_ptr<engine::OffscreenContext> context;
   if (automation.wantsPixels()) context = engine::OffscreenContext::create();
-  if (context) director->setRenderer(&context->renderer());
+  if (context) {
+    // Only the frames a screenshot takes are drawn; the others are recorded, not rasterised.
+    context->renderer().setDrawOnlyCapturedFrames(true);
+    director->setRenderer(&context->renderer());
+  }
 
   engine::installAudioBackend(true);
 

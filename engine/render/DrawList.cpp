@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/Log.h"
 #include "engine/render/GlyphAtlas.h"
@@ -12,16 +13,17 @@ namespace {
 
 constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
+// Rounds to nearest as lround would; NaN becomes 0.
 uint8_t toByte(float c) {
-  return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+  return static_cast<uint8_t>((c > 0 ? (c < 1 ? c : 1.0f) : 0.0f) * 255 + 0.5f);
 }
 
 }  // namespace
 
 void DrawList::begin(const Size& designSize) {
   if (designSize.width > 0 && designSize.height > 0) _designSize = designSize;
-  _vertices.clear();
-  _indices.clear();
+  _vertexCount = 0;
+  _indexCount = 0;
   _commands.clear();
   _depth = 0;
   _ignored = 0;
@@ -103,6 +105,25 @@ void DrawList::endClip() {
   --_depth;
 }
 
+bool DrawList::sameAs(const DrawList& other) const {
+  if (_designSize.width != other._designSize.width ||
+      _designSize.height != other._designSize.height || _vertexCount != other._vertexCount ||
+      _indexCount != other._indexCount || _commands.size() != other._commands.size())
+    return false;
+  for (size_t i = 0; i < _commands.size(); ++i) {
+    const Command& a = _commands[i];
+    const Command& b = other._commands[i];
+    if (a.op != b.op || !(a.source == b.source) || a.blend != b.blend ||
+        a.threshold != b.threshold || a.inverted != b.inverted || a.depth != b.depth ||
+        a.vertexStart != b.vertexStart || a.vertexCount != b.vertexCount ||
+        a.indexStart != b.indexStart || a.indexCount != b.indexCount)
+      return false;
+  }
+  return std::memcmp(_vertices.data(), other._vertices.data(), _vertexCount * sizeof(Vertex)) ==
+             0 &&
+         std::memcmp(_indices.data(), other._indices.data(), _indexCount * sizeof(uint16_t)) == 0;
+}
+
 bool DrawList::clips() const {
   return std::any_of(_commands.begin(), _commands.end(),
                      [](const Command& c) { return c.op == Op::MaskBegin; });
@@ -134,27 +155,47 @@ DrawList::Command& DrawList::batchFor(DrawSource source, BlendMode blend, size_t
   c.source = source;
   c.blend = blend;
   c.threshold = threshold;
-  c.vertexStart = _vertices.size();
-  c.indexStart = _indices.size();
+  c.vertexStart = _vertexCount;
+  c.indexStart = _indexCount;
   _commands.push_back(c);
   return _commands.back();
 }
 
+void DrawList::reserveMore(size_t vertexCount, size_t indexCount) {
+  if (_vertexCount + vertexCount > _vertices.size())
+    _vertices.resize(std::max(_vertexCount + vertexCount, _vertices.size() * 2));
+  if (_indexCount + indexCount > _indices.size())
+    _indices.resize(std::max(_indexCount + indexCount, _indices.size() * 2));
+}
+
 void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCount,
                       const uint16_t* idx, size_t indexCount) {
+  reserveMore(vertexCount, indexCount);
   const size_t base = batch.vertexCount;
+  Vertex* out = _vertices.data() + _vertexCount;
   for (size_t i = 0; i < vertexCount; ++i) {
     const engine::Vertex& p = v[i];
-    _vertices.push_back(
-        {p.position.x,
-         p.position.y,
-         {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)},
-         p.texCoord.x,
-         p.texCoord.y});
+    if (!(p.color == _lastColor)) {
+      _lastColor = p.color;
+      _lastBytes[0] = toByte(p.color.r);
+      _lastBytes[1] = toByte(p.color.g);
+      _lastBytes[2] = toByte(p.color.b);
+      _lastBytes[3] = toByte(p.color.a);
+    }
+    Vertex& o = out[i];
+    o.x = p.position.x;
+    o.y = p.position.y;
+    std::memcpy(o.rgba, _lastBytes, 4);
+    o.u = p.texCoord.x;
+    o.v = p.texCoord.y;
   }
+  uint16_t* indexOut = _indices.data() + _indexCount;
+  const size_t last = vertexCount - 1;
   for (size_t i = 0; i < indexCount; ++i) {
-    _indices.push_back(static_cast<uint16_t>(base + std::min<size_t>(idx[i], vertexCount - 1)));
+    indexOut[i] = static_cast<uint16_t>(base + (idx[i] < last ? idx[i] : last));
   }
+  _vertexCount += vertexCount;
+  _indexCount += indexCount;
   batch.vertexCount += vertexCount;
   batch.indexCount += indexCount;
 }

@@ -77,9 +77,16 @@ class DrawList {
   void endClip();
 
   const Size& designSize() const { return _designSize; }
-  const std::vector<Vertex>& vertices() const { return _vertices; }
-  const std::vector<uint16_t>& indices() const { return _indices; }
+  // The frame's vertices and indices; the storage behind them only grows, so steady frames
+  // write into memory the list already has.
+  const Vertex* vertexData() const { return _vertices.data(); }
+  size_t vertexCount() const { return _vertexCount; }
+  const uint16_t* indexData() const { return _indices.data(); }
+  size_t indexCount() const { return _indexCount; }
   const std::vector<Command>& commands() const { return _commands; }
+  // Records the same draws as `other` (vertices, indices, commands, design size), so a
+  // frame that repeats the last one can be left unpresented.
+  bool sameAs(const DrawList& other) const;
   bool clips() const;
   // What executing the list costs: draw calls (batches with indices) and quads in them.
   unsigned drawCalls() const;
@@ -90,10 +97,16 @@ class DrawList {
   void append(Command& batch, const engine::Vertex* vertices, size_t vertexCount,
               const uint16_t* indices, size_t indexCount);
   void record(Op op, bool inverted = false);
+  // Room for `vertexCount` more vertices and `indexCount` more indices, doubling as needed.
+  void reserveMore(size_t vertexCount, size_t indexCount);
 
   Size _designSize{1024, 614};
-  std::vector<Vertex> _vertices;
+  std::vector<Vertex> _vertices;  // sized to capacity; the first _vertexCount are the frame's
   std::vector<uint16_t> _indices;
+  size_t _vertexCount = 0, _indexCount = 0;
+  // The colour last converted to bytes: a node's corners share one.
+  engine::Color4F _lastColor{-1, -1, -1, -1};
+  uint8_t _lastBytes[4] = {};
   std::vector<Command> _commands;
   int _depth = 0;    // clip nesting while recording
   int _ignored = 0;  // clips beyond kMaxClipDepth, drawn unclipped

@@ -83,6 +83,14 @@ class Renderer {
   // The last frame ended.
   virtual RenderStats getFrameStats() const = 0;
 
+  // Idle frames, for window loops: when on, a frame that repeats the last drawn one exactly is
+  // not drawn, and framePresented() says false so the loop presents nothing new.
+  // redrawNextFrame() draws the next frame anyway (the window was exposed). Renderers that
+  // always draw ignore the setting and say true.
+  virtual void setSkipUnchangedFrames(bool /*skip*/) {}
+  virtual void redrawNextFrame() {}
+  virtual bool framePresented() const { return true; }
+
   // The next frame, once ended, at its design size (rows from the top, opaque); several
   // requests for one frame all get it. A renderer without pixels hands over an empty image at
   // once.

@@ -274,7 +274,21 @@ void Node::setScaleY(float scaleY) {
 }
 
 void Node::setRotation(float degrees) {
+  if (degrees == _rotation) return;
   _rotation = degrees;
+  // Clockwise in degrees; quarter turns exact, so turned pictures stay on whole points.
+  const float turn = std::fmod(degrees, 360.0f);
+  const float quarters = turn / 90.0f;
+  if (quarters == std::floor(quarters)) {
+    static constexpr float kSin[4] = {0, -1, 0, 1}, kCos[4] = {1, 0, -1, 0};
+    const int q = (static_cast<int>(quarters) % 4 + 4) % 4;
+    _rotationSin = kSin[q];
+    _rotationCos = kCos[q];
+  } else {
+    const float radians = -turn * static_cast<float>(M_PI / 180.0);
+    _rotationSin = std::sin(radians);
+    _rotationCos = std::cos(radians);
+  }
   markTransformDirty();
 }
 
@@ -321,12 +335,7 @@ void Node::setCascadeColorEnabled(bool enabled) {
 const AffineTransform& Node::getNodeToParentTransform() const {
   if (!_transformDirty) return _transform;
   // translate(position) * rotate(-rotation) * scale * translate(-anchor)
-  float cosR = 1, sinR = 0;
-  if (_rotation != 0) {
-    const double radians = -static_cast<double>(_rotation) * M_PI / 180.0;
-    cosR = static_cast<float>(std::cos(radians));
-    sinR = static_cast<float>(std::sin(radians));
-  }
+  const float cosR = _rotationCos, sinR = _rotationSin;
   AffineTransform t;
   t.a = cosR * _scaleX;
   t.b = sinR * _scaleX;

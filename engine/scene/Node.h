@@ -218,6 +218,9 @@ class Node : public Ref {
   float _scaleX = 1;
   float _scaleY = 1;
   float _rotation = 0;
+  // Kept with the rotation so rebuilding a transform after a move costs no sine.
+  float _rotationSin = 0;  // of -rotation
+  float _rotationCos = 1;
   int _localZOrder = 0;
   mutable bool _transformDirty = true;
   bool _transformUpdated = true;  // the world transform must be recomputed at the next visit

@@ -88,6 +88,8 @@ bool WindowLoop::launch(const WindowOptions& options) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(state->window, &w, &h);
   state->renderer->setDrawableSize(w, h);
+  // A screen where nothing moves is not drawn again: it would burn a core for the same pixels.
+  state->renderer->setSkipUnchangedFrames(true);
   Director::getInstance()->setRenderer(state->renderer.get());
   _state = std::move(state);
   if (!_application.applicationDidFinishLaunching()) {
@@ -149,6 +151,7 @@ bool WindowLoop::step() {
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
+            s.renderer->redrawNextFrame();
             if (s.background && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
               s.background = false;
               _application.applicationWillEnterForeground();
@@ -177,7 +180,7 @@ bool WindowLoop::step() {
   const double interval =
       director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
   director->mainLoopStep(static_cast<float>(interval));
-  SDL_GL_SwapWindow(s.window);
+  if (s.renderer->framePresented()) SDL_GL_SwapWindow(s.window);
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the
   // next ones hurry (no catching up in bursts).

@@ -20,6 +20,7 @@ namespace engine {
   X(BindTexture, BINDTEXTURE)                         \
   X(BlendFunc, BLENDFUNC)                             \
   X(BufferData, BUFFERDATA)                           \
+  X(BufferSubData, BUFFERSUBDATA)                     \
   X(CheckFramebufferStatus, CHECKFRAMEBUFFERSTATUS)   \
   X(Clear, CLEAR)                                     \
   X(ClearColor, CLEARCOLOR)                           \

@@ -85,13 +85,21 @@ struct GlRenderer::State {
   Program plain, alphaTest;
   const Program* current = nullptr;
   GLuint vbo = 0, ibo = 0;
+  // Bytes the buffers hold: refilled in place while a frame fits, doubled when one does not,
+  // so steady frames make the driver allocate nothing.
+  size_t vboBytes = 0, iboBytes = 0;
   GLuint white = 0;  // 1 x 1 opaque white: solid colour through the textured path
   std::string description;
 
   int drawableWidth = 0, drawableHeight = 0;
 
-  // The frame as recorded; executed at endFrame (twice when a capture is asked for).
-  DrawList list;
+  // The frame as recorded; executed at endFrame (twice when a capture is asked for). The
+  // previous one is kept to tell whether a frame repeats what is on screen.
+  DrawList list, shown;
+  bool redraw = true;  // what is on screen no longer matches `shown`
+  bool presented = false;
+  bool skipUnchanged = false;
+  bool drawOnlyCaptured = false;
 
   GlyphAtlas atlas;
   std::vector<GLuint> pages;
@@ -258,6 +266,14 @@ struct GlRenderer::State {
     gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
   }
 
+  void fill(GLenum target, size_t& capacity, const void* data, size_t bytes) {
+    if (bytes > capacity) {
+      capacity = std::max(bytes, capacity * 2);
+      gl.BufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    gl.BufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+  }
+
   // Runs the recorded frame into the bound framebuffer of the given pixel size.
   void execute(int width, int height, Stats* stats) {
     gl.Viewport(0, 0, width, height);
@@ -280,14 +296,10 @@ struct GlRenderer::State {
     current = &plain;
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
-    const std::vector<GpuVertex>& vertices = list.vertices();
-    const std::vector<uint16_t>& indices = list.indices();
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
-                  vertices.data(), GL_STREAM_DRAW);
+    fill(GL_ARRAY_BUFFER, vboBytes, list.vertexData(), list.vertexCount() * sizeof(GpuVertex));
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
-                  GL_STREAM_DRAW);
+    fill(GL_ELEMENT_ARRAY_BUFFER, iboBytes, list.indexData(),
+         list.indexCount() * sizeof(uint16_t));
     gl.EnableVertexAttribArray(kPosition);
     gl.EnableVertexAttribArray(kColor);
     gl.EnableVertexAttribArray(kTexCoord);
@@ -415,10 +427,12 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::setDrawableSize(int width, int height) {
   _state->drawableWidth = width;
   _state->drawableHeight = height;
+  _state->redraw = true;
 }
 
 void GlRenderer::beginFrame(const Size& designSize) {
   State& s = *_state;
+  std::swap(s.list, s.shown);  // both keep their storage
   s.list.begin(designSize);
   s.frame = {};
   s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
@@ -428,16 +442,28 @@ void GlRenderer::endFrame() {
   State& s = *_state;
   s.list.end();
   s.uploadGlyphPages();
-  if (!s.captures.empty()) {
+  const bool captured = !s.captures.empty();
+  if (captured) {
     auto waiting = std::move(s.captures);
     s.captures.clear();
     const Image image = s.captureFrame();
     for (auto& done : waiting) done(image);
   }
-  const Size& design = s.list.designSize();
-  const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
-  const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
-  s.execute(w, h, &s.frame);
+  const bool unchanged = s.skipUnchanged && !s.redraw && s.frame.textureUploads == 0 &&
+                         s.list.sameAs(s.shown);
+  s.presented = !unchanged && (!s.drawOnlyCaptured || captured);
+  if (s.presented) {
+    const Size& design = s.list.designSize();
+    const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
+    const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
+    s.execute(w, h, &s.frame);
+    s.redraw = false;
+  } else {
+    // Counted as if drawn, so the stats do not depend on what reached the screen.
+    s.frame.drawCalls = s.list.drawCalls();
+    s.frame.quads = s.list.quads();
+    if (!unchanged) s.redraw = true;  // the screen shows an older frame
+  }
   s.frame.glyphsRasterised =
       static_cast<unsigned>(s.atlas.rasterisedCount()) - s.frame.glyphsRasterised;
   s.last = s.frame;
@@ -445,6 +471,24 @@ void GlRenderer::endFrame() {
   s.total.quads += s.frame.quads;
   s.total.textureUploads += s.frame.textureUploads;
   s.total.glyphsRasterised += s.frame.glyphsRasterised;
+}
+
+void GlRenderer::setSkipUnchangedFrames(bool skip) {
+  _state->skipUnchanged = skip;
+  _state->redraw = true;
+}
+
+void GlRenderer::setDrawOnlyCapturedFrames(bool only) {
+  _state->drawOnlyCaptured = only;
+  _state->redraw = true;
+}
+
+void GlRenderer::redrawNextFrame() {
+  _state->redraw = true;
+}
+
+bool GlRenderer::framePresented() const {
+  return _state->presented;
 }
 
 void GlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,

@@ -39,6 +39,15 @@ class GlRenderer : public Renderer {
   // The next frame is drawn at its design size into an offscreen target, handed over as an
   // image (rows from the top, opaque), then shown as usual.
   void requestCapture(std::function<void(Image)> done) override;
+  // Idle frames: a frame that records exactly what the last drawn one did and uploads nothing
+  // is not drawn again. Captures are taken either way.
+  void setSkipUnchangedFrames(bool skip) override;
+  // Headless runs with screenshots: only frames with a capture asked for are drawn. What
+  // nodes record (glyphs rasterised into the atlas, uploads on the next drawn frame) stays
+  // as it would be.
+  void setDrawOnlyCapturedFrames(bool only);
+  void redrawNextFrame() override;
+  bool framePresented() const override;
   // Waits until the GPU has drawn everything asked so far (benchmarks).
   void finish();
 
