@@ -277,5 +277,74 @@ TEST_F(GlRendererTest, AScreenshotIsThePngOfTheDesignFrame) {
   EXPECT_FALSE(std::ifstream(path).good());
 }
 
+TEST_F(GlRendererTest, UnchangedFramesAreLeftUndrawnAndCapturedFramesAreAlwaysRight) {
+  GlRenderer& r = renderer();
+  Texture* tex = texture(1, 1, [](int, int) { return Rgba{0, 255, 0, 255}; });
+  auto font = Font::load(kFontFile, 40);
+  ASSERT_NE(font, nullptr);
+  const TextLayout text = TextLayout::make(*font, U"한글", TextStyle());
+  AffineTransform place;
+  place.tx = 600;
+  place.ty = 300;
+  // One frame: a green square at x, the text; captured when asked.
+  auto step = [&](float x, bool capture) {
+    r.beginFrame(kDesign);
+    quad(r, Rect(x, 100, 100, 100), kWhite, tex);
+    r.drawGlyphs(*font, text, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    Image image;
+    if (capture) r.requestCapture([&](Image i) { image = std::move(i); });
+    r.endFrame();
+    return image;
+  };
+
+  r.setSkipUnchangedFrames(true);
+  struct Case {
+    const char* name;
+    float x;
+    bool exposed, presented;
+  } cases[] = {
+      {"first frame", 100, false, true}, {"same again", 100, false, false},
+      {"moved", 300, false, true},       {"still", 300, false, false},
+      {"exposed", 300, true, true},      {"still after", 300, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exposed) r.redrawNextFrame();
+    step(c.x, false);
+    EXPECT_EQ(r.framePresented(), c.presented);
+    EXPECT_EQ(r.getFrameStats().drawCalls, 2u);  // counted alike, drawn or not
+  }
+  Image still = step(300, true);  // a screenshot of an undrawn frame has the frame
+  EXPECT_FALSE(r.framePresented());
+  expectPixel(still, 350, 150, kGreenPx);
+  r.setSkipUnchangedFrames(false);
+
+  // Headless with screenshots: the picture and the glyphs first seen in undrawn frames are
+  // uploaded in time for the captured one.
+  r.setDrawOnlyCapturedFrames(true);
+  Texture* red = texture(1, 1, [](int, int) { return Rgba{255, 0, 0, 255}; });
+  const TextLayout other = TextLayout::make(*font, U"말", TextStyle());
+  auto redFrame = [&](bool capture) {
+    r.beginFrame(kDesign);
+    quad(r, Rect(0, 0, 50, 50), kWhite, red);
+    r.drawGlyphs(*font, other, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    Image image;
+    if (capture) r.requestCapture([&](Image i) { image = std::move(i); });
+    r.endFrame();
+    return image;
+  };
+  redFrame(false);
+  EXPECT_FALSE(r.framePresented());
+  Image shot = redFrame(true);
+  EXPECT_TRUE(r.framePresented());
+  expectPixel(shot, 25, 25, kRedPx);
+  int lit = 0;
+  for (int x = 600; x < 600 + static_cast<int>(other.width); ++x) {
+    for (int y = 290; y < 340; ++y) lit += at(shot, x, y).r > 240;
+  }
+  EXPECT_GT(lit, 50);
+  r.setDrawOnlyCapturedFrames(false);
+}
+
 }  // namespace
 }  // namespace engine
