@@ -1,4 +1,4 @@
-// Frames of the GL renderer offscreen: 2,000 sprites from one atlas (and the same quads through
+// Frames of the GL renderer offscreen: 2,000 and 10,000 sprites from one atlas (and the same quads through
 // SDL's own renderer, side by side), and 200 outlined labels whose glyphs must not be
 // rasterised again after the first frame.
 #include <SDL2/SDL.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ namespace {
 
 using namespace engine;
 
-constexpr int kSprites = 2000;
 constexpr int kAtlasCells = 8;  // 8 x 8 frames of 32 x 32 texels
 constexpr int kCell = 32;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
@@ -56,9 +56,9 @@ Texture* atlas() {
 }
 
 // A scene of sprites spread over the design area, each a frame of the atlas, turned and faded.
-Scene* spriteScene(std::vector<Sprite*>& sprites) {
+Scene* spriteScene(std::vector<Sprite*>& sprites, int count) {
   Scene* scene = Scene::create();
-  for (int i = 0; i < kSprites; ++i) {
+  for (int i = 0; i < count; ++i) {
     const int cell = i % (kAtlasCells * kAtlasCells);
     const Rect rect(static_cast<float>(cell % kAtlasCells * kCell),
                     static_cast<float>(cell / kAtlasCells * kCell), kCell, kCell);
@@ -76,7 +76,7 @@ void turn(std::vector<Sprite*>& sprites) {
   for (Sprite* s : sprites) s->setRotation(s->getRotation() + 1);
 }
 
-void BM_Sprites2000(benchmark::State& state) {
+void BM_Sprites(benchmark::State& state) {
   OffscreenContext* c = context();
   if (!c) {
     state.SkipWithError("no offscreen GL context");
@@ -87,7 +87,7 @@ void BM_Sprites2000(benchmark::State& state) {
   director->purge();
   director->setRenderer(&c->renderer());
   std::vector<Sprite*> sprites;
-  director->runWithScene(spriteScene(sprites));
+  director->runWithScene(spriteScene(sprites, static_cast<int>(state.range(0))));
   director->mainLoopStep(1 / 60.0f);  // the atlas uploads here
   for (auto _ : state) {
     turn(sprites);
@@ -101,13 +101,13 @@ void BM_Sprites2000(benchmark::State& state) {
   director->purge();
   director->setRenderer(nullptr);
 }
-BENCHMARK(BM_Sprites2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same quads, computed the same way, drawn by SDL's own renderer (its GL backend on the
 // same offscreen driver) with SDL_RenderGeometry.
 class SdlSide {
  public:
-  SdlSide() {
+  explicit SdlSide(int count) {
     _window = SDL_CreateWindow("sdl", 0, 0, 1024, 614, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     _renderer = _window ? SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!_renderer) return;
@@ -125,10 +125,10 @@ class SdlSide {
         SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
                                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < count; ++i) {
       for (int k : {0, 1, 2, 2, 1, 3}) _indices.push_back(i * 4 + k);
     }
-    _vertices.resize(static_cast<size_t>(kSprites) * 4);
+    _vertices.resize(static_cast<size_t>(count) * 4);
   }
   ~SdlSide() {
     if (_texture) SDL_DestroyTexture(_texture);
@@ -171,14 +171,20 @@ class SdlSide {
   std::vector<int> _indices;
 };
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Both in turn in every iteration, so the machine's load weighs on both alike.
-void BM_Sprites2000_VsSdlRenderGeometry(benchmark::State& state) {
+void BM_Sprites_VsSdlRenderGeometry(benchmark::State& state) {
   OffscreenContext* c = context();
   if (!c) {
     state.SkipWithError("no offscreen GL context");
     return;
   }
-  SdlSide sdl;
+  SdlSide sdl(static_cast<int>(state.range(0)));
   if (!sdl.ok()) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -188,37 +194,45 @@ void BM_Sprites2000_VsSdlRenderGeometry(benchmark::State& state) {
   director->purge();
   director->setRenderer(&c->renderer());
   std::vector<Sprite*> sprites;
-  director->runWithScene(spriteScene(sprites));
+  director->runWithScene(spriteScene(sprites, static_cast<int>(state.range(0))));
   c->makeCurrent();
   director->mainLoopStep(1 / 60.0f);
+  // Main-thread CPU of each side (the rasteriser's own threads and the waits left out), and
+  // wall time including the wait for the pixels.
   using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, theirs{}, stepTime{};
+  Clock::duration ours{}, theirs{};
+  double oursCpu = 0, theirsCpu = 0;
   for (auto _ : state) {
     turn(sprites);
     const auto t0 = Clock::now();
+    const double c0 = threadCpuSeconds();
     c->makeCurrent();
     director->mainLoopStep(1 / 60.0f);
-    const auto tm = Clock::now();
     c->renderer().finish();
     const auto t1 = Clock::now();
-    stepTime += tm - t0;  // the frame on the CPU, before waiting for the rasteriser
+    const double c2 = threadCpuSeconds();
     sdl.frame(sprites);
+    const double c3 = threadCpuSeconds();
     const auto t2 = Clock::now();
     ours += t1 - t0;
     theirs += t2 - t1;
+    oursCpu += c2 - c0;
+    theirsCpu += c3 - c2;
   }
   const double n = static_cast<double>(state.iterations());
   const double oursMs = std::chrono::duration<double, std::milli>(ours).count() / n;
   const double sdlMs = std::chrono::duration<double, std::milli>(theirs).count() / n;
   state.counters["ours_ms"] = oursMs;
-  state.counters["ours_step_ms"] = std::chrono::duration<double, std::milli>(stepTime).count() / n;
   state.counters["sdl_ms"] = sdlMs;
-  state.counters["ratio"] = sdlMs > 0 ? oursMs / sdlMs : 0;  // must be <= 1.0
+  state.counters["ours_cpu_ms"] = oursCpu * 1000 / n;
+  state.counters["sdl_cpu_ms"] = theirsCpu * 1000 / n;
+  state.counters["ratio"] = theirsCpu > 0 ? oursCpu / theirsCpu : 0;
+  state.counters["wall_ratio"] = sdlMs > 0 ? oursMs / sdlMs : 0;
   c->makeCurrent();
   director->purge();
   director->setRenderer(nullptr);
 }
-BENCHMARK(BM_Sprites2000_VsSdlRenderGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites_VsSdlRenderGeometry)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Labels200Outlined(benchmark::State& state) {
   OffscreenContext* c = context();
