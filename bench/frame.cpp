@@ -90,9 +90,8 @@ void frames(benchmark::State& state, bool moving) {
   h.run(spriteScene(moving));
   h.step(2);
   for (auto _ : state) h.director().mainLoopStep(kDt);
-  state.counters["per_sprite_ns"] =
-      benchmark::Counter(kSprites * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                              benchmark::Counter::kInvert);
+  state.counters["per_sprite_ns"] = benchmark::Counter(
+      kSprites * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SpritesStill(benchmark::State& state) {

@@ -82,6 +82,9 @@ BENCHMARK(BM_StillScreenIdle)->Iterations(2)->Unit(benchmark::kMillisecond)->Use
 void BM_StillScreenEveryFrameDrawn(benchmark::State& state) {
   stillScreen(state, false);
 }
-BENCHMARK(BM_StillScreenEveryFrameDrawn)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StillScreenEveryFrameDrawn)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Frames of the GL renderer offscreen: 2,000 and 10,000 sprites from one atlas (and the same quads through
-// SDL's own renderer, side by side), and 200 outlined labels whose glyphs must not be
+// Frames of the GL renderer offscreen: 2,000 and 10,000 sprites from one atlas (and the same quads
+// through SDL's own renderer, side by side), and 200 outlined labels whose glyphs must not be
 // rasterised again after the first frame.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/asset/Texture.h"
-#include "engine/setup/OffscreenContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/setup/OffscreenContext.h"
 
 namespace {
 

@@ -36,8 +36,16 @@ std::shared_ptr<Font> Font::load(const std::string& fullPath, float size) {
       log("font: cannot open %s", fullPath.c_str());
       return nullptr;
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
+    // One sized read: a font is megabytes, too many to take a character at a time.
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    auto bytes =
+        std::make_shared<std::vector<uint8_t>>(length > 0 ? static_cast<size_t>(length) : 0);
+    if (length < 0 || !in.read(reinterpret_cast<char*>(bytes->data()), length)) {
+      log("font: cannot read %s", fullPath.c_str());
+      return nullptr;
+    }
     it = files.emplace(fullPath, std::move(bytes)).first;
   }
   return loadFromMemory(fullPath, it->second, size);

@@ -91,7 +91,8 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
   if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     error = Mix_GetError();
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The audio subsystem stays up: closing it after a failed open can wait 100 ms for SDL's
+    // device-watching thread, and this runs before the window opens.
     return nullptr;
   }
   // The mixer stores a channel's pause as the tick it happened at, and tick 0 reads as "not

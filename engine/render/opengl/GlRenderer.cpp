@@ -298,8 +298,7 @@ struct GlRenderer::State {
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
     fill(GL_ARRAY_BUFFER, vboBytes, list.vertexData(), list.vertexCount() * sizeof(GpuVertex));
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    fill(GL_ELEMENT_ARRAY_BUFFER, iboBytes, list.indexData(),
-         list.indexCount() * sizeof(uint16_t));
+    fill(GL_ELEMENT_ARRAY_BUFFER, iboBytes, list.indexData(), list.indexCount() * sizeof(uint16_t));
     gl.EnableVertexAttribArray(kPosition);
     gl.EnableVertexAttribArray(kColor);
     gl.EnableVertexAttribArray(kTexCoord);
@@ -449,8 +448,8 @@ void GlRenderer::endFrame() {
     const Image image = s.captureFrame();
     for (auto& done : waiting) done(image);
   }
-  const bool unchanged = s.skipUnchanged && !s.redraw && s.frame.textureUploads == 0 &&
-                         s.list.sameAs(s.shown);
+  const bool unchanged =
+      s.skipUnchanged && !s.redraw && s.frame.textureUploads == 0 && s.list.sameAs(s.shown);
   s.presented = !unchanged && (!s.drawOnlyCaptured || captured);
   if (s.presented) {
     const Size& design = s.list.designSize();
