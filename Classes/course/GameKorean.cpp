@@ -87,7 +87,8 @@ void GameKorean::gameBegin() {
     showStepLayer(_step);
   }
   activity->startGame();
-  activity->startBgm();
+  // An activity that ended at once (data it cannot play) has handed over already.
+  if (!activity->isEnded()) activity->startBgm();
 }
 
 void GameKorean::initGame() {

@@ -205,6 +205,41 @@ TEST(GameKorean, StoryNumbersOfTheCourseTable) {
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
+TEST(GameKorean, AFirstActivityThatEndsAtItsStartHandsOverWithoutStartingItsMusic) {
+  class EndsAtOnce : public TestActivity {
+   public:
+    static EndsAtOnce* create() {
+      return engine::createRef<EndsAtOnce>([](EndsAtOnce& a) { return a.KoreanFormat::init(); });
+    }
+    void startGame() override {
+      TestActivity::startGame();
+      endGame();
+    }
+  };
+  struct Course2 : TestCourse {
+    static Course2* create() { return engine::createRef<Course2>(); }
+    KoreanFormat* createActivity(int step) override {
+      return step == 0 ? EndsAtOnce::create() : TestCourse::createActivity(step);
+    }
+  };
+  GameState g;
+  gametest::selectCourse();
+  engine::testing::Harness h;
+  engine::Scene* scene = engine::Scene::create();
+  Course2* game = Course2::create();
+  scene->addChild(game);
+  h.run(scene);
+  h.advance(1.05);
+  h.tap(512, 307);
+  h.advance(1.2);
+  ASSERT_EQ(game->_step, 1);
+  auto* first = dynamic_cast<TestActivity*>(game->_stepLayers.at(0)->getChildByTag(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->calls, (std::vector<std::string>{"startGame"}));
+  h.advance(4);
+  EXPECT_EQ(game->activity()->calls, (std::vector<std::string>{"startBgm", "startGame"}));
+}
+
 TEST(GameKorean, StartStepBeginsThereWithTheCharactersDrawnAsIfTheStepsBeforeWere) {
   GameKorean::setStartStep(9);
   Course c;
