@@ -66,7 +66,16 @@ endfunction()
 function(hangul_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE hangul_test_deps ${ARG_LIBS} GTest::gmock GTest::gtest_main hangul_warnings)
+  # Engine tests link the engine and its backends only, so a layering break fails to link.
+  list(GET ARG_SOURCES 0 first)
+  get_filename_component(first ${first} ABSOLUTE)
+  file(RELATIVE_PATH rel ${HANGUL_ROOT}/tests ${first})
+  if(rel MATCHES "^engine/")
+    set(deps hangul_engine_test_deps)
+  else()
+    set(deps hangul_test_deps)
+  endif()
+  target_link_libraries(${name} PRIVATE ${deps} ${ARG_LIBS} GTest::gmock GTest::gtest_main hangul_warnings)
   target_compile_definitions(${name} PRIVATE
     HANGUL_SOURCE_DIR="${HANGUL_ROOT}" HANGUL_ASSET_DIR="${HANGUL_ASSET_DIR}"
     HANGUL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
