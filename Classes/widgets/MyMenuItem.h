@@ -10,6 +10,8 @@
 // leaves the item without pictures (the cache logs it).
 class MyMenuItem : public engine::MenuItemImage {
  public:
+  // A public constructor that autoreleases, not a static create like the engine's classes: the
+  // game's design fixes this signature and its callers construct the item with `new`.
   MyMenuItem(const std::string& name, Callback callback, bool fromCache);
 
   const char* getTypeName() const override { return "MyMenuItem"; }

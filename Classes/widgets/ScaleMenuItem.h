@@ -10,6 +10,8 @@
 // pictures, no size, no action.
 class ScaleMenuItem : public engine::MenuItemImage {
  public:
+  // A public constructor that autoreleases, not a static create like the engine's classes: the
+  // game's design fixes this signature and its callers construct the item with `new`.
   ScaleMenuItem(const std::string& file, Callback callback);
 
   const char* getTypeName() const override { return "ScaleMenuItem"; }

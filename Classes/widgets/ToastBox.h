@@ -28,6 +28,8 @@ class ToastBox : public engine::Layer {
   using ButtonCallback = std::function<void(ToastBox*, int)>;
   using ShownCallback = std::function<void(bool)>;
 
+  // A public constructor that autoreleases, not a static create like the engine's classes: the
+  // game's design fixes this signature and its callers construct the box with `new`.
   ToastBox(const char* message, const char* button1, const char* button2, bool animate);
   ToastBox(ButtonCallback callback, const char* message, const char* button1, const char* button2,
            bool animate);
