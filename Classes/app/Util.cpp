@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Classes/app/AppDelegate.h"
 #include "Classes/app/Settings.h"
 #include "Classes/widgets/ParentalGate.h"
 #include "engine/store/SettingsStore.h"
@@ -95,7 +96,8 @@ void Util::updateApp() {
   leaveApp(
       []() -> bool {
         host::bridge().forceUpdateApp();
-        host::exitApp(0);
+        endApplication();
+        return true;
       },
       {});
 }

@@ -42,7 +42,8 @@ class Util {
   void moveEventWebView(const std::string& url, LeaveSteps steps = {});
   void move_app(const std::string& target, LeaveSteps steps = {});
   void moveYoutube(const std::string& link, LeaveSteps steps = {});
-  // Opens this app's store page, then ends the process; returns only while the gate is shown.
+  // Opens this app's store page, then ends the app through the engine (endApplication);
+  // while the gate is shown nothing happens yet.
   void updateApp();
 
   static std::string getImageName(const std::string& url);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "../support/GameTestSupport.h"
+#include "engine/testing/Harness.h"
 
 namespace {
 
@@ -75,20 +76,16 @@ TEST(Util, HostWrappersPassTheirArgumentsAndFallBackToTheirDefaults) {
   EXPECT_GT(u->getVersionCode(), 1000000000);
 }
 
-TEST(UtilDeathTest, UpdateAppOpensTheStoreAndEndsTheProcessEvenWithoutTheMethod) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(Util, UpdateAppOpensTheStoreAndEndsTheAppEvenWithoutTheMethod) {
   for (bool missing : {false, true}) {
-    EXPECT_EXIT(
-        {
-          GameState g;
-          if (missing) g.bridge->answers().missing.insert(host::Method::ForceUpdateApp);
-          host::setExitHandler([&](int status) {
-            std::fprintf(stderr, "calls %zu %s status %d\n", g.bridge->calls().size(),
-                         host::methodInfo(g.bridge->calls().at(0).method).name, status);
-          });
-          Util::getInstance()->updateApp();
-        },
-        ::testing::ExitedWithCode(0), "calls 1 forceUpdateAppJNI status 0");
+    GameState g;
+    engine::testing::Harness h;
+    if (missing) g.bridge->answers().missing.insert(host::Method::ForceUpdateApp);
+    Util::getInstance()->updateApp();
+    ASSERT_EQ(g.bridge->calls().size(), 1u);
+    EXPECT_EQ(g.bridge->calls()[0].method, host::Method::ForceUpdateApp);
+    EXPECT_TRUE(h.director().isEnded());
+    EXPECT_EQ(g.events, std::vector<std::string>{"flush"});
   }
 }
 

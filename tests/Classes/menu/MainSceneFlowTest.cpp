@@ -147,20 +147,11 @@ TEST_F(MainSceneFlowTest, UpdatePromptOnlyForAnOlderVersion) {
 }
 
 TEST_F(MainSceneFlowTest, UpdatePromptButtonOpensTheStoreAndEndsTheApp) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        server.answer(answerText(2));
-        start();
-        host::setExitHandler([this](int status) {
-          std::fprintf(stderr, "store %zu status %d\n",
-                       argsOf(*g.bridge, host::Method::ForceUpdateApp).size(), status);
-        });
-        h.tap(512, 307 - 60);
-        std::fprintf(stderr, "still running\n");
-        std::exit(3);
-      },
-      ::testing::ExitedWithCode(0), "store 1 status 0");
+  server.answer(answerText(2));
+  start();
+  h.tap(512, 307 - 60);
+  EXPECT_EQ(argsOf(*g.bridge, host::Method::ForceUpdateApp).size(), 1u);
+  EXPECT_TRUE(h.director().isEnded());
 }
 
 TEST_F(MainSceneFlowTest, EventsOneAfterAnotherThenThePromotion) {

@@ -175,7 +175,6 @@ TEST_F(ParentalGateFlowTest, TheFlowsGoOnOnceTheGateIsPassed) {
 }
 
 TEST_F(ParentalGateFlowTest, TheUpdatePromptStaysUntilTheGateIsPassedThenTheAppEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   server.answer(answerText(2));
   start();
   auto* prompt = dynamic_cast<ToastBox*>(popup(MainScene::kUpdateTag));
@@ -195,20 +194,12 @@ TEST_F(ParentalGateFlowTest, TheUpdatePromptStaysUntilTheGateIsPassedThenTheAppE
     EXPECT_EQ(Util::getInstance()->_currentToastBox, prompt);
     EXPECT_TRUE(leavingCalls().empty());
   }
-  EXPECT_EXIT(
-      {
-        bool passing = false;
-        host::setExitHandler([this, &passing](int status) {
-          std::fprintf(stderr, "store %zu status %d passing %d\n",
-                       argsOf(*g.bridge, host::Method::ForceUpdateApp).size(), status, passing);
-        });
-        h.tap(button.x, button.y);
-        passing = true;
-        gametest::passGate(h);
-        std::fprintf(stderr, "still running\n");
-        std::exit(3);
-      },
-      ::testing::ExitedWithCode(0), "store 1 status 0 passing 1");
+  // Passed, the store opens and the app ends through the engine.
+  h.tap(button.x, button.y);
+  EXPECT_FALSE(h.director().isEnded());
+  gametest::passGate(h);
+  EXPECT_EQ(argsOf(*g.bridge, host::Method::ForceUpdateApp).size(), 1u);
+  EXPECT_TRUE(h.director().isEnded());
 }
 
 }  // namespace
