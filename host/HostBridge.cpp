@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "host/AppConfig.h"
 
 namespace host {
 namespace {
@@ -150,6 +151,32 @@ void setExitHandler(std::function<void(int status)> handler) {
 void exitApp(int status) {
   if (state().exit) state().exit(status);
   std::exit(status);
+}
+
+std::optional<Answer> answerAsPageHost(const Call& call, const AppConfig& config,
+                                       const PageHost& host) {
+  switch (call.method) {
+    case Method::IsWifiConnected:
+      return Answer(host.wifi());
+    case Method::IsNetWorkConnected:
+      return Answer(host.online());
+    case Method::GetVersionCode:
+      return Answer(config.versionCode);
+    case Method::GetPackageID:
+      return Answer(config.packageId);
+    case Method::ShowWebView:
+    case Method::MoveWebView:
+    case Method::MoveYoutube:
+      host.open(call.args.at(0));
+      break;
+    case Method::MoveAppStore:
+      host.open(config.storePage(call.args.at(0)));
+      break;
+    case Method::ForceUpdateApp:
+      host.open(config.storePage(config.packageId));
+      break;
+  }
+  return Answer(std::monostate{});
 }
 
 }  // namespace host

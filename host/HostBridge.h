@@ -90,6 +90,19 @@ class HostBridge {
   engine::ObserverList<const Call&> _observers;
 };
 
+struct AppConfig;
+
+// How a host that is not a phone (the desktop's, the browser's) answers: who the app is from
+// the app's settings file, the network state from `wifi` and `online`, and every page (the
+// maker's, the store's, videos) through `open`.
+struct PageHost {
+  std::function<bool()> wifi;
+  std::function<bool()> online;
+  std::function<void(const std::string& url)> open;
+};
+std::optional<Answer> answerAsPageHost(const Call& call, const AppConfig& config,
+                                       const PageHost& host);
+
 // The active bridge. Before the program sets one, a bridge whose every method is missing
 // answers, so the game's defaults apply.
 HostBridge& bridge();

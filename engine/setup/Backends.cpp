@@ -6,11 +6,8 @@
 #include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
 #include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
-#include "engine/http/HttpClient.h"
 #include "engine/http/curl/CurlTransport.h"
-#include "engine/render/opengl/GlRenderer.h"
-#include "engine/scene/Director.h"
-#include "engine/schedule/Scheduler.h"
+#include "engine/setup/Common.h"
 
 namespace engine {
 
@@ -28,16 +25,7 @@ AudioBackend& installAudioBackend(bool headless) {
 }
 
 void installHttpClient() {
-  HttpClient& client = HttpClient::getInstance();
-  client.setTransport(createCurlTransport());
-  client.setMainThreadPost(Director::getInstance()->getScheduler()->mainThreadPoster());
-}
-
-std::unique_ptr<Renderer> createGlRenderer(
-    const std::function<void*(const char*)>& getProcAddress) {
-  std::unique_ptr<GlRenderer> renderer = GlRenderer::create(getProcAddress);
-  if (renderer) log("render: %s", renderer->description().c_str());
-  return renderer;
+  installHttpTransport(createCurlTransport());
 }
 
 }  // namespace engine

@@ -130,28 +130,13 @@ void DesktopBridge::startOpener(const std::string& url) {
 }
 
 std::optional<Answer> DesktopBridge::invoke(const Call& call) {
-  switch (call.method) {
-    case Method::IsWifiConnected:
-      return Answer(isOnWifi(systemInterfaces()));
-    case Method::IsNetWorkConnected:
-      return Answer(isOnline(systemInterfaces(), {_config.initServer, _config.reportServer}));
-    case Method::GetVersionCode:
-      return Answer(_config.versionCode);
-    case Method::GetPackageID:
-      return Answer(_config.packageId);
-    case Method::ShowWebView:
-    case Method::MoveWebView:
-    case Method::MoveYoutube:
-      open(call.args.at(0));
-      break;
-    case Method::MoveAppStore:
-      open(_config.storePage(call.args.at(0)));
-      break;
-    case Method::ForceUpdateApp:
-      open(_config.storePage(_config.packageId));
-      break;
-  }
-  return Answer(std::monostate{});
+  const PageHost host{
+      [] { return isOnWifi(systemInterfaces()); },
+      [this] {
+        return isOnline(systemInterfaces(), {_config.initServer, _config.reportServer});
+      },
+      [this](const std::string& url) { open(url); }};
+  return answerAsPageHost(call, _config, host);
 }
 
 }  // namespace host

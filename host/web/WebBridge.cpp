@@ -40,28 +40,10 @@ void WebBridge::open(const std::string& url) {
 }
 
 std::optional<Answer> WebBridge::invoke(const Call& call) {
-  switch (call.method) {
-    case Method::IsWifiConnected:
-      return Answer(hangul_host_wifi() != 0);
-    case Method::IsNetWorkConnected:
-      return Answer(hangul_host_online() != 0);
-    case Method::GetVersionCode:
-      return Answer(_config.versionCode);
-    case Method::GetPackageID:
-      return Answer(_config.packageId);
-    case Method::ShowWebView:
-    case Method::MoveWebView:
-    case Method::MoveYoutube:
-      open(call.args.at(0));
-      break;
-    case Method::MoveAppStore:
-      open(_config.storePage(call.args.at(0)));
-      break;
-    case Method::ForceUpdateApp:
-      open(_config.storePage(_config.packageId));
-      break;
-  }
-  return Answer(std::monostate{});
+  const PageHost host{[] { return hangul_host_wifi() != 0; },
+                      [] { return hangul_host_online() != 0; },
+                      [this](const std::string& url) { open(url); }};
+  return answerAsPageHost(call, _config, host);
 }
 
 }  // namespace host

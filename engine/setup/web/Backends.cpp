@@ -2,17 +2,13 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/webaudio/WebAudioBackend.h"
-#include "engine/base/Log.h"
-#include "engine/http/HttpClient.h"
 #include "engine/http/fetch/FetchTransport.h"
-#include "engine/render/opengl/GlRenderer.h"
-#include "engine/scene/Director.h"
-#include "engine/schedule/Scheduler.h"
+#include "engine/setup/Common.h"
 
 namespace engine {
 
 // The browser has one choice for each: Web Audio (a run without a page has no sound to keep
-// time for), fetch, and WebGL.
+// time for) and fetch; WebGL's renderer is made as on the desktop (setup/Common.cpp).
 AudioBackend& installAudioBackend(bool /*headless*/) {
   auto backend = std::make_unique<WebAudioBackend>();
   AudioBackend& ref = *backend;
@@ -21,16 +17,7 @@ AudioBackend& installAudioBackend(bool /*headless*/) {
 }
 
 void installHttpClient() {
-  HttpClient& client = HttpClient::getInstance();
-  client.setTransport(createFetchTransport());
-  client.setMainThreadPost(Director::getInstance()->getScheduler()->mainThreadPoster());
-}
-
-std::unique_ptr<Renderer> createGlRenderer(
-    const std::function<void*(const char*)>& getProcAddress) {
-  std::unique_ptr<GlRenderer> renderer = GlRenderer::create(getProcAddress);
-  if (renderer) log("render: %s", renderer->description().c_str());
-  return renderer;
+  installHttpTransport(createFetchTransport());
 }
 
 }  // namespace engine
