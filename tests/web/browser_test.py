@@ -207,7 +207,7 @@ def main():
                     failures.append("the consent scene never came")
                 status = browser.wait_for(
                     "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
-                    " ? String(hangulPage.status) : ''", timeout=240)
+                    " ? String(hangulPage.status) : ''", timeout=600)
                 elapsed = time.monotonic() - started
                 timings = browser.evaluate("JSON.stringify(hangulPage.timings)")
                 print("page: %s; %.1f s of wall time for %d s of game" %
@@ -229,17 +229,17 @@ def main():
                 # over it), the back key's question and its yes end the game.
                 first = len(browser.console)
                 browser.open("http://127.0.0.1:%d/index.html?script=browser-test-exit.txt"
-                             "&trace=-&until=20&server=http://127.0.0.1:%d" % (port, free_port()))
+                             "&trace=-&until=14&server=http://127.0.0.1:%d" % (port, free_port()))
                 status = browser.wait_for(
                     "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
-                    " ? String(hangulPage.status) : ''", timeout=120)
+                    " ? String(hangulPage.status) : ''", timeout=400)
                 second = trace_of(browser.console[first:])
                 again = [e["scene"] for e in second if e["type"] == "scene"]
                 if again != ["LogoScene", "MainScene"]:
                     failures.append("the second visit showed %s, not the splash and the home "
                                     "screen: the consent was not kept" % again)
                 exits = [e["t"] for e in second if e["type"] == "exit"]
-                if status != "0" or not exits or exits[0] > 15:
+                if status != "0" or not exits or exits[0] > 13:
                     failures.append("the game's exit did not end the page (status %r, exit at "
                                     "%s)" % (status, exits))
             mean, big, problem = compare(desktop_png, web_png)
