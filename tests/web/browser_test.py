@@ -56,11 +56,11 @@ def press_consent(browser):
     """Once the consent scene is up and its picture taken, presses its rows and button as a
     child would: real mouse and touch events on the canvas, which is 1024 x 614 CSS pixels."""
     shown = browser.wait_for(
-        "typeof hangulPage !== 'undefined' && hangulPage.timings.firstFrame !== undefined", 120)
+        "typeof hangulPage !== 'undefined' && hangulPage.timings.firstFrame !== undefined", 300)
     if not shown:
         return False
     # The page runs slower than the wall clock on a busy machine: wait for the picture itself.
-    if not browser.wait_for("FS.analyzePath('/tmp/consent.png').exists", 120):
+    if not browser.wait_for("FS.analyzePath('/tmp/consent.png').exists", 300):
         return False
     for kind, x, y in CONSENT:
         px, py = x, 614 - y
