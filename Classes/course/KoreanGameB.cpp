@@ -262,11 +262,7 @@ bool KoreanGameB::onTouchBegan(Touch* touch, Event*) {
     playEffect("sound/snd_click.mp3", false, 1.0f);
     bubble->setLocalZOrder(bubble->getLocalZOrder() + 1);
     onTouchMoved(touch, nullptr);
-    // Held high, the bubble has stopped its actions, a hint pulse with them: its word's
-    // button, disabled for the pulse, must not stay so.
-    for (MenuItemImage* button : _wordBtns) {
-      if (button->getTag() == bubble->getTag()) button->setEnabled(true);
-    }
+    enableHintOf(bubble);
     break;
   }
   return true;
@@ -295,6 +291,7 @@ void KoreanGameB::onTouchEnded(Touch* touch, Event*) {
   Sprite* bubble = _bubbles[idx];
   bubble->stopAllActions();
   bubble->setScale(1.0f);
+  enableHintOf(bubble);
   if (bubble->getName() == "ani") {
     const int target = nearestCharacter(touch->getLocation());
     SkeletonAnimation* character = target >= 0 ? _characters[target] : nullptr;
@@ -335,6 +332,12 @@ void KoreanGameB::onTouchEnded(Touch* touch, Event*) {
                        }));
   flight->setTag(kFlightTag);
   bubble->runAction(flight);
+}
+
+void KoreanGameB::enableHintOf(Sprite* bubble) {
+  for (MenuItemImage* button : _wordBtns) {
+    if (button->getTag() == bubble->getTag()) button->setEnabled(true);
+  }
 }
 
 void KoreanGameB::onWordButton(Ref* sender) {

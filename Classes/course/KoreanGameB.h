@@ -49,6 +49,9 @@ class KoreanGameB : public KoreanFormat {
 
  private:
   void onWordButton(engine::Ref* sender);
+  // A held bubble stops whatever it runs, a hint pulse with it, before the pulse's last step
+  // enables its word's button again: picking it up and letting it go enable that button.
+  void enableHintOf(engine::Sprite* bubble);
   void onCharacterComplete(engine::SkeletonAnimation* character,
                            engine::SkeletonAnimation::TrackEntry* entry);
   // Index of the character nearest to a point, −1 when none is nearer than 1000 points.

@@ -257,6 +257,24 @@ TEST_F(GameB, ABubbleDraggedDuringItsHintLeavesItsButtonUsable) {
   EXPECT_GT(bubble->getScale(), 1.05f) << "the hint pulses again";
 }
 
+TEST_F(GameB, AHintTappedWhileItsBubbleIsHeldLeavesItsButtonUsable) {
+  start();
+  engine::MenuItemImage* button = game->wordButtons()[slotOf(0)];
+  const Vec2 home = game->bubbles()[0]->getPosition();
+  h.touchDown(home.x, home.y);
+  h.step();
+  h.touchMove(500, 200);  // low enough to be judged
+  h.step();
+  h.tap(button->getPositionX(), button->getPositionY(), 1);  // a second finger on its word
+  h.advance(0.2);
+  ASSERT_FALSE(button->isEnabled());
+  h.touchMove(500, 300);  // back up high: let go unjudged, the pulse stops with it
+  h.step();
+  h.touchUp(500, 300);
+  h.advance(1.0);
+  EXPECT_TRUE(button->isEnabled());
+}
+
 TEST_F(GameB, ASecondFingerIsIgnored) {
   start();
   const Vec2 home = game->bubbles()[0]->getPosition();
