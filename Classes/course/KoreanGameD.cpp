@@ -244,9 +244,10 @@ void KoreanGameD::changeSpeed() {
 
 AutoplayGesture KoreanGameD::autoplayGesture(const AutoplayTurn& turn) {
   if (!_isPlay) return AutoplayGesture::wait();
-  const auto onScreen = [this](Node* node) {
+  const float top = _winSize.height;
+  const auto onScreen = [top](Node* node) {
     const Rect box = node->getBoundingBox();
-    return box.getMinY() >= 0 && box.getMaxY() <= _winSize.height;
+    return box.getMinY() >= 0 && box.getMaxY() <= top;
   };
   if (turn.mistake) {
     for (Sprite* bomb : _bombs) {
@@ -254,19 +255,46 @@ AutoplayGesture KoreanGameD::autoplayGesture(const AutoplayTurn& turn) {
     }
   }
   if (_blastCount > 0) return AutoplayGesture::wait();
-  Sprite* lowest = nullptr;
+  // A tap there must reach this bubble: not a bomb close by, not another bubble first.
+  const auto reachable = [this](Sprite* bubble) {
+    if (bubbleAt(bubble->getPosition()) != bubble) return false;
+    return std::none_of(_bombs.begin(), _bombs.end(), [bubble](Sprite* bomb) {
+      return bomb->getPosition().distance(bubble->getPosition()) <= kBombReach;
+    });
+  };
+  // The second tap first, while the marked bubble is still on screen.
   for (Sprite* bubble : _bubbles) {
-    if (bubble->getName() != "move" || !onScreen(bubble)) continue;
-    if (!lowest || bubble->getPositionY() < lowest->getPositionY()) lowest = bubble;
-  }
-  if (!lowest) return AutoplayGesture::wait();
-  // A bomb close by would take the tap first; wait until they part.
-  for (Sprite* bomb : _bombs) {
-    if (bomb->getPosition().distance(lowest->getPosition()) <= kBombReach) {
-      return AutoplayGesture::wait();
+    const float y = bubble->getPositionY();
+    if (bubble->getName() == "move" && bubble->getTag() == 1 && y > 0 && y < top &&
+        reachable(bubble)) {
+      return AutoplayGesture::tap(bubble->getPosition());
     }
   }
-  return AutoplayGesture::tap(lowest->getPosition());
+  // Then the lowest bubble that will still be on screen for the second tap (at the speed of a
+  // late game there is no such one low down), else the highest.
+  constexpr float kSecondTapSeconds = 0.9f;
+  Sprite* lowest = nullptr;
+  Sprite* highest = nullptr;
+  for (Sprite* bubble : _bubbles) {
+    if (bubble->getName() != "move" || !onScreen(bubble) || !reachable(bubble)) continue;
+    const float y = bubble->getPositionY();
+    if (y - _speed * kSecondTapSeconds > 0 && (!lowest || y < lowest->getPositionY())) {
+      lowest = bubble;
+    }
+    if (!highest || y > highest->getPositionY()) highest = bubble;
+  }
+  Sprite* choice = lowest ? lowest : highest;
+  if (!choice) return AutoplayGesture::wait();
+  return AutoplayGesture::tap(choice->getPosition());
+}
+
+Sprite* KoreanGameD::bubbleAt(const Vec2& at) const {
+  for (Sprite* bubble : _bubbles) {
+    if (bubble->getName() == "move" && bubble->getPosition().distance(at) <= kBubbleReach) {
+      return bubble;
+    }
+  }
+  return nullptr;
 }
 
 bool KoreanGameD::onTouchBegan(Touch* touch, Event*) {
@@ -279,11 +307,9 @@ bool KoreanGameD::onTouchBegan(Touch* touch, Event*) {
     }
   }
   if (_blastCount > 0) return false;
-  for (Sprite* bubble : _bubbles) {
-    if (bubble->getName() == "move" && bubble->getPosition().distance(at) <= kBubbleReach) {
-      hitBubble(bubble);
-      return false;
-    }
+  if (Sprite* bubble = bubbleAt(at)) {
+    hitBubble(bubble);
+    return false;
   }
   showEffect(at);
   return true;

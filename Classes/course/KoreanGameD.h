@@ -38,8 +38,9 @@ class KoreanGameD : public KoreanFormat {
   int getCharacter();
   int getSndKind(bool bomb);
 
-  // A tap on the lowest bubble in flight that is wholly on screen (twice pops it); with a
-  // mistake a bomb on screen instead, if there is one. Bubbles are left alone during a blast.
+  // A marked bubble still on screen gets its second tap; else a tap on the lowest bubble
+  // wholly on screen that stays long enough for a second one. With a mistake a bomb on screen
+  // instead, if there is one. Bubbles are left alone during a blast.
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
   // Only the first finger while the game takes taps; moves and releases do nothing.
@@ -58,6 +59,8 @@ class KoreanGameD : public KoreanFormat {
   // Sends a bubble or bomb from above the screen to below it at the current speed, then calls
   // `landed`; the whole flight is the node's tag-0 speed action.
   void launch(engine::Node* node, bool bomb, std::function<void()> landed);
+  // The bubble a tap at `at` reaches: the first in flight within reach, in list order.
+  engine::Sprite* bubbleAt(const engine::Vec2& at) const;
   void blowUp(engine::Sprite* bomb);
   void hitBubble(engine::Sprite* bubble);
   // The character's reaction: setup pose, one animation, bobbing stopped, tag = animation.

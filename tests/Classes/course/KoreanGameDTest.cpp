@@ -292,6 +292,25 @@ TEST_F(GameD, EighteenPopsEndItAndBubblesAreMadeOnce) {
   }
 }
 
+// Late in a game without blasts bubbles cross the screen fast: the autoplay, asking at a
+// child's pace, leaves a low bubble that would be gone before its second tap for a higher one.
+TEST_F(GameD, TheAutoplayTapsABubbleTwiceAtTheSpeedOfALateGame) {
+  open(false);
+  while (game->getPopCount() < 13) pop(launchBubble());
+  Sprite* low = launchBubble();
+  while (low->getPositionY() > 460) h.step();
+  Sprite* high = launchBubble();
+  ASSERT_GT(low->getBoundingBox().getMinY(), 0) << "both wholly on screen";
+  for (int ask = 0; ask < 2; ++ask) {
+    const AutoplayGesture gesture = game->autoplayGesture({});
+    ASSERT_EQ(gesture.kind, AutoplayGesture::Kind::Tap);
+    EXPECT_LT(gesture.path.front().distance(high->getPosition()), 1) << ask;
+    h.tap(gesture.path.front().x, gesture.path.front().y);
+    h.advance(0.6);  // the desktop driver thinks 0.4 to 0.8 s between gestures
+  }
+  EXPECT_EQ(game->getPopCount(), 14);
+}
+
 TEST_F(GameD, BubblesWithoutTheirPicturesOrSoundsCanStillBePopped) {
   std::set<std::string> missing = {"data_common.plist", "data_common.png"};
   for (int i = 1; i <= 18; ++i) missing.insert("icon2_" + std::to_string(i) + ".mp3");
