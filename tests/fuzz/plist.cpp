@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::AssetMirror* assets = (fuzz::quiet(), new fuzz::AssetMirror);
   static engine::testing::Harness* harness = new engine::testing::Harness;
-  (void)harness;
   assets->replace("data_game.plist", fuzz::text(data, size));
   engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
   const auto sheet = engine::SpriteFrameCache::readSheet("data_game.plist");
@@ -16,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& entry : sheet.entries) (void)cache.get(entry.name);
   }
   cache.removeSheet("data_game.plist");
+  harness->step();  // a frame drains the frames' autorelease pool
   return 0;
 }
