@@ -132,7 +132,11 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
 
   if (o.seed) {
     const unsigned seed = *o.seed;
-    engine::setSeedClock([seed] { return seed; });
+    // A clock that stands still would reseed every sparkle to the same draws (the same card
+    // order in every question); like the wall clock it counts whole seconds, of game time.
+    engine::setSeedClock([seed] {
+      return seed + static_cast<unsigned>(engine::Director::getInstance()->getTotalTime());
+    });
   }
 
   if (!o.script.empty()) {

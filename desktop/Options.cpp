@@ -125,7 +125,8 @@ Options:
                       "parental_gate": true puts a parental gate (three number words to tap
                       in order on a shuffled keypad) before every page, store page, video
                       channel and update the app would open
-  --seed N            the clock value that seeds the random generator
+  --seed N            the clock that seeds the random generator starts at N and counts whole
+                      seconds of game time (a run with the same seed repeats)
   --script FILE       timed input, see below
   --trace FILE        JSON Lines trace of what the program does ("-" = standard output)
   --until SECONDS     end the run after this much game time

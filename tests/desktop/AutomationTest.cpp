@@ -17,10 +17,12 @@
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Director.h"
 #include "engine/setup/Backends.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/testing/Harness.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
 
@@ -82,6 +84,24 @@ TEST_F(AutomationTest, SetValuesArePersistedWithTheirTypes) {
   a.exit(0);
   // Written before the run starts: not part of its story.
   EXPECT_EQ(traceText().find("\"setting\""), std::string::npos);
+}
+
+// A fixed seed still moves on like the wall clock, in whole seconds of game time: a clock that
+// stood still reseeded every sparkle to the same draws.
+TEST_F(AutomationTest, AFixedSeedClockCountsSecondsOfGameTime) {
+  engine::testing::Harness h;
+  options.seed = 40;
+  desktop::Automation a;
+  std::string error;
+  ASSERT_TRUE(a.setUp(options, HANGUL_ASSET_DIR, &error)) << error;
+  const unsigned start = engine::seedClock();
+  EXPECT_EQ(start, 40u + static_cast<unsigned>(h.director().getTotalTime()));
+  h.advance(0.5);
+  const unsigned half = engine::seedClock();
+  h.advance(2.0);
+  EXPECT_EQ(engine::seedClock(), half + 2);
+  engine::setSeedClock(nullptr);
+  a.exit(0);
 }
 
 TEST_F(AutomationTest, SetUpErrorsNameWhatIsWrong) {
