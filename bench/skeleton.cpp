@@ -144,6 +144,27 @@ void BM_SkeletonPose(benchmark::State& state) {
 }
 BENCHMARK(BM_SkeletonPose);
 
+// Reading a skeleton of many bones, each the child of the one before: linear in the bones.
+void BM_SkeletonReadManyBones(benchmark::State& state) {
+  const auto bones = static_cast<size_t>(state.range(0));
+  std::string text = R"({"bones":[{"name":"b0"})";
+  for (size_t i = 1; i < bones; ++i) {
+    text +=
+        R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) + R"("})";
+  }
+  text += "]}";
+  for (auto _ : state) {
+    std::string error;
+    auto data = engine::skeleton::SkeletonJson::read(text, nullptr, 1, "bones.json", error);
+    if (!data) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(data->bones.back().parent);
+  }
+}
+BENCHMARK(BM_SkeletonReadManyBones)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // The nodes: update and draw, as one frame does them.
 void BM_SkeletonNodes(benchmark::State& state) {
   Assets assets;

@@ -2,8 +2,15 @@
 
 #include <rapidjson/error/en.h>
 
+#include "engine/base/ReadLimits.h"
+
 bool parseDataFile(const std::string& file, const std::string& text, rapidjson::Document& doc,
                    std::string& error) {
+  if (engine::limits::jsonNesting(text) > engine::limits::kNesting) {
+    error = file + ": does not parse (nested deeper than " +
+            std::to_string(engine::limits::kNesting) + ")";
+    return false;
+  }
   // Iterative: a file of deeply nested brackets must not exhaust the stack.
   doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
   if (doc.HasParseError()) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/base/Log.h"
+#include "engine/base/ReadLimits.h"
 
 namespace engine {
 namespace {
@@ -68,7 +70,7 @@ bool FileUtils::exists(const std::string& name) const {
   return ::stat(fullPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileUtils::readFile(const std::string& name, std::string& out) const {
+bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBytes) const {
   out.clear();
   const std::string path = fullPath(name);
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
@@ -79,9 +81,16 @@ bool FileUtils::readFile(const std::string& name, std::string& out) const {
   }
   char buffer[64 * 1024];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() <= maxBytes) {
+    out.append(buffer, n);
+  }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (!failed && out.size() > maxBytes) {
+    log("file '%s' refused: more than the limit of %zu bytes", name.c_str(), maxBytes);
+    out.clear();
+    return false;
+  }
   if (failed) {
     log("cannot read file '%s'", name.c_str());
     out.clear();
@@ -92,13 +101,13 @@ bool FileUtils::readFile(const std::string& name, std::string& out) const {
 
 std::vector<uint8_t> FileUtils::readBytes(const std::string& name) const {
   std::string data;
-  readFile(name, data);
+  readFile(name, data, std::numeric_limits<size_t>::max());
   return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 std::string FileUtils::readText(const std::string& name) const {
   std::string data;
-  readFile(name, data);
+  readFile(name, data, limits::kTextFileBytes);
   return data;
 }
 

@@ -26,6 +26,8 @@ class FileUtils {
 
   // The whole file. A missing or unreadable file gives an empty result and a log line naming it.
   std::vector<uint8_t> readBytes(const std::string& name) const;
+  // Text is data for a reader (JSON, plist, atlas, XML): a file larger than
+  // limits::kTextFileBytes is refused the same way.
   std::string readText(const std::string& name) const;
 
   // The folder for settings and downloads, ending in '/'; created on first use. Defaults to the
@@ -47,7 +49,7 @@ class FileUtils {
 
  private:
   FileUtils() = default;
-  bool readFile(const std::string& name, std::string& out) const;
+  bool readFile(const std::string& name, std::string& out, size_t maxBytes) const;
 
   mutable std::mutex _mutex;
   std::string _searchRoot;

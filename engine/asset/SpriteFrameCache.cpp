@@ -7,6 +7,7 @@
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReadLimits.h"
 #include "engine/xml/Xml.h"
 
 namespace engine {
@@ -157,6 +158,11 @@ SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
   }
 
   const std::vector<XmlElement>& items = frames->children;
+  const std::string over = limits::overLimit("frames", items.size() / 2, limits::kSheetFrames);
+  if (!over.empty()) {
+    log("plist '%s': %s", plistFile.c_str(), over.c_str());
+    return sheet;
+  }
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].name != "key") continue;
     SheetEntry entry;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/base/ReadLimits.h"
+
 namespace engine::skeleton {
 
 namespace {
@@ -64,12 +66,16 @@ std::shared_ptr<Atlas> Atlas::parse(const std::string& text, std::string& error)
     }
     size_t colon = line.find(':');
     if (expectPage) {
+      if (atlas->_pages.size() == limits::kAtlasPages)
+        return fail(limits::overLimit("pages", limits::kAtlasPages + 1, limits::kAtlasPages));
       atlas->_pages.push_back({line, 0, 0, true});
       expectPage = false;
       continue;
     }
     if (colon == std::string::npos) {
       if (atlas->_pages.empty()) return fail("region '" + line + "' before any page");
+      if (atlas->_regions.size() == limits::kAtlasRegions)
+        return fail(limits::overLimit("regions", limits::kAtlasRegions + 1, limits::kAtlasRegions));
       AtlasRegion region;
       region.name = line;
       region.page = static_cast<int>(atlas->_pages.size() - 1);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
+#include "engine/base/ReadLimits.h"
 
 namespace engine::skeleton {
 
@@ -85,10 +87,26 @@ class Reader {
   }
   static Color4F color(const Value& obj, const char* key, const std::string& where);
 
+  // Indexes by name while reading, so a file is read in time linear in its bones and slots.
+  int boneIndex(const std::string& name) const {
+    auto it = _boneIndex.find(name);
+    return it == _boneIndex.end() ? -1 : it->second;
+  }
+  int slotIndex(const std::string& name) const {
+    auto it = _slotIndex.find(name);
+    return it == _slotIndex.end() ? -1 : it->second;
+  }
+  static void limit(const char* what, std::size_t count, std::size_t max) {
+    const std::string over = limits::overLimit(what, count, max);
+    if (!over.empty()) throw ParseError{over};
+  }
+
   std::shared_ptr<const Atlas> _atlas;
   float _scale;
   std::shared_ptr<SkeletonData> _data;
   std::set<std::string> _skipped;
+  std::unordered_map<std::string, int> _boneIndex;
+  std::unordered_map<std::string, int> _slotIndex;
 };
 
 Color4F Reader::color(const Value& obj, const char* key, const std::string& where) {
@@ -126,6 +144,7 @@ std::shared_ptr<SkeletonData> Reader::read(const Value& root) {
   }
   if (const Value* anims = member(root, "animations")) {
     object(*anims, "animations");
+    limit("animations", anims->MemberCount(), limits::kSkeletonAnimations);
     for (auto it = anims->MemberBegin(); it != anims->MemberEnd(); ++it) {
       std::string name = it->name.GetString();
       readAnimation(name, it->value, "animations." + name);
@@ -139,16 +158,16 @@ void Reader::readBones(const Value& root) {
   if (!bones) fail("bones", "missing");
   array(*bones, "bones");
   if (bones->Empty()) fail("bones", "empty");
+  limit("bones", bones->Size(), limits::kSkeletonBones);
   for (rapidjson::SizeType i = 0; i < bones->Size(); ++i) {
     std::string where = "bones[" + std::to_string(i) + "]";
     const Value& b = object((*bones)[i], where);
     BoneData bone;
     bone.name = required(b, "name", where);
-    if (_data->findBone(bone.name) >= 0)
-      fail(where + ".name", "duplicate bone " + quoted(bone.name));
+    if (boneIndex(bone.name) >= 0) fail(where + ".name", "duplicate bone " + quoted(bone.name));
     if (member(b, "parent")) {
       std::string parent = string(b, "parent", "", where);
-      bone.parent = _data->findBone(parent);
+      bone.parent = boneIndex(parent);
       if (bone.parent < 0) fail(where + ".parent", "unknown bone " + quoted(parent));
     }
     bone.length = number(b, "length", 0, where) * _scale;
@@ -162,6 +181,7 @@ void Reader::readBones(const Value& root) {
     std::string transform = string(b, "transform", "normal", where);
     if (transform != "normal")
       _skipped.insert("bone transform " + quoted(transform) + " read as 'normal'");
+    _boneIndex.emplace(bone.name, static_cast<int>(_data->bones.size()));
     _data->bones.push_back(bone);
   }
 }
@@ -170,15 +190,15 @@ void Reader::readSlots(const Value& root) {
   const Value* slots = member(root, "slots");
   if (!slots) return;
   array(*slots, "slots");
+  limit("slots", slots->Size(), limits::kSkeletonSlots);
   for (rapidjson::SizeType i = 0; i < slots->Size(); ++i) {
     std::string where = "slots[" + std::to_string(i) + "]";
     const Value& s = object((*slots)[i], where);
     SlotData slot;
     slot.name = required(s, "name", where);
-    if (_data->findSlot(slot.name) >= 0)
-      fail(where + ".name", "duplicate slot " + quoted(slot.name));
+    if (slotIndex(slot.name) >= 0) fail(where + ".name", "duplicate slot " + quoted(slot.name));
     std::string bone = required(s, "bone", where);
-    slot.bone = _data->findBone(bone);
+    slot.bone = boneIndex(bone);
     if (slot.bone < 0) fail(where + ".bone", "unknown bone " + quoted(bone));
     slot.color = color(s, "color", where);
     string(s, "attachment", "", where);  // type check now; resolved once the skin is read
@@ -190,6 +210,7 @@ void Reader::readSlots(const Value& root) {
     } else if (blend == "screen") {
       slot.blend = BlendMode::Screen;
     }
+    _slotIndex.emplace(slot.name, static_cast<int>(_data->slots.size()));
     _data->slots.push_back(slot);
   }
 }
@@ -216,7 +237,7 @@ void Reader::readSkin(const Value& skin, const std::string& where) {
   for (auto s = skin.MemberBegin(); s != skin.MemberEnd(); ++s) {
     std::string slotName = s->name.GetString();
     std::string slotWhere = where + "." + slotName;
-    int slot = _data->findSlot(slotName);
+    int slot = slotIndex(slotName);
     if (slot < 0) fail(slotWhere, "unknown slot " + quoted(slotName));
     object(s->value, slotWhere);
     for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
@@ -337,7 +358,7 @@ void Reader::readBoneTimelines(AnimationClip& clip, const Value& v, const std::s
   for (auto b = v.MemberBegin(); b != v.MemberEnd(); ++b) {
     std::string boneName = b->name.GetString();
     std::string boneWhere = where + "." + boneName;
-    int bone = _data->findBone(boneName);
+    int bone = boneIndex(boneName);
     if (bone < 0) fail(boneWhere, "unknown bone " + quoted(boneName));
     object(b->value, boneWhere);
     for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
@@ -386,7 +407,7 @@ void Reader::readSlotTimelines(AnimationClip& clip, const Value& v, const std::s
   for (auto s = v.MemberBegin(); s != v.MemberEnd(); ++s) {
     std::string slotName = s->name.GetString();
     std::string slotWhere = where + "." + slotName;
-    int slot = _data->findSlot(slotName);
+    int slot = slotIndex(slotName);
     if (slot < 0) fail(slotWhere, "unknown slot " + quoted(slotName));
     object(s->value, slotWhere);
     for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
@@ -430,6 +451,10 @@ void Reader::readSlotTimelines(AnimationClip& clip, const Value& v, const std::s
 std::shared_ptr<SkeletonData> SkeletonJson::read(const std::string& text,
                                                  std::shared_ptr<const Atlas> atlas, float scale,
                                                  const std::string& file, std::string& error) {
+  if (limits::jsonNesting(text) > limits::kNesting) {
+    error = "top level: nested deeper than " + std::to_string(limits::kNesting);
+    return nullptr;
+  }
   rapidjson::Document doc;
   // Iterative parsing: a deeply nested file cannot exhaust the stack.
   doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +45,33 @@ bool parseInt(const std::string& text, int& out) {
   return true;
 }
 
+constexpr uint32_t kSignBit = 0x80000000u, kExponentBits = 0x7f800000u, kMantissa = 0x007fffffu;
+
+// "nan(0x400001)", "-nan(0x1)": a NaN with its mantissa bits, as exactFloat writes it (the C
+// library's own NaN texts do not keep the payload everywhere). Plain "nan" is the quiet NaN.
+bool parseNan(const std::string& text, float& out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string rest = text.substr(negative ? 1 : 0);
+  uint32_t mantissa = 0x400000u;
+  if (rest != "nan") {
+    if (rest.size() < 8 || rest.compare(0, 6, "nan(0x") != 0 || rest.back() != ')') return false;
+    const std::string digits = rest.substr(6, rest.size() - 7);
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      return false;
+    }
+    mantissa = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    if (mantissa == 0 || mantissa > kMantissa) return false;  // that would be an infinity
+  }
+  const uint32_t bits = (negative ? kSignBit : 0) | kExponentBits | mantissa;
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
+
 // Any float text strtof takes in full, hex floats included (how the file stores them).
 bool parseFloat(const std::string& text, float& out) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  if (text.find("nan") != std::string::npos) return parseNan(text, out);
   char* end = nullptr;
   const float v = std::strtof(text.c_str(), &end);
   if (*end || end == text.c_str()) return false;
@@ -57,6 +82,13 @@ bool parseFloat(const std::string& text, float& out) {
 // Hex float: exact for every value, NaN and infinities included.
 std::string exactFloat(float v) {
   char buffer[64];
+  if (std::isnan(v)) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    std::snprintf(buffer, sizeof buffer, "%snan(0x%x)", (bits & kSignBit) ? "-" : "",
+                  static_cast<unsigned>(bits & kMantissa));
+    return buffer;
+  }
   std::snprintf(buffer, sizeof buffer, "%a", static_cast<double>(v));
   return buffer;
 }

@@ -27,7 +27,8 @@ struct XmlElement {
 struct XmlBackend {
   const char* name = "";
   // The document's root element. False with *error (what is wrong and where) when the text
-  // is not well-formed XML or has no element.
+  // is not well-formed XML, has no element, or nests elements deeper than limits::kNesting
+  // (the tree is built and freed recursively).
   bool (*parse)(const std::string& text, XmlElement* root, std::string* error) = nullptr;
   // An XML declaration (version 1.0, UTF-8) and the tree, one element a line, indented by two
   // spaces; an element without children keeps its text on its line.

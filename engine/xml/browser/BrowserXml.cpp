@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "engine/base/ReadLimits.h"
 
 namespace engine {
 namespace {
@@ -58,6 +61,11 @@ bool parse(const std::string& text, XmlElement* root, std::string* error) {
     const std::string body = stream.substr(at + 1, end - at - 1);
     at = end + 1;
     if (kind == 'E') {
+      if (open.size() >= static_cast<size_t>(limits::kNesting)) {
+        *root = XmlElement();
+        *error = "elements nested deeper than " + std::to_string(limits::kNesting);
+        return false;
+      }
       XmlElement* element = root;
       if (!open.empty()) {
         open.back()->children.emplace_back();

@@ -3,10 +3,14 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "engine/base/ReadLimits.h"
+
 namespace engine {
 namespace {
 
-void convert(const pugi::xml_node& node, XmlElement* out) {
+// False when the elements nest deeper than the limit.
+bool convert(const pugi::xml_node& node, XmlElement* out, int depth) {
+  if (depth > limits::kNesting) return false;
   out->name = node.name();
   for (const pugi::xml_attribute& a : node.attributes()) {
     out->attributes.emplace_back(a.name(), a.value());
@@ -14,11 +18,12 @@ void convert(const pugi::xml_node& node, XmlElement* out) {
   for (const pugi::xml_node& c : node.children()) {
     if (c.type() == pugi::node_element) {
       out->children.emplace_back();
-      convert(c, &out->children.back());
+      if (!convert(c, &out->children.back(), depth + 1)) return false;
     } else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
       out->text += c.value();
     }
   }
+  return true;
 }
 
 bool parse(const std::string& text, XmlElement* root, std::string* error) {
@@ -36,7 +41,11 @@ bool parse(const std::string& text, XmlElement* root, std::string* error) {
     return false;
   }
   *root = XmlElement();
-  convert(element, root);
+  if (!convert(element, root, 1)) {
+    *root = XmlElement();
+    *error = "elements nested deeper than " + std::to_string(limits::kNesting);
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -78,6 +79,47 @@ TEST_F(SettingsStoreTest, FloatsRoundTripBitForBit) {
   for (size_t i = 0; i < std::size(values); ++i) {
     const float back = store.getFloat("f" + std::to_string(i), 42);
     EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << "value #" << i;
+  }
+}
+
+// NaNs keep their sign and payload; the NaN texts of older files still read.
+TEST_F(SettingsStoreTest, NaNsWithAPayloadReadBackWithTheSameBits) {
+  const uint32_t nans[] = {0x7fc00000u, 0xffc00000u, 0x7f800001u,
+                           0x7fc00001u, 0xff812345u, 0x7fffffffu};
+  {
+    SettingsStore store(file);
+    for (uint32_t bits : nans) {
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      store.setFloat(std::to_string(bits), v);
+    }
+    ASSERT_TRUE(store.flush());
+  }
+  SettingsStore store(file);
+  for (uint32_t bits : nans) {
+    const float back = store.getFloat(std::to_string(bits), 42);
+    uint32_t backBits = 0;
+    std::memcpy(&backBits, &back, sizeof backBits);
+    EXPECT_EQ(backBits, bits);
+  }
+  const std::pair<std::string, float> texts[] = {
+      {"nan", std::numeric_limits<float>::quiet_NaN()},  // as written before
+      {"-nan(0x1)", -std::numeric_limits<float>::signaling_NaN()},
+      {"nan(0x0)", 42},  // an infinity's bits: not a NaN text
+      {"nan(0x1000000)", 42},
+      {"nan(0x)", 42},
+      {"nan(1)", 42},
+      {"nanx", 42},
+  };
+  for (const auto& [text, expected] : texts) {
+    std::ofstream(file) << "<?xml version=\"1.0\"?><settings><float key=\"f\">" + text +
+                               "</float></settings>";
+    SettingsStore reread(file);
+    const float back = reread.getFloat("f", 42);
+    EXPECT_EQ(std::isnan(back), std::isnan(expected)) << text;
+    if (!std::isnan(expected)) {
+      EXPECT_EQ(back, expected) << text;
+    }
   }
 }
 
