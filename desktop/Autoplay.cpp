@@ -29,7 +29,13 @@ double Autoplayer::pause() {
 }
 
 void Autoplayer::beforeFrame(double time) {
-  if (!_active || _finished) return;
+  if (!_active) return;
+  if (_finished) {
+    // With --until the run goes on: a new screen (the home screen after the exit question)
+    // is played again.
+    if (engine::Director::getInstance()->getRunningScene() == _scene) return;
+    _finished = false;
+  }
   if (_down) {
     const double elapsed = time - _gestureStart;
     if (_gesture.kind == AutoplayGesture::Kind::Tap) {

@@ -97,6 +97,45 @@ TEST(Autoplay, GesturesGoThroughTheTouchInputWithAChildsTiming) {
   EXPECT_GT(screen->asked, 3) << "a waiting screen is asked again";
 }
 
+// A screen whose autoplayed story is over.
+class DoneScreen : public Screen {
+ public:
+  static DoneScreen* create() { return engine::createRef<DoneScreen>(); }
+  bool autoplayFinished() const override { return true; }
+};
+
+// With --until the run goes on after the story: the driver waits on the finished screen and
+// plays the next one (the home screen after the exit question), as the long runs need.
+TEST(Autoplay, AfterTheStoryIsOverTheNextScreenIsPlayedAgain) {
+  engine::testing::Harness h;
+  engine::Scene* first = engine::Scene::create();
+  DoneScreen* done = DoneScreen::create();
+  first->addChild(done);
+  h.run(first);
+  desktop::Autoplayer autoplay;
+  autoplay.start(0, 7);
+  for (int i = 0; i < 120; ++i) {
+    autoplay.beforeFrame(h.time());
+    h.step();
+  }
+  EXPECT_TRUE(autoplay.finished());
+  EXPECT_EQ(done->asked, 0);
+
+  engine::Scene* second = engine::Scene::create();
+  Screen* next = Screen::create();
+  second->addChild(next);
+  h.run(second);
+  h.step();
+  for (int i = 0; i < 240; ++i) {
+    autoplay.beforeFrame(h.time());
+    h.step();
+  }
+  EXPECT_FALSE(autoplay.finished());
+  EXPECT_GE(next->asked, 1);
+  ASSERT_FALSE(next->felt.empty());
+  EXPECT_EQ(next->felt[0].at, engine::Vec2(100, 100));
+}
+
 TEST(Autoplay, AnAutoplayedCourseReachesTheCourseEnd) {
   LogCapture log;
   gametest::GameState g;

@@ -174,6 +174,30 @@ TEST_F(SettingsStoreTest, ACutOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {
   }
 }
 
+// A file cut at any byte (a tool that crashed while writing it, a full disk) reads whole or as
+// defaults, never in part, and never crashes.
+TEST_F(SettingsStoreTest, AFileCutAtEveryOffsetReadsWholeOrAsDefaults) {
+  {
+    SettingsStore store(file);
+    store.setInt("a", 1);
+    store.setString("b", "한글 <x>");
+    store.setFloat("c", 0.5f);
+    store.setBool("d", true);
+    ASSERT_TRUE(store.flush());
+  }
+  const std::string whole = read(file);
+  LogCapture logs;
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    SettingsStore store(file);
+    const bool all = store.getInt("a", 0) == 1 && store.getString("b") == "한글 <x>" &&
+                     store.getFloat("c", 0) == 0.5f && store.getBool("d", false);
+    const bool none = !store.has("a") && !store.has("b") && !store.has("c") && !store.has("d");
+    EXPECT_TRUE(all || none) << "cut at " << cut;
+    std::remove((file + ".corrupt").c_str());
+  }
+}
+
 TEST_F(SettingsStoreTest, AFlushCutInTheMiddleLeavesTheOldFileReadable) {
   {
     SettingsStore store(file);
