@@ -186,28 +186,38 @@ def long_run(hangul, seed, until, leave_every):
             t, rss = last_time(trace), rss_kib(process.pid)
             if t is not None and rss is not None:
                 samples.append((t, rss))
-            time.sleep(0.2)
+            time.sleep(0.01)
     status = process.returncode
     first_end = None
+    courses = steps = 0
     with open(trace, errors="replace") as f:
         for line in f:
-            if "initEndingScene" in line:
+            if first_end is None and "initEndingScene" in line:
                 first_end = float(line[5:].split(",", 1)[0])
-                break
-    print(f"exit status {status}, {time.monotonic() - started:.0f} s real, "
-          f"first course ended at {first_end} s game time")
+            courses += '"scene":"GameKorean"' in line
+            steps += '"type":"step"' in line
+    print(f"exit status {status}, {time.monotonic() - started:.0f} s real, {courses} courses "
+          f"begun, {steps} steps made, the first course ended at {first_end} s game time")
     if not samples or first_end is None:
         print("no memory figures")
         return 1
-    after_first = next((kib for t, kib in samples if t >= first_end), samples[-1][1])
-    end = samples[-1][1]
-    for mark in range(0, int(until) + 1, 600):
-        kib = next((k for t, k in samples if t >= mark), None)
+    # Resident memory swings with the screen on show; its highest value over a stretch of
+    # twenty minutes of play (several courses) is what a leak would raise.
+    window = 1200
+
+    def peak(start, stop):
+        return max((k for t, k in samples if start <= t < stop), default=None)
+
+    for mark in range(0, int(until), 600):
+        kib = peak(mark, mark + 600)
         if kib is not None:
-            print(f"  {mark / 60:5.0f} min game time: {kib / 1024:7.1f} MiB")
+            print(f"  {mark / 60:4.0f}-{(mark + 600) / 60:3.0f} min: highest {kib / 1024:6.1f} MiB")
+    after_first = peak(first_end, first_end + window)
+    end_time = samples[-1][0]
+    end = peak(end_time - window, end_time + 1)
     growth = (end - after_first) / after_first * 100
-    print(f"after the first course {after_first / 1024:.1f} MiB, at the end {end / 1024:.1f} MiB "
-          f"({growth:+.1f} %), highest {max(k for _, k in samples) / 1024:.1f} MiB")
+    print(f"highest in the {window // 60} min after the first course {after_first / 1024:.1f} MiB, "
+          f"in the last {window // 60} min {end / 1024:.1f} MiB ({growth:+.1f} %)")
     shutil.rmtree(data, ignore_errors=True)
     return 0 if status == 0 and growth <= 5 else 1
 
