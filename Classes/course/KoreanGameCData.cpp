@@ -2,15 +2,13 @@
 
 #include <rapidjson/document.h>
 
+#include "Classes/app/JsonRead.h"
 #include "Classes/course/DataFile.h"
-#include "Classes/course/JsonFields.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
 
-using jsonfields::floatOr;
-using jsonfields::intOr;
-using jsonfields::member;
-using jsonfields::stringOr;
+using json::member;
+using json::stringOr;
 
 namespace {
 
@@ -20,14 +18,14 @@ KOREAN_GAMEC_ITEM readItem(const rapidjson::Value& entry, const char* key) {
   const rapidjson::Value* o = member(entry, key);
   if (!o || !o->IsObject()) return item;
   item.name = stringOr(*o, "name", item.name);
-  item.x = floatOr(*o, "x", item.x);
-  item.y = floatOr(*o, "y", item.y);
-  item.ani = intOr(*o, "ani", item.ani);
-  item.moveX = intOr(*o, "moveX", item.moveX);
-  item.moveY = intOr(*o, "moveY", item.moveY);
-  item.speed = intOr(*o, "speed", item.speed);
-  item.loop = intOr(*o, "loop", 0) == 1;
-  item.speed_val = floatOr(*o, "speed_val", item.speed_val);
+  item.x = json::floatOf(*o, "x", item.x);
+  item.y = json::floatOf(*o, "y", item.y);
+  item.ani = json::exactIntOf(*o, "ani", item.ani);
+  item.moveX = json::exactIntOf(*o, "moveX", item.moveX);
+  item.moveY = json::exactIntOf(*o, "moveY", item.moveY);
+  item.speed = json::exactIntOf(*o, "speed", item.speed);
+  item.loop = json::exactIntOf(*o, "loop", 0) == 1;
+  item.speed_val = json::floatOf(*o, "speed_val", item.speed_val);
   return item;
 }
 
@@ -39,13 +37,13 @@ KOREAN_GAMEC_DATA readEntry(const rapidjson::Value& entry) {
   data.leaf = readItem(entry, "leaf");
   // The leaf is named by its number alone.
   const rapidjson::Value* leaf = member(entry, "leaf");
-  data.leaf.name = "leaf/leaf" + std::to_string(leaf ? intOr(*leaf, "cnt", 0) : 0);
+  data.leaf.name = "leaf/leaf" + std::to_string(leaf ? json::exactIntOf(*leaf, "cnt", 0) : 0);
   if (const rapidjson::Value* words = member(entry, "str"); words && words->IsArray()) {
     for (const auto& w : words->GetArray()) {
       if (w.IsString()) data.str.emplace_back(w.GetString(), w.GetStringLength());
     }
   }
-  data.snd_idx = intOr(entry, "snd_idx", 0);
+  data.snd_idx = json::exactIntOf(entry, "snd_idx", 0);
   return data;
 }
 

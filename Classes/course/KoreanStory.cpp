@@ -7,6 +7,7 @@
 
 #include "Classes/app/JsonRead.h"
 #include "Classes/app/Util.h"
+#include "Classes/course/DataFile.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/asset/FileUtils.h"
@@ -71,9 +72,11 @@ void KoreanStory::initGame() {
   const std::string file = getStoryPath() + "data.json";
   const std::string text = FileUtils::getInstance().readText(file);
   rapidjson::Document doc;
-  // Iterative: a file of deeply nested brackets must not exhaust the stack.
-  doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-  if (doc.HasParseError() || !doc.IsObject()) return;
+  std::string error;
+  if (!parseDataFile(file, text, doc, error)) {
+    engine::log("%s", error.c_str());
+    return;
+  }
 
   // A record without its name cannot be shown; the page goes on without it.
   auto readInfo = [&](const rapidjson::Value& o, const char* list, size_t index,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/app/JsonRead.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
 #include "Classes/net/Parameter.h"
@@ -25,58 +26,33 @@ constexpr const char* kEventPath = "/rpc/mobile/advertise/event";
 // Iterative: an answer of deeply nested brackets must not exhaust the stack.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
-// Member `key` of an object, or null when it is absent or JSON null.
-const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
-  if (!object.IsObject()) return nullptr;
-  const auto it = object.FindMember(key);
-  if (it == object.MemberEnd() || it->value.IsNull()) return nullptr;
-  return &it->value;
-}
-
-// A value of the wrong type reads like an absent one.
-std::string readString(const rapidjson::Value& object, const char* key) {
-  const rapidjson::Value* v = member(object, key);
-  if (!v || !v->IsString()) return "";
-  return std::string(v->GetString(), v->GetStringLength());
-}
-
-int readInt(const rapidjson::Value& object, const char* key, int absent) {
-  const rapidjson::Value* v = member(object, key);
-  return v && v->IsInt() ? v->GetInt() : absent;
-}
-
-float readFloat(const rapidjson::Value& object, const char* key) {
-  const rapidjson::Value* v = member(object, key);
-  return v && v->IsNumber() ? static_cast<float>(v->GetDouble()) : 0.0f;
-}
-
 EventInfo readEvent(const rapidjson::Value& v) {
   EventInfo e;
-  e.tbl_key = readString(v, "tbl_key");
-  e.event_name = readString(v, "event_name");
-  e.interval = readFloat(v, "interval");
-  e.event_link = readString(v, "event_link");
-  e.img_url = readString(v, "img_url");
-  e.btn_text = readString(v, "btn_text");
-  e.fix_date = readFloat(v, "fix_date");
+  e.tbl_key = json::stringOr(v, "tbl_key", "");
+  e.event_name = json::stringOr(v, "event_name", "");
+  e.interval = json::floatOf(v, "interval", 0);
+  e.event_link = json::stringOr(v, "event_link", "");
+  e.img_url = json::stringOr(v, "img_url", "");
+  e.btn_text = json::stringOr(v, "btn_text", "");
+  e.fix_date = json::floatOf(v, "fix_date", 0);
   return e;
 }
 
 PopupInfo readPopup(const rapidjson::Value& v) {
   PopupInfo p;
-  p.view_order = readInt(v, "view_order", 0);
-  p.package = readString(v, "package");
-  p.apple_id = member(v, "apple_id") ? readString(v, "apple_id") : p.package;
-  p.img_text = readString(v, "img_text");
-  p.img_url = readString(v, "img_url");
-  p.img = readString(v, "img");
-  p.fix_date = readFloat(v, "fix_date");
+  p.view_order = json::exactIntOf(v, "view_order", 0);
+  p.package = json::stringOr(v, "package", "");
+  p.apple_id = json::member(v, "apple_id") ? json::stringOr(v, "apple_id", "") : p.package;
+  p.img_text = json::stringOr(v, "img_text", "");
+  p.img_url = json::stringOr(v, "img_url", "");
+  p.img = json::stringOr(v, "img", "");
+  p.fix_date = json::floatOf(v, "fix_date", 0);
   return p;
 }
 
 // The array under `key`, or null; elements that are not objects are left to the caller.
 const rapidjson::Value* readArray(const rapidjson::Value& root, const char* key) {
-  const rapidjson::Value* v = member(root, key);
+  const rapidjson::Value* v = json::member(root, key);
   return v && v->IsArray() ? v : nullptr;
 }
 
@@ -180,27 +156,27 @@ void CommonRPC::readInitAnswer(const std::string& text) {
   if (doc.HasParseError() || !doc.IsObject()) return;
 
   Util* util = Util::getInstance();
-  util->_popupPeriodHours = readInt(doc, "popup_period", 0);
-  util->_serverTime = readFloat(doc, "time");
+  util->_popupPeriodHours = json::exactIntOf(doc, "popup_period", 0);
+  util->_serverTime = json::floatOf(doc, "time", 0);
 
-  if (const rapidjson::Value* status = member(doc, "status_info")) {
-    util->_latestVersionCode = readInt(*status, "version_code", 0);
-    util->_serviceActive = readInt(*status, "active", 0);
-    util->_useYoutube = readInt(*status, "use_youtube", 1);
-    util->_useHomeApps = readInt(*status, "use_home_apps", 1);
+  if (const rapidjson::Value* status = json::member(doc, "status_info")) {
+    util->_latestVersionCode = json::exactIntOf(*status, "version_code", 0);
+    util->_serviceActive = json::exactIntOf(*status, "active", 0);
+    util->_useYoutube = json::exactIntOf(*status, "use_youtube", 1);
+    util->_useHomeApps = json::exactIntOf(*status, "use_home_apps", 1);
   }
 
-  const rapidjson::Value* youtube = member(doc, "youtube_info");
+  const rapidjson::Value* youtube = json::member(doc, "youtube_info");
   if (youtube && youtube->IsObject() && youtube->MemberCount() > 0) {
-    util->_youtubeLink = readString(*youtube, "link");
-    util->_youtubeIconUrl = readString(*youtube, "img");
+    util->_youtubeLink = json::stringOr(*youtube, "link", "");
+    util->_youtubeIconUrl = json::stringOr(*youtube, "img", "");
     if (!util->_youtubeIconUrl.empty()) _downloadList.push_back(util->_youtubeIconUrl);
   }
 
-  const rapidjson::Value* more = member(doc, "more_info");
+  const rapidjson::Value* more = json::member(doc, "more_info");
   if (more && more->IsObject() && more->MemberCount() > 0) {
-    util->_homeAppsTarget = readString(*more, "package");
-    util->_homeAppsIconUrl = readString(*more, "icon");
+    util->_homeAppsTarget = json::stringOr(*more, "package", "");
+    util->_homeAppsIconUrl = json::stringOr(*more, "icon", "");
     if (!util->_homeAppsIconUrl.empty()) _downloadList.push_back(util->_homeAppsIconUrl);
   }
 
