@@ -42,8 +42,8 @@ class KoreanStory : public KoreanFormat {
   void startBgm() override;
   void startGame() override;
 
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event);
-  void onTouchEnded(engine::Touch* touch, engine::Event* event);
+  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+  void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
   void playSpineSound(const std::string& name);
 
   // Listens to the narration; now and then taps a friend that is ready.
