@@ -12,7 +12,7 @@ namespace engine {
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The text a printf-style format and its arguments make (for wrappers that take their own).
-std::string vformat(const char* format, va_list args);
+std::string vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Observers see every line without its newline (the desktop trace, tests). Called on the
 // thread that logged, under the log's lock: keep them short and do not log from them.
