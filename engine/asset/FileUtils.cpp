@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/base/ReadLimits.h"
@@ -28,10 +29,44 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
+std::mutex& faultMutex() {
+  static std::mutex m;
+  return m;
+}
+
+FileUtils::WriteFault& writeFault() {
+  static FileUtils::WriteFault fault;
+  return fault;
+}
+
+// The errno a test injects into `step`, or 0.
+int injectedError(FileUtils::WriteStep step, const std::string& path) {
+  FileUtils::WriteFault fault;
+  {
+    std::lock_guard<std::mutex> lock(faultMutex());
+    fault = writeFault();
+  }
+  return fault ? fault(step, path) : 0;
+}
+
+// One step: false with errno set when the injected fault or the call itself fails.
+template <typename Call>
+bool runStep(FileUtils::WriteStep step, const std::string& path, Call call) {
+  if (const int error = injectedError(step, path)) {
+    errno = error;
+    return false;
+  }
+  return call();
+}
+
+bool writeAll(int fd, const char* data, size_t size, const std::string& path) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
+    ssize_t n = -1;
+    const bool wrote = runStep(FileUtils::WriteStep::Write, path, [&] {
+      n = ::write(fd, data, size);
+      return n >= 0;
+    });
+    if (!wrote) {
       if (errno == EINTR) continue;
       return false;
     }
@@ -151,29 +186,57 @@ bool FileUtils::makeDirectories(const std::string& dir) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void FileUtils::setWriteFault(WriteFault fault) {
+  std::lock_guard<std::mutex> lock(faultMutex());
+  writeFault() = std::move(fault);
+}
+
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size) {
   // One temporary name per process: two processes sharing a data folder cannot tear each other.
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    log("cannot write file '%s' (%s)", path.c_str(), std::strerror(errno));
+  const char* failed = nullptr;  // the step that failed, for the log line
+  int error = 0;
+  const auto check = [&](bool ok, const char* step) {
+    if (!ok && !failed) {
+      failed = step;
+      error = errno;
+    }
+    return ok;
+  };
+
+  int fd = -1;
+  if (check(runStep(WriteStep::Open, path,
+                    [&] {
+                      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                      return fd >= 0;
+                    }),
+            "open")) {
+    // Full disks often fail only at the sync or the close, so both count.
+    check(writeAll(fd, static_cast<const char*>(data), size, path), "write") &&
+        check(runStep(WriteStep::Sync, path, [&] { return ::fsync(fd) == 0; }), "sync");
+    const int injected = injectedError(WriteStep::Close, path);
+    const bool closed = ::close(fd) == 0;  // closed even when a failure is injected
+    if (injected) errno = injected;
+    check(closed && !injected, "close");
+    if (!failed) {
+      check(runStep(WriteStep::Rename, path,
+                    [&] { return ::rename(temp.c_str(), path.c_str()) == 0; }),
+            "rename");
+    }
+  }
+  if (failed) {
+    log("cannot write file '%s': %s failed (%s)", path.c_str(), failed, std::strerror(error));
+    if (fd >= 0) ::unlink(temp.c_str());
     return false;
   }
-  bool ok = writeAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
-    // The rename itself must reach the disk too.
-    const int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
-    }
-    return true;
+  // The rename must reach the disk too; if the folder cannot be synced the file is still whole.
+  const int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0 || ::fsync(dirFd) != 0) {
+    log("file '%s' written, but its folder cannot be synced (%s)", path.c_str(),
+        std::strerror(errno));
   }
-  log("cannot write file '%s' (%s)", path.c_str(), std::strerror(ok ? errno : savedErrno));
-  ::unlink(temp.c_str());
-  return false;
+  if (dirFd >= 0) ::close(dirFd);
+  return true;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,12 +38,20 @@ class FileUtils {
   static std::string defaultWritablePath();
 
   // Replaces `path` atomically: a temporary beside it, flushed to disk, then renamed over it,
-  // so a crash leaves the old or the new file, never a torn one. False (and a log line) on
-  // failure, the old file untouched.
+  // so a crash leaves the old or the new file, never a torn one. False (and a log line naming
+  // the file, the step and the reason) when any step fails; the old file is then untouched
+  // and the temporary removed. A full or read-only folder is such a failure, never a success.
   static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
   static bool writeFileAtomically(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, text.data(), text.size());
   }
+
+  // The steps of writeFileAtomically, each checked.
+  enum class WriteStep { Open, Write, Sync, Close, Rename };
+  // For tests of what a failing disk does: called before each step with the file being
+  // replaced; a non-zero errno makes that step fail with it. Null (the default) injects none.
+  using WriteFault = std::function<int(WriteStep step, const std::string& path)>;
+  static void setWriteFault(WriteFault fault);
 
   // mkdir -p; true when the folder exists afterwards.
   static bool makeDirectories(const std::string& dir);

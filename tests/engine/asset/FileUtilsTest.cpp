@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "tests/DiskFaults.h"
 #include "tests/LogCapture.h"
 
 namespace engine {
@@ -62,6 +65,48 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
   EXPECT_FALSE(FileUtils::writeFileAtomically(dir + "/taken", std::string("x")));
   EXPECT_EQ(files.readText(path), "new text");
   EXPECT_EQ(std::system(("ls '" + dir + "' | grep -q tmp").c_str()) == 0, false);
+}
+
+TEST_F(FileUtilsTest, EveryFailingStepOfAWriteIsReportedAndKeepsTheOldFile) {
+  using diskfaults::Step;
+  const std::string path = dir + "/pic.png";
+  ASSERT_TRUE(FileUtils::writeFileAtomically(path, std::string("old")));
+  const struct {
+    Step step;
+    int error;
+  } cases[] = {{Step::Open, ENOSPC},
+               {Step::Write, ENOSPC},
+               {Step::Sync, EIO},
+               {Step::Close, EDQUOT},
+               {Step::Rename, EROFS}};
+  for (const auto& c : cases) {
+    const char* name = diskfaults::stepName(c.step);
+    SCOPED_TRACE(name);
+    LogCapture log;
+    {
+      diskfaults::ScopedWriteFault fault(c.step, c.error);
+      EXPECT_FALSE(FileUtils::writeFileAtomically(path, std::string("new text")));
+      EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(log.count({path, name, std::strerror(c.error)}), 1u) << "one line, the real reason";
+    EXPECT_EQ(files.readText(path), "old");
+    EXPECT_FALSE(diskfaults::anyTemporary(dir));
+  }
+  EXPECT_TRUE(FileUtils::writeFileAtomically(path, std::string("new text")));
+  EXPECT_EQ(files.readText(path), "new text");
+}
+
+TEST_F(FileUtilsTest, AWriteCutShortByTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  const std::string path = dir + "/settings.xml";
+  ASSERT_TRUE(FileUtils::writeFileAtomically(path, std::string("old")));
+  // The first 4 KiB go through, then the disk says no: a partly written temporary.
+  LogCapture quiet;
+  const int result = diskfaults::inChildWithFileSizeLimit(4096, [&] {
+    return FileUtils::writeFileAtomically(path, std::string(64 * 1024, 'x')) ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0) << "reported as failed";
+  EXPECT_EQ(files.readText(path), "old");
+  EXPECT_FALSE(diskfaults::anyTemporary(dir));
 }
 
 TEST_F(FileUtilsTest, WritablePathIsCreatedOnFirstUse) {

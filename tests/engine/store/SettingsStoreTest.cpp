@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "engine/asset/FileUtils.h"
+#include "tests/DiskFaults.h"
 #include "tests/LogCapture.h"
 
 namespace engine {
@@ -222,6 +224,84 @@ TEST_F(SettingsStoreTest, AFlushCutInTheMiddleLeavesTheOldFileReadable) {
     EXPECT_EQ(SettingsStore(file).getInt("is_korean"), 1);
   }
   EXPECT_EQ(store.getInt("is_korean"), 0);
+}
+
+TEST_F(SettingsStoreTest, AFlushThatCannotWriteSaysSoAndKeepsTheLastGoodFile) {
+  using diskfaults::Step;
+  SettingsStore store(file);
+  store.setInt("is_korean", 1);
+  store.setBool("isCheckPrivacy", true);
+  ASSERT_TRUE(store.flush());
+  const std::string good = read(file);
+  store.setInt("is_korean", 0);
+  store.setFloat("interval_popup_time", 1.5f);
+
+  const struct {
+    const char* what;
+    std::function<bool()> flush;
+    bool logsHere = true;  // a child's log lines stay in the child
+  } ways[] = {
+      {"no space at the write",
+       [&] {
+         diskfaults::ScopedWriteFault fault(Step::Write, ENOSPC);
+         return store.flush();
+       }},
+      {"sync fails",
+       [&] {
+         diskfaults::ScopedWriteFault fault(Step::Sync, EIO);
+         return store.flush();
+       }},
+      {"read-only at the rename",
+       [&] {
+         diskfaults::ScopedWriteFault fault(Step::Rename, EROFS);
+         return store.flush();
+       }},
+      {"file-size limit cuts the write",
+       [&] { return diskfaults::inChildWithFileSizeLimit(16, [&] { return store.flush(); }) != 0; },
+       false},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    LogCapture log;
+    EXPECT_FALSE(way.flush());
+    if (way.logsHere) {
+      EXPECT_EQ(log.count({file, "flush failed"}), 1u);
+    }
+    EXPECT_EQ(read(file), good);
+    EXPECT_FALSE(diskfaults::anyTemporary(dir));
+    EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 1);
+    EXPECT_EQ(store.getInt("is_korean", -1), 0) << "the values stay in memory";
+  }
+  ASSERT_TRUE(store.flush());
+  EXPECT_EQ(SettingsStore(file).getFloat("interval_popup_time"), 1.5f);
+}
+
+TEST_F(SettingsStoreTest, OnAFullOrReadOnlyFolderTheFlushFailsAndTheOldFileReadsBack) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    diskfaults::ScopedTmpfs disk(dir);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    {
+      SettingsStore store(file);
+      store.setInt("is_korean", 1);
+      ASSERT_TRUE(store.flush());
+    }
+    const std::string good = read(file);
+    SettingsStore store(file);
+    if (readOnly) {
+      ASSERT_TRUE(disk.makeReadOnly());
+    } else {
+      disk.fill();
+    }
+    store.setInt("is_korean", 0);
+    store.setString("long", std::string(8192, 'x'));
+    LogCapture log;
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(log.count({file, readOnly ? "Read-only" : "No space"}), 1u);
+    EXPECT_EQ(read(file), good);
+    EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 1);
+    EXPECT_FALSE(diskfaults::anyTemporary(dir));
+  }
 }
 
 TEST_F(SettingsStoreTest, ObserversSeeWritesAndFlushes) {
