@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -224,6 +225,7 @@ void CommonRPC::requestImageDownload() {
     const std::string file = picturePath(url);
     if (file.empty()) {
       engine::log("picture %s: no file name for it, skipped", url.c_str());
+      leaveOutPopupsOf(url);
     } else if (!engine::FileUtils::getInstance().exists(file)) {
       engine::HttpClient& client = engine::HttpClient::getInstance();
       _requests.add(client.get(url, [this, &client](const engine::HttpResponse& response) {
@@ -251,9 +253,25 @@ void CommonRPC::resultImageDownload(engine::HttpClient*, const engine::HttpRespo
   // Written whole or not at all: a torn file would be kept for ever as "already downloaded".
   if (!file.empty() && !engine::FileUtils::writeFileAtomically(file, response->body)) {
     engine::log("picture %s: cannot be written to %s", url.c_str(), file.c_str());
+    leaveOutPopupsOf(url);
   }
   _downloadList.pop_front();
   requestImageDownload();
+}
+
+void CommonRPC::leaveOutPopupsOf(const std::string& url) {
+  Util* util = Util::getInstance();
+  std::vector<EventInfo>& events = util->_eventList;
+  std::vector<PopupInfo>& popups = util->_popupList;
+  const size_t before = events.size() + popups.size();
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [&](const EventInfo& e) { return e.img_url == url; }),
+               events.end());
+  popups.erase(std::remove_if(popups.begin(), popups.end(),
+                              [&](const PopupInfo& p) { return p.img_url + p.img == url; }),
+               popups.end());
+  const size_t left = before - events.size() - popups.size();
+  if (left > 0) engine::log("picture %s: not stored, %zu popup(s) left out", url.c_str(), left);
 }
 
 void CommonRPC::setUserAction(const std::string& action, const std::string& package,

@@ -46,6 +46,9 @@ class CommonRPC {
  private:
   void readInitAnswer(const std::string& text);
   void finish(bool ok);
+  // A popup whose picture could not be stored would show its buttons over nothing, the close
+  // button under the action button: such popups are taken off the lists.
+  void leaveOutPopupsOf(const std::string& url);
 
   // Cancels what is in flight if the client is ever destroyed (tests make fresh ones).
   engine::HttpRequestGuard _requests;

@@ -8,6 +8,8 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -20,6 +22,7 @@
 #include "engine/http/curl/CurlTransport.h"
 #include "engine/testing/Harness.h"
 #include "host/AppConfig.h"
+#include "tests/DiskFaults.h"
 #include "tests/LogCapture.h"
 
 namespace {
@@ -408,6 +411,72 @@ TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
   for (const auto& entry : std::filesystem::directory_iterator(game.dir())) {
     EXPECT_EQ(entry.path().filename().string().rfind("settings", 0), 0u)
         << entry.path() << ": no temporary file is left behind";
+  }
+}
+
+TEST_F(CommonRPCTest, APictureThatCannotBeStoredIsSkippedWithItsPopupAndFetchedAgainNextTime) {
+  using diskfaults::Step;
+  const std::string a = server.url("/pic/a.png");
+  server.answer(R"({"event_info": [{"tbl_key": "e", "img_url": ")" + a +
+                R"("}], "popup_list": [{"package": "p", "img_url": ")" + server.url("/pic/") +
+                R"(", "img": "b.png"}]})");
+  const struct {
+    Step step;
+    int error;
+  } cases[] = {{Step::Open, ENOSPC},
+               {Step::Write, ENOSPC},
+               {Step::Sync, EIO},
+               {Step::Close, EIO},
+               {Step::Rename, EROFS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(diskfaults::stepName(c.step));
+    LogCapture log;
+    {
+      diskfaults::ScopedWriteFault fault(c.step, c.error, "a.png");
+      EXPECT_TRUE(initOk()) << "an unstorable picture is skipped; the answer still stands";
+      EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(log.count({a, "cannot be written"}), 1u);
+    EXPECT_FALSE(exists("a.png")) << "nothing that could pass for a downloaded picture";
+    EXPECT_FALSE(diskfaults::anyTemporary(game.dir()));
+    EXPECT_TRUE(CommonRPC::getInstance()->_downloadList.empty());
+    EXPECT_TRUE(util._eventList.empty()) << "its popup would have no picture";
+    EXPECT_EQ(util._popupList.size(), 1u) << "the stored one stays";
+  }
+  EXPECT_TRUE(initOk());
+  const std::vector<std::string> gets = server.locked(server.gets);
+  EXPECT_EQ(std::count(gets.begin(), gets.end(), "/pic/a.png"), 6) << "never stored: fetched again";
+  const auto stored = engine::FileUtils::getInstance().readBytes(file("a.png"));
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), png);
+  EXPECT_EQ(util._eventList.size(), 1u);
+}
+
+TEST_F(CommonRPCTest, OnAFullOrReadOnlyDataFolderTheAnswerStillArrivesWithoutItsPopups) {
+  const std::string a = server.url("/pic/a.png");
+  server.answer(R"({"time": 5000, "youtube_info": {"img": ")" + a +
+                R"("}, "popup_list": [{"package": "p", "img_url": ")" + server.url("/pic/") +
+                R"(", "img": "b.png", "fix_date": 7}]})");
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    game.store().remove("popup_setting_time");  // a fresh rotation, which flushes
+    game.store().remove("popup_index");
+    diskfaults::ScopedTmpfs disk(game.dir());
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    if (readOnly) {
+      ASSERT_TRUE(disk.makeReadOnly());
+    } else {
+      disk.fill();
+    }
+    LogCapture log;
+    EXPECT_TRUE(initOk());
+    EXPECT_EQ(util._youtubeIconUrl, a);
+    EXPECT_TRUE(util._popupList.empty());
+    EXPECT_EQ(log.count({"cannot be written"}), 2u) << "both pictures";
+    EXPECT_EQ(log.count({"flush failed"}), 1u) << "the popup rotation's settings";
+    EXPECT_FALSE(exists("a.png"));
+    EXPECT_FALSE(exists("b.png"));
+    EXPECT_FALSE(exists("settings.xml"));
+    EXPECT_FALSE(diskfaults::anyTemporary(game.dir()));
   }
 }
 
