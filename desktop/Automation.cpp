@@ -186,8 +186,16 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
                  const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };
     _server = std::make_shared<hangulserver::Server>();
     if (!_server->start(so, error)) {
-      *error = "embedded server: " + *error;
-      return false;
+      // A full or read-only data folder must not keep the game from starting: this run's
+      // reports then stay in memory.
+      const bool storeFailed = error->rfind(so.dbPath, 0) == 0;
+      const std::string why = *error;
+      so.dbPath = ":memory:";
+      if (!storeFailed || !_server->start(so, error)) {
+        *error = "embedded server: " + *error;
+        return false;
+      }
+      engine::log("embedded server: %s; reports kept in memory for this run", why.c_str());
     }
     if (config.initServer == kEmbedded) config.initServer = _server->url();
     if (config.reportServer == kEmbedded) config.reportServer = _server->url();
