@@ -42,6 +42,20 @@ inline const char* stepName(Step step) {
   return "?";
 }
 
+// Each step failing as a disk makes it fail.
+struct StepFault {
+  Step step;
+  int error;
+};
+inline const std::vector<StepFault>& everyStepFailing() {
+  static const std::vector<StepFault> faults = {{Step::Open, ENOSPC},
+                                                {Step::Write, ENOSPC},
+                                                {Step::Sync, EIO},
+                                                {Step::Close, EDQUOT},
+                                                {Step::Rename, EROFS}};
+  return faults;
+}
+
 // While it lives, `step` fails with `error` for every file whose path contains `pathPart`.
 class ScopedWriteFault {
  public:

@@ -415,20 +415,11 @@ TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
 }
 
 TEST_F(CommonRPCTest, APictureThatCannotBeStoredIsSkippedWithItsPopupAndFetchedAgainNextTime) {
-  using diskfaults::Step;
   const std::string a = server.url("/pic/a.png");
   server.answer(R"({"event_info": [{"tbl_key": "e", "img_url": ")" + a +
                 R"("}], "popup_list": [{"package": "p", "img_url": ")" + server.url("/pic/") +
                 R"(", "img": "b.png"}]})");
-  const struct {
-    Step step;
-    int error;
-  } cases[] = {{Step::Open, ENOSPC},
-               {Step::Write, ENOSPC},
-               {Step::Sync, EIO},
-               {Step::Close, EIO},
-               {Step::Rename, EROFS}};
-  for (const auto& c : cases) {
+  for (const diskfaults::StepFault& c : diskfaults::everyStepFailing()) {
     SCOPED_TRACE(diskfaults::stepName(c.step));
     LogCapture log;
     {

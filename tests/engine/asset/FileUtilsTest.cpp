@@ -68,18 +68,9 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
 }
 
 TEST_F(FileUtilsTest, EveryFailingStepOfAWriteIsReportedAndKeepsTheOldFile) {
-  using diskfaults::Step;
   const std::string path = dir + "/pic.png";
   ASSERT_TRUE(FileUtils::writeFileAtomically(path, std::string("old")));
-  const struct {
-    Step step;
-    int error;
-  } cases[] = {{Step::Open, ENOSPC},
-               {Step::Write, ENOSPC},
-               {Step::Sync, EIO},
-               {Step::Close, EDQUOT},
-               {Step::Rename, EROFS}};
-  for (const auto& c : cases) {
+  for (const diskfaults::StepFault& c : diskfaults::everyStepFailing()) {
     const char* name = diskfaults::stepName(c.step);
     SCOPED_TRACE(name);
     LogCapture log;
