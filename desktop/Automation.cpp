@@ -1,6 +1,8 @@
 #include "desktop/Automation.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +150,7 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     if (!parseScript(text, o.script, &_script, error)) return false;
   }
   if (o.until) _until = *o.until;
+  _firstFrame = o.firstFrame;
   if (o.startStep) GameKorean::setStartStep(*o.startStep);
   if (o.autoplay) _autoplay.start(o.autoplayMistakes, o.seed ? *o.seed : engine::seedClock());
 
@@ -383,6 +386,24 @@ bool Automation::wantsPixels() const {
     if (c.kind == ScriptCommand::Kind::Screenshot) return true;
   }
   return false;
+}
+
+void Automation::framePresented() {
+  if (_firstFrame.empty()) return;
+  // steady_clock is CLOCK_MONOTONIC, which a measuring parent process reads too.
+  const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+  const bool toStdout = _firstFrame == "-";
+  FILE* out = toStdout ? stdout : std::fopen(_firstFrame.c_str(), "w");
+  if (out) {
+    std::fprintf(out, "%lld\n", ns);
+    std::fflush(out);
+    if (!toStdout) std::fclose(out);
+  } else {
+    engine::log("--first-frame %s: cannot be written", _firstFrame.c_str());
+  }
+  _firstFrame.clear();
 }
 
 bool Automation::finished(double time) const {

@@ -52,6 +52,9 @@ class Automation {
   void beforeFrame(double time, const LoopControl& loop);
   // The script takes screenshots, so frames must be drawn for real.
   bool wantsPixels() const;
+  // Call after each frame the loop has put on the screen: the first one's time goes where
+  // --first-frame says.
+  void framePresented();
   // The run is over: "quit" ran, --until passed, or the Director ended.
   bool finished(double time) const;
 
@@ -74,6 +77,7 @@ class Automation {
   std::vector<ScriptCommand> _script;
   size_t _next = 0;
   double _until = -1;
+  std::string _firstFrame;  // emptied once written
   bool _quit = false;
   bool _exited = false;
   // Touch ids to lift before the next frame (taps).

@@ -49,9 +49,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       continue;
     }
     static const char* const kWithValue[] = {
-        "--assets",     "--data-dir", "--set",          "--host",  "--config",
-        "--seed",       "--script",   "--trace",        "--until", "--autoplay-mistakes",
-        "--start-step", "--server",   "--server-answer"};
+        "--assets",     "--data-dir", "--set",           "--host",       "--config",
+        "--seed",       "--script",   "--trace",         "--until",      "--autoplay-mistakes",
+        "--start-step", "--server",   "--server-answer", "--first-frame"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -75,6 +75,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->script = v;
     } else if (a == "--trace") {
       o->trace = v;
+    } else if (a == "--first-frame") {
+      o->firstFrame = v;
     } else if (a == "--server") {
       o->server = v;
     } else if (a == "--server-answer") {
@@ -130,6 +132,10 @@ Options:
   --script FILE       timed input, see below
   --trace FILE        JSON Lines trace of what the program does ("-" = standard output)
   --until SECONDS     end the run after this much game time
+  --first-frame FILE  once the first frame is on the screen, write the monotonic clock
+                      (CLOCK_MONOTONIC) in nanoseconds as one line to FILE ("-" = standard
+                      output), for start-up measurements; with --until 0.01 the run ends
+                      right after that frame
   --autoplay          play like a child who knows the answers, through the real touch input
                       (0.4-0.8 s pauses, drags over 0.5 s); it presses the course's start
                       picture, and without --until the run ends (status 0) when the course end

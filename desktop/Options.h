@@ -20,6 +20,7 @@ struct Options {
   std::string script;
   std::string trace;  // "-" = standard output
   std::optional<double> until;
+  std::string firstFrame;  // where the first shown frame's monotonic time goes; "-" = stdout
   bool autoplay = false;
   double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
   std::optional<int> startStep;         // 0..13

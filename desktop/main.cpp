@@ -59,7 +59,10 @@ int runHeadless(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
-    while (!automation.finished(director->getTotalTime())) loop.step();
+    while (!automation.finished(director->getTotalTime())) {
+      loop.step();
+      automation.framePresented();
+    }
     // A screenshot asked for in the last frame is taken by one more drawn frame.
     if (capturing > 0) loop.step();
   }
@@ -100,7 +103,12 @@ int runWindowed(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
+    uint64_t presented = 0;
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
+      if (loop.presentedFrames() != presented) {
+        presented = loop.presentedFrames();
+        automation.framePresented();
+      }
     }
   }
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {

@@ -44,7 +44,9 @@ TEST(Options, EveryOptionIsRead) {
                                      "--autoplay-mistakes",
                                      "0.25",
                                      "--start-step",
-                                     "13"},
+                                     "13",
+                                     "--first-frame",
+                                     "-"},
                                     &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -63,6 +65,7 @@ TEST(Options, EveryOptionIsRead) {
   EXPECT_TRUE(o.autoplay);
   EXPECT_EQ(o.autoplayMistakes, 0.25);
   EXPECT_EQ(o.startStep, 13);
+  EXPECT_EQ(o.firstFrame, "-");
 
   desktop::Options plain;
   ASSERT_TRUE(desktop::parseOptions({}, &plain, &error));

@@ -180,7 +180,10 @@ bool WindowLoop::step() {
   const double interval =
       director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
   director->mainLoopStep(static_cast<float>(interval));
-  if (s.renderer->framePresented()) SDL_GL_SwapWindow(s.window);
+  if (s.renderer->framePresented()) {
+    SDL_GL_SwapWindow(s.window);
+    ++_presented;
+  }
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the
   // next ones hurry (no catching up in bursts).

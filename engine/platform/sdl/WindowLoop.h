@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ class WindowLoop {
   // Director has ended.
   bool step();
 
+  // Frames put on the screen so far (an unchanged frame is not presented again).
+  uint64_t presentedFrames() const { return _presented; }
+
   // Null before launch.
   Renderer* renderer() const;
   // Resizes the window (pixels); the design area keeps filling it.
@@ -58,6 +62,7 @@ class WindowLoop {
   RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;
   std::function<void(double)> _beforeFrame;
+  uint64_t _presented = 0;
 };
 
 }  // namespace engine
