@@ -147,8 +147,15 @@ std::string FileUtils::readText(const std::string& name) const {
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {
+  // Files in it are named by their full path, which a relative folder would turn into a name
+  // under the asset root.
+  std::string absolute = dir;
+  if (!dir.empty() && dir[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd)) absolute = withSlash(cwd) + dir;
+  }
   std::lock_guard<std::mutex> lock(_mutex);
-  _writablePath = withSlash(dir);
+  _writablePath = withSlash(absolute);
   _writableMade = false;
 }
 

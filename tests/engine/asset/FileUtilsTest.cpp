@@ -106,5 +106,22 @@ TEST_F(FileUtilsTest, WritablePathIsCreatedOnFirstUse) {
   EXPECT_EQ(::access((dir + "/data/hangul").c_str(), W_OK), 0);
 }
 
+TEST_F(FileUtilsTest, ARelativeWritablePathStaysWhereItWasGiven) {
+  // A picture stored there is found again by its full name, not under the asset root.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/work"));
+  ASSERT_EQ(::chdir((dir + "/work").c_str()), 0);
+  files.setWritablePath("data");
+  const std::string picture = files.writablePath() + "icon.png";
+  const bool written = FileUtils::writeFileAtomically(picture, std::string("png"));
+  const bool found = files.exists(picture);
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(files.writablePath(), dir + "/work/data/");
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(files.readText(picture), "png");
+}
+
 }  // namespace
 }  // namespace engine
