@@ -1,5 +1,6 @@
 #include "desktop/Automation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,13 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     host::setAppConfig(std::move(*config));
   }
   if (!chooseServers(o, error)) return false;
+  if (o.httpTimeout) {
+    engine::HttpClient& http = engine::HttpClient::getInstance();
+    engine::HttpSettings limits = http.getSettings();
+    limits.totalTimeout = *o.httpTimeout;
+    limits.connectTimeout = std::min(limits.connectTimeout, *o.httpTimeout);
+    http.setSettings(limits);
+  }
   const host::AppConfig& config = host::appConfig();
 
   if (o.headless || !o.host.empty() || !_windowedHost) {

@@ -49,9 +49,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       continue;
     }
     static const char* const kWithValue[] = {
-        "--assets",     "--data-dir", "--set",           "--host",       "--config",
-        "--seed",       "--script",   "--trace",         "--until",      "--autoplay-mistakes",
-        "--start-step", "--server",   "--server-answer", "--first-frame"};
+        "--assets",     "--data-dir", "--set",           "--host",        "--config",
+        "--seed",       "--script",   "--trace",         "--until",       "--autoplay-mistakes",
+        "--start-step", "--server",   "--server-answer", "--first-frame", "--http-timeout"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -91,6 +91,13 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return fail("--autoplay-mistakes " + v + ": expected a probability 0..1");
       }
       o->autoplayMistakes = p;
+    } else if (a == "--http-timeout") {
+      double seconds = 0;
+      // 0 would mean no limit at all to the transport.
+      if (!parseSeconds(v, &seconds) || seconds <= 0) {
+        return fail("--http-timeout " + v + ": expected seconds > 0");
+      }
+      o->httpTimeout = seconds;
     } else if (a == "--start-step") {
       unsigned step = 0;
       if (!parseSeed(v, &step) || step > 13) return fail("--start-step " + v + ": expected 0..13");
@@ -154,6 +161,9 @@ Options:
                       the situation the embedded server answers with: normal (default),
                       maintenance, outdated, no-status, not-json, empty, popup-no-img,
                       no-popups
+  --http-timeout SECONDS
+                      an HTTP request fails after this long, connecting included (default:
+                      10 s to connect, 30 s in all), e.g. to try a slow server quickly
   -h, --help          this text
 
 Script: one command a line, '#' starts a comment, times in seconds of game time, points in

@@ -26,6 +26,9 @@ struct Options {
   std::optional<int> startStep;         // 0..13
   std::string server;                   // empty: the address of the app's settings file
   std::string serverAnswer = "normal";  // the situation the embedded server answers with
+  // The HTTP client gives up on a request after this long, connecting included; unset: the
+  // engine's defaults.
+  std::optional<double> httpTimeout;
 };
 
 // False with *error naming the option for anything it does not understand. KEY=VALUE options

@@ -46,7 +46,9 @@ TEST(Options, EveryOptionIsRead) {
                                      "--start-step",
                                      "13",
                                      "--first-frame",
-                                     "-"},
+                                     "-",
+                                     "--http-timeout",
+                                     "0.5"},
                                     &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -66,6 +68,7 @@ TEST(Options, EveryOptionIsRead) {
   EXPECT_EQ(o.autoplayMistakes, 0.25);
   EXPECT_EQ(o.startStep, 13);
   EXPECT_EQ(o.firstFrame, "-");
+  EXPECT_EQ(o.httpTimeout, 0.5);
 
   desktop::Options plain;
   ASSERT_TRUE(desktop::parseOptions({}, &plain, &error));
@@ -75,6 +78,7 @@ TEST(Options, EveryOptionIsRead) {
   EXPECT_FALSE(plain.autoplay);
   EXPECT_EQ(plain.autoplayMistakes, 0);
   EXPECT_FALSE(plain.startStep);
+  EXPECT_FALSE(plain.httpTimeout);
   ASSERT_TRUE(desktop::parseOptions({"--help"}, &plain, &error));
   EXPECT_TRUE(plain.help);
 }
@@ -94,6 +98,8 @@ TEST(Options, MistakesAreNamed) {
       {{"--autoplay-mistakes", "-0.1"}, "--autoplay-mistakes -0.1"},
       {{"--start-step", "14"}, "--start-step 14: expected 0..13"},
       {{"--start-step", "-1"}, "--start-step -1"},
+      {{"--http-timeout", "0"}, "--http-timeout 0: expected seconds > 0"},
+      {{"--http-timeout", "soon"}, "--http-timeout soon"},
   };
   for (const auto& [args, says] : cases) {
     desktop::Options o;
@@ -142,6 +148,7 @@ TEST(Options, HelpExplainsEveryOptionCommandAndTraceType) {
                            "--autoplay",
                            "--autoplay-mistakes",
                            "--start-step",
+                           "--http-timeout",
                            "step"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
