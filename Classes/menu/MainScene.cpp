@@ -305,6 +305,12 @@ bool MainScene::addPopup(Node* popup, int tag, int zOrder) {
   popup->setPosition(0, 0);
   if (tag >= 0) popup->setTag(tag);
   addChild(popup, zOrder);
+  // The exit question the child has open stays on top of what arrives meanwhile (a notice
+  // after a slow answer): hidden under it, the back key would seem to do nothing.
+  Node* question = getChildByTag(kFinishTag);
+  if (question && question != popup && question->getLocalZOrder() <= zOrder) {
+    reorderChild(question, zOrder + 1);
+  }
   return true;
 }
 

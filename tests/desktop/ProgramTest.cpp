@@ -166,21 +166,8 @@ TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
   expectExchange(embedded);
 
   std::filesystem::rename(path("data"), path("data-embedded"));
-  const pid_t server = fork();
-  if (server == 0) {
-    const std::string log = path("server.txt");
-    if (!std::freopen(log.c_str(), "w", stderr)) std::_Exit(98);
-    execl(HANGUL_SERVER_PROGRAM, HANGUL_SERVER_PROGRAM, "--port", "0", "--db",
-          path("reports.sqlite").c_str(), static_cast<char*>(nullptr));
-    std::_Exit(99);
-  }
-  std::string url;
-  for (int i = 0; i < 500 && url.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string log = read(path("server.txt"));
-    const size_t at = log.find("serving ");
-    if (at != std::string::npos) url = log.substr(at + 8, log.find(' ', at + 8) - at - 8);
-  }
+  programtest::ServerProcess server({}, path("reports.sqlite"), path("server.txt"));
+  const std::string url = server.url();
   ASSERT_FALSE(url.empty()) << read(path("server.txt"));
   EXPECT_EQ(run("--server " + url + " --until 9", consent), 0) << read(path("err.txt"));
   expectExchange(url);
@@ -201,10 +188,7 @@ TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
   };
   EXPECT_EQ(shows("promotions", "com.hangulcourse.apps"), 1) << page->body;
   EXPECT_EQ(shows("events", "겨울 선물 이벤트"), 1) << page->body;
-  kill(server, SIGTERM);
-  int status = 0;
-  waitpid(server, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(server.stop());
   const std::string log = read(path("server.txt"));
   EXPECT_NE(log.find("POST /rpc/mobile/other/main/init/v2 200"), std::string::npos) << log;
   EXPECT_NE(log.find("POST /rpc/mobile/advertise/show 200"), std::string::npos) << log;
