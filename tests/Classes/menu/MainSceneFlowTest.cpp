@@ -375,6 +375,37 @@ TEST_F(MainSceneFlowTest, BackFromTheCourseTheMenuAsksAgainAndHiddenEventsStayHi
   EXPECT_TRUE(startButton()->isVisible());
 }
 
+// The home screen asked again (the course's way home) while the server misbehaves: a broken
+// answer leaves the last good one in force and the child plays on; a failed one brings the
+// notice over the start button.
+TEST_F(MainSceneFlowTest, AFaultOnALaterVisitAfterAGoodAnswer) {
+  struct Case {
+    const char* answer;
+    int status;
+    bool playsOn;
+  };
+  const Case cases[] = {
+      {R"({"status_info": {"active": 0)", 200, true},  // not JSON: nothing of it is read
+      {"oops", 500, false},
+      {"{}", 200, false},  // too short to be an answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    server.answer(answerText());
+    start();
+    ASSERT_NE(header(MainScene::kSettingsButton), nullptr);
+    server.answer(c.answer, c.status);
+    const int before = gameScenes;
+    start();
+    EXPECT_EQ(popup(MainScene::kLoadingTag), nullptr);
+    EXPECT_EQ(h.findAll<CommonPopup>().size(), c.playsOn ? 0u : 1u);
+    EXPECT_EQ(popup(MainScene::kNetworkErrorTag) != nullptr, !c.playsOn);
+    h.tap(kStart.x, kStart.y);
+    h.advance(1.2);
+    EXPECT_EQ(gameScenes - before, c.playsOn ? 1 : 0);
+  }
+}
+
 // A child's double tap: two presses before the next frame, on every button that adds or
 // removes a popup. Never two of a popup, never a popup of a screen that has gone.
 TEST_F(MainSceneFlowTest, DoubleTapsAddNoPopupTwice) {
