@@ -12,6 +12,7 @@
 #include "engine/platform/HeadlessLoop.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Director.h"
+#include "engine/setup/AudioDeviceOpener.h"
 #include "engine/setup/Backends.h"
 #include "engine/setup/OffscreenContext.h"
 #include "host/HostBridge.h"
@@ -74,7 +75,9 @@ int runHeadless(desktop::Automation& automation) {
 #ifdef HANGUL_WINDOW
 int runWindowed(desktop::Automation& automation) {
   engine::Director* director = engine::Director::getInstance();
-  engine::installAudioBackend(false);
+  // Sounds keep time on the virtual backend until the device, opened on a worker once the
+  // window is up, takes them over: the first frame does not wait for the sound device.
+  engine::installAudioBackend(true);
 
   AppDelegate app;
   engine::WindowLoop loop(app, engine::createGlRenderer);
@@ -103,6 +106,7 @@ int runWindowed(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
+    const std::unique_ptr<engine::AudioDeviceOpener> audioDevice = engine::startAudioDevice();
     uint64_t presented = 0;
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
       if (loop.presentedFrames() != presented) {

@@ -51,12 +51,26 @@ void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
   _player.dropAll(false);
   _effects.dropAll(false);
   _music.dropAll(false);
+  _lost.clear();
+  _backend = std::move(backend);
+}
+
+void Audio::switchBackend(std::unique_ptr<AudioBackend> backend) {
+  if (!backend) return;
+  if (!_backend) {
+    _backend = std::move(backend);
+    return;
+  }
+  _player.handOver(*_backend, *backend, _lost);
+  _effects.handOver(*_backend, *backend, _lost);
+  _music.handOver(*_backend, *backend);
   _backend = std::move(backend);
 }
 
 void Audio::update(float dt) {
   if (!_backend) return;
   std::vector<int> ended;
+  ended.swap(_lost);
   _backend->update(dt, ended);
   // A callback may stop a sound that ended in the same frame: voiceEnded skips it then.
   for (int id : ended) {
@@ -68,6 +82,7 @@ void Audio::reset() {
   _player.dropAll(true);
   _effects.dropAll(true);
   _music.dropAll(true);
+  _lost.clear();
 }
 
 void Audio::emit(const AudioEvent& event) const {

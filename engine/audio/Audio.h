@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEvent.h"
@@ -28,6 +29,10 @@ class Audio {
   // Everything playing on the old backend is dropped without callbacks.
   void setBackend(std::unique_ptr<AudioBackend> backend);
   AudioBackend* getBackend() const { return _backend.get(); }
+  // What plays goes on on the new backend from where it is, under the same ids and with the
+  // same callbacks (the sound device taking over from the virtual backend once it is open).
+  // A sound the new one cannot play ends at the next update, with its callback.
+  void switchBackend(std::unique_ptr<AudioBackend> backend);
 
   // Observers see every call on the players and every end of a sound.
   ObserverToken addObserver(AudioObserver observer) { return _observers.add(std::move(observer)); }
@@ -51,7 +56,8 @@ class Audio {
 
   std::unique_ptr<AudioBackend> _backend;
   mutable ObserverList<const AudioEvent&> _observers;
-  int _nextId = 1;  // ids are never reused, so a stale one cannot reach a newer sound
+  std::vector<int> _lost;  // voices a switch of backend could not carry over
+  int _nextId = 1;         // ids are never reused, so a stale one cannot reach a newer sound
   AudioPlayer _player;
   EffectPlayer _effects;
   MusicPlayer _music;

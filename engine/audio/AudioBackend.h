@@ -17,6 +17,9 @@ struct VoiceParams {
   float volume = 1.0f;  // 0..1
   float pitch = 1.0f;   // playback speed factor
   float pan = 0.0f;     // -1 left .. 1 right
+  // Seconds into the sound to begin at (a sound handed over from another backend); one that
+  // does not loop and begins past its end ends at the next update.
+  double startAt = 0.0;
 };
 
 // What plays the sounds: a device, or a virtual one that only keeps time. The players of
@@ -36,6 +39,11 @@ class AudioBackend {
   virtual void pauseVoice(int id) = 0;  // holds the position
   virtual void resumeVoice(int id) = 0;
   virtual void setVoiceVolume(int id, float volume) = 0;
+  // Seconds into its sound a playing voice is; 0 where the backend does not keep track.
+  virtual double voicePosition(int id) const {
+    (void)id;
+    return 0.0;
+  }
 
   // One music at a time; a new play replaces the old. Stop keeps the file loaded.
   virtual bool playMusic(const std::string& file, bool loop, float volume, std::string& error) = 0;

@@ -21,6 +21,9 @@ bool MusicPlayer::play(const std::string& file, bool loop) {
   AudioBackend* backend = _audio.getBackend();
   std::string error = "no audio backend";
   const bool ok = backend && backend->playMusic(file, loop, _volume, error);
+  _loop = loop;
+  _on = ok;
+  _paused = false;
   if (!ok) log("audio: cannot play music %s: %s", file.c_str(), error.c_str());
   AudioEvent e = musicEvent(AudioOp::Play, file);
   e.file = file;
@@ -31,16 +34,20 @@ bool MusicPlayer::play(const std::string& file, bool loop) {
 }
 
 void MusicPlayer::stop() {
+  _on = false;
+  _paused = false;
   if (AudioBackend* backend = _audio.getBackend()) backend->stopMusic();
   _audio.emit(musicEvent(AudioOp::Stop, _file));
 }
 
 void MusicPlayer::pause() {
+  _paused = _on;
   if (AudioBackend* backend = _audio.getBackend()) backend->pauseMusic();
   _audio.emit(musicEvent(AudioOp::Pause, _file));
 }
 
 void MusicPlayer::resume() {
+  _paused = false;
   if (AudioBackend* backend = _audio.getBackend()) backend->resumeMusic();
   _audio.emit(musicEvent(AudioOp::Resume, _file));
 }
@@ -65,6 +72,19 @@ void MusicPlayer::dropAll(bool silence) {
   }
   _file.clear();
   _volume = 1.0f;
+  _on = false;
+  _paused = false;
+}
+
+void MusicPlayer::handOver(const AudioBackend& from, AudioBackend& to) {
+  if (!_on || !(_paused || from.isMusicPlaying())) return;
+  std::string error;
+  if (!to.playMusic(_file, _loop, _volume, error)) {
+    log("audio: music %s cannot go on on %s: %s", _file.c_str(), to.name(), error.c_str());
+    _on = false;
+    return;
+  }
+  if (_paused) to.pauseMusic();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/audio/AudioBackend.h"
+
 namespace engine {
 
 class Audio;
@@ -29,10 +31,16 @@ class MusicPlayer {
   friend class Audio;
   explicit MusicPlayer(Audio& audio) : _audio(audio) {}
   void dropAll(bool silence);
+  // Starts the music on `to` if it sounds or is paused on `from` (from its beginning: the
+  // music has no end callbacks to keep in time).
+  void handOver(const AudioBackend& from, AudioBackend& to);
 
   Audio& _audio;
   std::string _file;
   float _volume = 1.0f;
+  bool _loop = true;
+  bool _on = false;  // played and neither stopped nor failed
+  bool _paused = false;
 };
 
 }  // namespace engine

@@ -34,6 +34,7 @@ int VoicePlayer::start(const std::string& file, const VoiceParams& params, Audio
   } else {
     Voice& v = _voices[id];
     v.file = file;
+    v.params = params;
     v.volume = params.volume;
   }
   e.id = id;
@@ -154,6 +155,21 @@ bool VoicePlayer::voiceEnded(int id) {
   _voices.erase(it);
   ended(id, file);
   return true;
+}
+
+void VoicePlayer::handOver(const AudioBackend& from, AudioBackend& to, std::vector<int>& lost) {
+  for (const auto& [id, v] : _voices) {
+    VoiceParams params = v.params;
+    params.volume = v.volume;
+    params.startAt = from.voicePosition(id);
+    std::string error;
+    if (!to.startVoice(id, v.file, params, error)) {
+      log("audio: %s cannot go on on %s: %s", v.file.c_str(), to.name(), error.c_str());
+      lost.push_back(id);
+    } else if (v.paused) {
+      to.pauseVoice(id);
+    }
+  }
 }
 
 void VoicePlayer::dropAll(bool silence) {

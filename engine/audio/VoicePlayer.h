@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEvent.h"
@@ -51,6 +52,7 @@ class VoicePlayer {
   friend class Audio;
   struct Voice {
     std::string file;
+    VoiceParams params;  // as started
     float volume = 1.0f;
     bool paused = false;
     bool pausedByAll = false;
@@ -60,6 +62,9 @@ class VoicePlayer {
   // Forgets every sound without a callback or an event; `silence` also stops them on the
   // backend (a backend that goes away stops them itself).
   void dropAll(bool silence);
+  // Starts every sound of this player on `to` where it is on `from`, paused ones paused; the
+  // ids `to` cannot play are appended to `lost`.
+  void handOver(const AudioBackend& from, AudioBackend& to, std::vector<int>& lost);
   AudioEvent event(AudioOp op) const;
 
   Audio& _audio;

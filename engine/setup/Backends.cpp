@@ -7,6 +7,9 @@
 #include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/http/curl/CurlTransport.h"
+#include "engine/scene/Director.h"
+#include "engine/schedule/Scheduler.h"
+#include "engine/setup/AudioDeviceOpener.h"
 #include "engine/setup/Common.h"
 
 namespace engine {
@@ -22,6 +25,14 @@ AudioBackend& installAudioBackend(bool headless) {
     log("audio: no sound device (%s); sounds only keep time", error.c_str());
   }
   return useVirtualAudio();
+}
+
+std::unique_ptr<AudioDeviceOpener> startAudioDevice() {
+  return std::make_unique<AudioDeviceOpener>(
+      [](std::string& error) -> std::unique_ptr<AudioBackend> {
+        return SdlMixerAudioBackend::open(error);
+      },
+      Director::getInstance()->getScheduler()->mainThreadPoster());
 }
 
 void installHttpClient() {

@@ -15,6 +15,12 @@ namespace engine {
 // not open (a log line says why). Returns the backend now in use.
 AudioBackend& installAudioBackend(bool headless);
 
+class AudioDeviceOpener;
+// Desktop: the sound device (sdl_mixer) opened on a worker; once open it takes over what plays
+// on the current backend (AudioDeviceOpener). Call once the window is up: SDL's subsystems must
+// not be started from two threads at once.
+std::unique_ptr<AudioDeviceOpener> startAudioDevice();
+
 // The process's HTTP client sends through libcurl and delivers completions on the Director's
 // main-thread queue.
 void installHttpClient();

@@ -67,6 +67,22 @@ Mix_Chunk* resampled(const Mix_Chunk& source, int step) {
   return chunk;
 }
 
+// The tail of `chunk` from `seconds` into it (seconds of the sound at `speed` 1), sharing its
+// samples: Mix_FreeChunk frees only the view. Null when that is past the end.
+Mix_Chunk* tailOf(const Mix_Chunk& chunk, double seconds, double speed) {
+  int rate = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&rate, &format, &channels)) return nullptr;
+  const auto frameSize = static_cast<Uint32>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+  const double frames = seconds / speed * rate;
+  if (frameSize == 0 || !(frames < static_cast<double>(chunk.alen / frameSize))) return nullptr;
+  const Uint32 skip = static_cast<Uint32>(frames) * frameSize;
+  Mix_Chunk* view = Mix_QuickLoad_RAW(chunk.abuf + skip, chunk.alen - skip);
+  if (view) view->volume = chunk.volume;
+  return view;
+}
+
 }  // namespace
 
 struct SdlMixerState {
@@ -75,6 +91,14 @@ struct SdlMixerState {
   std::vector<int> voiceOn;      // mixer channel -> voice id, -1 when free
   std::vector<bool> panned;      // the channel carries a panning effect
   std::vector<int> endedUnseen;  // voices found ended when their channel was reused
+  std::vector<Mix_Chunk*> tail;  // mixer channel -> the view it plays of a voice begun late
+  // Frees the channel's view once the channel no longer plays it.
+  void dropTail(size_t channel) {
+    if (channel < tail.size() && tail[channel]) {
+      Mix_FreeChunk(tail[channel]);
+      tail[channel] = nullptr;
+    }
+  }
   Mix_Music* music = nullptr;
   std::string musicFile;
   bool musicOn = false;
@@ -102,11 +126,13 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
   const int channels = Mix_AllocateChannels(kFirstChannels);
   backend->_s->voiceOn.assign(static_cast<size_t>(channels), -1);
   backend->_s->panned.assign(static_cast<size_t>(channels), false);
+  backend->_s->tail.assign(static_cast<size_t>(channels), nullptr);
   return backend;
 }
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
   Mix_HaltChannel(-1);
+  for (size_t ch = 0; ch < _s->tail.size(); ++ch) _s->dropTail(ch);
   Mix_HaltMusic();
   if (_s->music) Mix_FreeMusic(_s->music);
   for (auto& entry : _s->chunks) Mix_FreeChunk(entry.second);
@@ -140,22 +166,38 @@ bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const Voi
   if (!preload(file, error)) return false;
   Mix_Chunk* chunk = _s->chunks[file];
   const int step = pitchStep(params.pitch);
+  double speed = 1.0;
   if (step != 100 && step > 0) {
     const std::string key = file + "\n" + std::to_string(step);
     auto it = _s->chunks.find(key);
     if (it == _s->chunks.end()) {
       if (Mix_Chunk* copy = resampled(*chunk, step)) it = _s->chunks.emplace(key, copy).first;
     }
-    if (it != _s->chunks.end()) chunk = it->second;
+    if (it != _s->chunks.end()) {
+      chunk = it->second;
+      speed = step / 100.0;
+    }
+  }
+  // A sound begun late plays its tail once; a loop starts over (its phase matters to no one).
+  Mix_Chunk* tail = nullptr;
+  if (params.startAt > 0.0 && !params.loop) {
+    tail = tailOf(*chunk, params.startAt, speed);
+    if (!tail) {
+      _s->endedUnseen.push_back(id);  // already over
+      return true;
+    }
+    chunk = tail;
   }
   int channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
   while (channel < 0 && _s->voiceOn.size() < kMaxChannels) {
     const int more = Mix_AllocateChannels(static_cast<int>(_s->voiceOn.size()) * 2);
     _s->voiceOn.resize(static_cast<size_t>(more), -1);
     _s->panned.resize(static_cast<size_t>(more), false);
+    _s->tail.resize(static_cast<size_t>(more), nullptr);
     channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
   }
   if (channel < 0) {
+    if (tail) Mix_FreeChunk(tail);
     error = "every mixer channel is busy";
     return false;
   }
@@ -165,6 +207,8 @@ bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const Voi
     _s->endedUnseen.push_back(_s->voiceOn[ch]);
     _s->channelOf.erase(_s->voiceOn[ch]);
   }
+  _s->dropTail(ch);
+  _s->tail[ch] = tail;
   _s->voiceOn[ch] = id;
   _s->channelOf[id] = channel;
   Mix_Volume(channel, mixerVolume(params.volume));
@@ -185,6 +229,7 @@ void SdlMixerAudioBackend::stopVoice(int id) {
   _s->voiceOn[static_cast<size_t>(channel)] = -1;
   _s->channelOf.erase(it);
   Mix_HaltChannel(channel);
+  _s->dropTail(static_cast<size_t>(channel));
 }
 
 void SdlMixerAudioBackend::pauseVoice(int id) {
@@ -261,6 +306,7 @@ void SdlMixerAudioBackend::update(float, std::vector<int>& ended) {
     if (id < 0 || Mix_Playing(static_cast<int>(ch))) continue;
     ended.push_back(id);
     _s->voiceOn[ch] = -1;
+    _s->dropTail(ch);
     _s->channelOf.erase(id);
   }
   if (_s->musicOn && !Mix_PlayingMusic()) _s->musicOn = false;

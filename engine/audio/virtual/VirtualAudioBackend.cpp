@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -82,6 +83,9 @@ bool VirtualAudioBackend::startVoice(int id, const std::string& file, const Voic
   track.loop = params.loop;
   track.pitch = params.pitch;
   track.volume = params.volume;
+  track.position = params.startAt > 0.0 ? params.startAt : 0.0;
+  if (track.loop && track.duration > 0.0)
+    track.position = std::fmod(track.position, track.duration);
   _s->voices[id] = track;
   return true;
 }
@@ -153,6 +157,10 @@ void VirtualAudioBackend::update(float dt, std::vector<int>& ended) {
 double VirtualAudioBackend::position(int id) const {
   auto it = _s->voices.find(id);
   return it == _s->voices.end() ? -1.0 : it->second.position;
+}
+
+double VirtualAudioBackend::voicePosition(int id) const {
+  return std::max(0.0, position(id));
 }
 
 double VirtualAudioBackend::clock() const {

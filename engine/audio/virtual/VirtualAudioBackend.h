@@ -25,6 +25,7 @@ class VirtualAudioBackend : public AudioBackend {
   void pauseVoice(int id) override;
   void resumeVoice(int id) override;
   void setVoiceVolume(int id, float volume) override;
+  double voicePosition(int id) const override;
   bool playMusic(const std::string& file, bool loop, float volume, std::string& error) override;
   void stopMusic() override;
   void pauseMusic() override;

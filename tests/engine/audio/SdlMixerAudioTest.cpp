@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
+#include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -114,6 +116,42 @@ TEST_F(SdlMixerAudioTest, MusicStopKeepsItLoaded) {
   ASSERT_TRUE(music.play(music.getFile(), false));
   EXPECT_TRUE(music.isPlaying());
   EXPECT_TRUE(stepUntil([&] { return !music.isPlaying(); }));  // ends by itself
+}
+
+}  // namespace
+
+namespace {
+
+// Sounds kept in time by the virtual backend before the device opened go on there from where
+// they are: the tail of one that was near its end, nothing of one that was over.
+TEST_F(SdlMixerAudioTest, SoundsHandedOverGoOnFromWhereTheyWere) {
+  Audio::getInstance().setBackend(std::make_unique<engine::VirtualAudioBackend>());
+  int ended = 0;
+  const int late = Audio::player().play("tone_1250ms.mp3");
+  ASSERT_GE(late, 0);
+  Audio::player().setFinishCallback(late, [&](int, const std::string&) { ++ended; });
+  const int looped = Audio::effects().play("tone_250ms.wav", true);
+  for (int i = 0; i < 60; ++i) Audio::getInstance().update(1.0f / 60);  // 1 s of game time
+
+  std::string error;
+  auto device = engine::SdlMixerAudioBackend::open(error);
+  ASSERT_TRUE(device) << error;
+  backend = device.get();
+  Audio::getInstance().switchBackend(std::move(device));
+  EXPECT_EQ(Audio::getInstance().getBackend(), backend);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stepUntil([&] { return ended == 1; }));
+  // The last quarter second, not the whole 1.25 s again.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+  EXPECT_EQ(Audio::effects().getState(looped), SoundState::Playing);
+
+  // Begun past its end: over at the next update.
+  engine::VoiceParams past;
+  past.startAt = 5.0;
+  ASSERT_TRUE(backend->startVoice(9999, "tone_250ms.wav", past, error)) << error;
+  std::vector<int> over;
+  backend->update(0.0f, over);
+  EXPECT_EQ(over, std::vector<int>{9999});
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "engine/setup/AudioDeviceOpener.h"
+
+#include <mutex>
+#include <thread>
+
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+
+// Shared with the function posted to the main thread, which may run after the opener is gone.
+struct AudioDeviceOpener::State {
+  std::mutex mutex;
+  std::unique_ptr<AudioBackend> device;  // opened, not yet handed over
+  bool closed = false;                   // the opener is gone: nothing more is handed over
+  bool inUse = false;
+  std::thread worker;
+};
+
+AudioDeviceOpener::AudioDeviceOpener(Open open, Post post) : _state(std::make_shared<State>()) {
+  _state->worker = std::thread([state = _state, open = std::move(open), post = std::move(post)] {
+    std::string error;
+    std::unique_ptr<AudioBackend> device = open(error);
+    if (!device) {
+      post([error] { log("audio: no sound device (%s); sounds only keep time", error.c_str()); });
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->device = std::move(device);
+    }
+    post([state] {
+      std::unique_ptr<AudioBackend> opened;
+      {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->closed) return;
+        opened = std::move(state->device);
+      }
+      if (!opened) return;
+      log("audio: sound device open (%s)", opened->name());
+      Audio::getInstance().switchBackend(std::move(opened));
+      state->inUse = true;
+    });
+  });
+}
+
+AudioDeviceOpener::~AudioDeviceOpener() {
+  if (_state->worker.joinable()) _state->worker.join();
+  std::unique_ptr<AudioBackend> unused;
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->closed = true;
+  unused = std::move(_state->device);
+}
+
+bool AudioDeviceOpener::deviceInUse() const {
+  return _state->inUse;
+}
+
+}  // namespace engine
