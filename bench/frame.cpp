@@ -1,15 +1,22 @@
 // What a steady frame costs the engine: 10,000 sprites moving by repeated actions against the
 // same sprites standing still (both through the null renderer, so no driver hides the engine),
 // and the heap allocations of a steady frame, null and GL renderer, counted by a malloc that
-// counts every call in the process (the driver's threads included).
+// counts every call in the process (the driver's threads included); beside them, plain GL
+// frames without the engine, to tell what the driver allocates for any draw.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/action/ActionInterval.h"
 #include "engine/asset/Texture.h"
+#include "engine/platform/sdl/SdlGl.h"
+#include "engine/render/opengl/GlApi.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -106,13 +113,13 @@ BENCHMARK(BM_SpritesMoving)->Unit(benchmark::kMillisecond);
 
 // Allocations per steady frame of a moving scene: frames are stepped a while first, so
 // buffers have grown to what the scene needs.
-void countAllocations(benchmark::State& state, Director& director) {
-  for (int i = 0; i < 10; ++i) director.mainLoopStep(kDt);
+void countAllocations(benchmark::State& state, const std::function<void()>& frame) {
+  for (int i = 0; i < 10; ++i) frame();
   unsigned long all = 0, ours = 0, frames = 0;
   mainThread = true;
   for (auto _ : state) {
     const unsigned long before = allocations.load(), oursBefore = mainThreadAllocations.load();
-    director.mainLoopStep(kDt);
+    frame();
     all += allocations.load() - before;
     ours += mainThreadAllocations.load() - oursBefore;
     ++frames;
@@ -129,7 +136,7 @@ void BM_AllocationsNull(benchmark::State& state) {
   testing::Harness h;
   h.renderer().setRecording(false);
   h.run(spriteScene(true));
-  countAllocations(state, h.director());
+  countAllocations(state, [&] { h.director().mainLoopStep(kDt); });
 }
 BENCHMARK(BM_AllocationsNull)->Unit(benchmark::kMillisecond);
 
@@ -144,10 +151,101 @@ void BM_AllocationsGl(benchmark::State& state) {
   director->purge();
   director->setRenderer(&c->renderer());
   director->runWithScene(spriteScene(true));
-  countAllocations(state, *director);
+  countAllocations(state, [&] { director->mainLoopStep(kDt); });
   director->purge();
   director->setRenderer(nullptr);
 }
 BENCHMARK(BM_AllocationsGl)->Unit(benchmark::kMillisecond);
+
+// Plain GL, no engine: a clear and one indexed draw of N turned 32 x 32 quads (position,
+// colour bytes, texture coordinates; buffers refilled in place), as a program of its own
+// would draw them. N = 1 is the least any drawn frame asks of the driver.
+void BM_AllocationsPlainGl(benchmark::State& state) {
+  std::unique_ptr<OffscreenContext> c = OffscreenContext::create();
+  if (!c) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  c->makeCurrent();
+  GlApi gl;
+  if (!gl.load(sdlGlProcAddress(), nullptr)) {
+    state.SkipWithError("GL entry points missing");
+    return;
+  }
+  const char* vs =
+      "attribute vec2 p; attribute vec4 c; attribute vec2 t; varying vec4 vc; varying vec2 vt;"
+      "void main() { gl_Position = vec4(p, 0.0, 1.0); vc = c; vt = t; }";
+  const char* fs =
+      "precision mediump float; uniform sampler2D s; varying vec4 vc; varying vec2 vt;"
+      "void main() { gl_FragColor = vc * texture2D(s, vt); }";
+  const GLuint program = gl.CreateProgram();
+  for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+    const GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    gl.AttachShader(program, shader);
+    gl.DeleteShader(shader);
+  }
+  gl.BindAttribLocation(program, 0, "p");
+  gl.BindAttribLocation(program, 1, "c");
+  gl.BindAttribLocation(program, 2, "t");
+  gl.LinkProgram(program);
+  gl.UseProgram(program);
+  struct V {
+    float x, y;
+    uint8_t rgba[4];
+    float u, v;
+  };
+  const int n = static_cast<int>(state.range(0));
+  std::vector<V> vertices;
+  std::vector<uint16_t> indices;
+  for (int i = 0; i < n; ++i) {
+    const float cx = static_cast<float>((i * 37) % 1024), cy = static_cast<float>((i * 53) % 614);
+    const float a = static_cast<float>(i % 360) * 0.0174533f;
+    const uint8_t o = static_cast<uint8_t>(128 + i % 128);
+    for (int k = 0; k < 4; ++k) {
+      const float lx = k & 1 ? 16.0f : -16.0f, ly = k & 2 ? 16.0f : -16.0f;
+      vertices.push_back({(cx + lx * std::cos(a) - ly * std::sin(a)) / 512 - 1,
+                          (cy + lx * std::sin(a) + ly * std::cos(a)) / 307 - 1,
+                          {o, o, o, o},
+                          static_cast<float>(k & 1),
+                          static_cast<float>(k >> 1)});
+    }
+    for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<uint16_t>(i * 4 + k));
+  }
+  GLuint texture = 0, buffers[2] = {};
+  const std::vector<uint8_t> white(32 * 32 * 4, 255);
+  gl.GenTextures(1, &texture);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+  gl.GenBuffers(2, buffers);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), nullptr,
+                GL_DYNAMIC_DRAW);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), nullptr,
+                GL_DYNAMIC_DRAW);
+  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), nullptr);
+  gl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V),
+                         reinterpret_cast<const void*>(offsetof(V, rgba)));
+  gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                         reinterpret_cast<const void*>(offsetof(V, u)));
+  for (GLuint a : {0u, 1u, 2u}) gl.EnableVertexAttribArray(a);
+  gl.Enable(GL_BLEND);
+  gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  countAllocations(state, [&] {
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
+                     vertices.data());
+    gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * 2),
+                     indices.data());
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  });
+  gl.DeleteBuffers(2, buffers);
+  gl.DeleteTextures(1, &texture);
+  gl.DeleteProgram(program);
+}
+BENCHMARK(BM_AllocationsPlainGl)->Arg(1)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -115,8 +115,9 @@ bool DrawList::sameAs(const DrawList& other) const {
     const Command& b = other._commands[i];
     if (a.op != b.op || !(a.source == b.source) || a.blend != b.blend ||
         a.threshold != b.threshold || a.inverted != b.inverted || a.depth != b.depth ||
-        a.vertexStart != b.vertexStart || a.vertexCount != b.vertexCount ||
-        a.indexStart != b.indexStart || a.indexCount != b.indexCount)
+        a.alphaOnly != b.alphaOnly || a.vertexStart != b.vertexStart ||
+        a.vertexCount != b.vertexCount || a.indexStart != b.indexStart ||
+        a.indexCount != b.indexCount)
       return false;
   }
   return std::memcmp(_vertices.data(), other._vertices.data(), _vertexCount * sizeof(Vertex)) ==
@@ -172,6 +173,7 @@ void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCoun
                       const uint16_t* idx, size_t indexCount) {
   reserveMore(vertexCount, indexCount);
   const size_t base = batch.vertexCount;
+  bool alphaOnly = batch.alphaOnly;
   Vertex* out = _vertices.data() + _vertexCount;
   for (size_t i = 0; i < vertexCount; ++i) {
     const engine::Vertex& p = v[i];
@@ -181,7 +183,10 @@ void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCoun
       _lastBytes[1] = toByte(p.color.g);
       _lastBytes[2] = toByte(p.color.b);
       _lastBytes[3] = toByte(p.color.a);
+      _lastAlphaOnly = _lastBytes[0] == _lastBytes[3] && _lastBytes[1] == _lastBytes[3] &&
+                       _lastBytes[2] == _lastBytes[3];
     }
+    alphaOnly = alphaOnly && _lastAlphaOnly;
     Vertex& o = out[i];
     o.x = p.position.x;
     o.y = p.position.y;
@@ -198,6 +203,7 @@ void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCoun
   _indexCount += indexCount;
   batch.vertexCount += vertexCount;
   batch.indexCount += indexCount;
+  batch.alphaOnly = alphaOnly;
 }
 
 void DrawList::record(Op op, bool inverted) {

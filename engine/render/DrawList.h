@@ -48,6 +48,9 @@ class DrawList {
     float threshold = 0;    // Draw: alpha below it is discarded (a mask's draws); 0 = none
     bool inverted = false;  // ContentBegin
     int depth = 0;          // clip steps: the clip's nesting depth, from 1
+    // Draw: every vertex colour is white scaled by its alpha (r = g = b = a, as opacity makes
+    // it), so a backend may carry the colour as one value instead of four.
+    bool alphaOnly = true;
     size_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;
   };
 
@@ -107,6 +110,7 @@ class DrawList {
   // The colour last converted to bytes: a node's corners share one.
   engine::Color4F _lastColor{-1, -1, -1, -1};
   uint8_t _lastBytes[4] = {};
+  bool _lastAlphaOnly = true;
   std::vector<Command> _commands;
   int _depth = 0;    // clip nesting while recording
   int _ignored = 0;  // clips beyond kMaxClipDepth, drawn unclipped

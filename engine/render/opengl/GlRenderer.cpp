@@ -18,22 +18,33 @@
 namespace engine {
 namespace {
 
-// No #version line: GLSL ES 1.00 on an ES context, GLSL 1.10 on a desktop one.
+// No #version line: GLSL ES 1.00 on an ES context, GLSL 1.10 on a desktop one. With
+// ALPHA_ONLY (batches whose colours are white scaled by alpha) the alpha rides with the
+// texture coordinates in one varying: a software rasteriser sets up fewer values per
+// triangle, and the products stay the same, so the pixels do too.
 const char* const kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
 uniform vec4 u_projection;
+#ifdef ALPHA_ONLY
+varying vec3 v_texCoordAlpha;
+#else
 varying vec4 v_color;
 varying vec2 v_texCoord;
+#endif
 void main() {
   gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+#ifdef ALPHA_ONLY
+  v_texCoordAlpha = vec3(a_texCoord, a_color.a);
+#else
   v_color = a_color;
   v_texCoord = a_texCoord;
+#endif
 }
 )";
 
-// The alpha test is compiled only into the program masks use: a shader that may discard
+// The alpha test is compiled only into the programs masks use: a shader that may discard
 // costs software rasterisers dearly even where it never does.
 const char* const kFragmentShader = R"(
 #ifdef GL_ES
@@ -41,10 +52,18 @@ precision mediump float;
 #endif
 uniform sampler2D u_texture;
 uniform float u_alphaThreshold;
+#ifdef ALPHA_ONLY
+varying vec3 v_texCoordAlpha;
+#define COLOR vec4(v_texCoordAlpha.z)
+#define TEXCOORD v_texCoordAlpha.xy
+#else
 varying vec4 v_color;
 varying vec2 v_texCoord;
+#define COLOR v_color
+#define TEXCOORD v_texCoord
+#endif
 void main() {
-  vec4 c = v_color * texture2D(u_texture, v_texCoord);
+  vec4 c = COLOR * texture2D(u_texture, TEXCOORD);
 #ifdef ALPHA_TEST
   if (c.a < u_alphaThreshold) discard;
 #endif
@@ -82,8 +101,10 @@ struct GlRenderer::State {
     GLuint id = 0;
     GLint uProjection = -1, uTexture = -1, uThreshold = -1;
   };
-  Program plain, alphaTest;
+  // [alpha test][alpha only]
+  Program programs[2][2];
   const Program* current = nullptr;
+  Size projected{0, 0};  // the design size the programs' projection is set for
   GLuint vbo = 0, ibo = 0;
   // Bytes the buffers hold: refilled in place while a frame fits, doubled when one does not,
   // so steady frames make the driver allocate nothing.
@@ -113,8 +134,9 @@ struct GlRenderer::State {
     gl.DeleteTextures(1, &white);
     gl.DeleteBuffers(1, &vbo);
     gl.DeleteBuffers(1, &ibo);
-    gl.DeleteProgram(plain.id);
-    gl.DeleteProgram(alphaTest.id);
+    for (auto& row : programs) {
+      for (Program& p : row) gl.DeleteProgram(p.id);
+    }
   }
 
   GLuint compile(GLenum type, const char* source) {
@@ -133,11 +155,16 @@ struct GlRenderer::State {
     return shader;
   }
 
-  bool link(Program& p, const char* defines) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const std::string fragment = std::string(defines) + kFragmentShader;
+  bool link(Program& p, const std::string& defines) {
+    const std::string vertex = defines + kVertexShader;
+    const std::string fragment = defines + kFragmentShader;
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str());
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
-    if (!vs || !fs) return false;
+    if (!vs || !fs) {
+      if (vs) gl.DeleteShader(vs);
+      if (fs) gl.DeleteShader(fs);
+      return false;
+    }
     p.id = gl.CreateProgram();
     gl.AttachShader(p.id, vs);
     gl.AttachShader(p.id, fs);
@@ -158,11 +185,19 @@ struct GlRenderer::State {
     p.uProjection = gl.GetUniformLocation(p.id, "u_projection");
     p.uTexture = gl.GetUniformLocation(p.id, "u_texture");
     p.uThreshold = gl.GetUniformLocation(p.id, "u_alphaThreshold");
+    gl.UseProgram(p.id);
+    gl.Uniform1i(p.uTexture, 0);
     return true;
   }
 
   bool init() {
-    if (!link(plain, "") || !link(alphaTest, "#define ALPHA_TEST 1\n")) return false;
+    for (int test = 0; test < 2; ++test) {
+      for (int alphaOnly = 0; alphaOnly < 2; ++alphaOnly) {
+        const std::string defines = std::string(test ? "#define ALPHA_TEST 1\n" : "") +
+                                    (alphaOnly ? "#define ALPHA_ONLY 1\n" : "");
+        if (!link(programs[test][alphaOnly], defines)) return false;
+      }
+    }
     gl.GenBuffers(1, &vbo);
     gl.GenBuffers(1, &ibo);
     const uint8_t texel[4] = {255, 255, 255, 255};
@@ -246,15 +281,17 @@ struct GlRenderer::State {
   void drawScreenQuad() {
     // The quad recorded at the start of every frame (vertices 0..3, indices 0..5).
     gl.BindTexture(GL_TEXTURE_2D, white);
-    use(plain, 0);
+    use(0, false);
     bindVertices(0);
     gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
   }
 
-  void use(const Program& p, float threshold) {
+  // The program for a mask threshold (0 = none) and a batch's colours.
+  void use(float threshold, bool alphaOnly) {
+    const Program& p = programs[threshold > 0][alphaOnly];
     if (current != &p) gl.UseProgram(p.id);
     current = &p;
-    if (&p == &alphaTest) gl.Uniform1f(p.uThreshold, threshold);
+    if (threshold > 0) gl.Uniform1f(p.uThreshold, threshold);
   }
 
   void bindVertices(size_t vertexStart) {
@@ -287,13 +324,15 @@ struct GlRenderer::State {
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.Enable(GL_BLEND);
-    for (const Program* p : {&alphaTest, &plain}) {
-      gl.UseProgram(p->id);
-      gl.Uniform4f(p->uProjection, 2 / list.designSize().width, 2 / list.designSize().height, -1,
-                   -1);
-      gl.Uniform1i(p->uTexture, 0);
+    for (auto& row : programs) {
+      for (const Program& p : row) {
+        gl.UseProgram(p.id);
+        gl.Uniform4f(p.uProjection, 2 / list.designSize().width, 2 / list.designSize().height, -1,
+                     -1);
+        gl.Uniform1i(p.uTexture, 0);
+        current = &p;
+      }
     }
-    current = &plain;
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
     fill(GL_ARRAY_BUFFER, vboBytes, list.vertexData(), list.vertexCount() * sizeof(GpuVertex));
@@ -312,7 +351,7 @@ struct GlRenderer::State {
           if (c.indexCount == 0) break;
           gl.BindTexture(GL_TEXTURE_2D, nameOf(c.source));
           gl.BlendFunc(GL_ONE, c.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-          use(c.threshold > 0 ? alphaTest : plain, c.threshold);
+          use(c.threshold, c.alphaOnly);
           bindVertices(c.vertexStart);
           gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
                           reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -194,6 +195,49 @@ TEST_F(GlRendererTest, ClipsShowContentOnlyWhereTheStencilPasses) {
     expectPixel(image, 250, 50, c.at250);
     expectPixel(image, 600, 25, c.at600);
   }
+}
+
+// Batches whose colours are only opacity carry the colour in one value; the pixels must be
+// exactly those of the four-value path, which a tinted quad in the same batch (off screen)
+// forces. Turned, scaled, faded quads of a picture with soft edges, also as a mask.
+TEST_F(GlRendererTest, OpacityOnlyBatchesDrawExactlyThePixelsOfTintedOnes) {
+  Texture* picture = texture(64, 64, [](int x, int y) {
+    const int a = (x * 4 + y * 3) % 256;
+    return Rgba{(x * 9) * a / 255 % 256, (y * 5) * a / 255, 200 * a / 255, a};
+  });
+  auto sprites = [&](Renderer& r, bool tinted, int count, float x0) {
+    for (int i = 0; i < count; ++i) {
+      const float o = static_cast<float>(40 + i * 37 % 216) / 255;
+      const float angle = static_cast<float>(i) * 0.37f;
+      AffineTransform t;
+      t.a = std::cos(angle) * (0.5f + static_cast<float>(i % 5) * 0.3f);
+      t.b = std::sin(angle);
+      t.c = -std::sin(angle);
+      t.d = std::cos(angle) * 0.8f;
+      t.tx = x0 + static_cast<float>(i * 53 % 500);
+      t.ty = static_cast<float>(i * 31 % 560) + 20;
+      quad(r, Rect(-20, -20, 40.5f, 40.25f), Color4F(o, o, o, o), picture, BlendMode::Normal, t);
+    }
+    if (tinted) quad(r, Rect(-400, -400, 10, 10), Color4F(1, 0, 0, 1), picture);
+  };
+  auto scene = [&](bool tinted) {
+    return frame([&](Renderer& r) {
+      quad(r, Rect(0, 0, 1024, 614), Color4F(0.2f, 0.3f, 0.4f, 1));
+      sprites(r, tinted, 120, 0);
+      r.beginStencilMask(0.3f);
+      sprites(r, tinted, 40, 520);
+      r.beginStencilContent(false);
+      quad(r, Rect(500, 0, 524, 614), Color4F(0.5f, 0.5f, 0.5f, 0.5f), picture);
+      r.endStencil();
+    });
+  };
+  const Image opacityOnly = scene(false), tinted = scene(true);
+  ASSERT_EQ(opacityOnly.pixels.size(), tinted.pixels.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < tinted.pixels.size(); ++i)
+    differ += opacityOnly.pixels[i] != tinted.pixels[i];
+  EXPECT_EQ(differ, 0u);
+  expectPixel(opacityOnly, 1000, 10, {51, 77, 102, 255});  // the mask holds nothing there
 }
 
 TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {

@@ -55,5 +55,36 @@ TEST(DrawList, SplitsBatchesAtTheIndexRangeAndDropsWhatNoBatchHolds) {
   EXPECT_EQ(list.commands().back().op, DrawList::Op::ClipEnd);
 }
 
+// A batch may carry its colour as alpha alone only while every corner is white scaled by its
+// alpha; one tinted corner anywhere in the batch takes that away.
+TEST(DrawList, TellsBatchesWhoseColoursAreOpacityOnly) {
+  const float h = 128 / 255.0f;
+  struct Case {
+    const char* name;
+    std::vector<Color4F> quads;  // one batch
+    bool alphaOnly;
+  } cases[] = {
+      {"white", {Color4F(1, 1, 1, 1)}, true},
+      {"faded white, premultiplied", {Color4F(h, h, h, h), Color4F(0, 0, 0, 0)}, true},
+      {"black", {Color4F(0, 0, 0, 1)}, false},
+      {"tinted after faded", {Color4F(h, h, h, h), Color4F(1, 0.5f, 0.5f, 1)}, false},
+      {"faded after tinted", {Color4F(1, 0.5f, 0.5f, 1), Color4F(h, h, h, h)}, false},
+      {"a hair apart", {Color4F(1, 1, 0.99f, 1)}, false},
+  };
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    list.begin(Size(1024, 614));
+    for (const Color4F& colour : c.quads) {
+      const Vertex v[4] = {
+          {{0, 0}, colour, {}}, {{1, 0}, colour, {}}, {{0, 1}, colour, {}}, {{1, 1}, colour, {}}};
+      list.addTriangles({}, v, 4, indices, 6, BlendMode::Normal);
+    }
+    ASSERT_EQ(list.commands().size(), 1u);
+    EXPECT_EQ(list.commands()[0].alphaOnly, c.alphaOnly);
+  }
+}
+
 }  // namespace
 }  // namespace engine
