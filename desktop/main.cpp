@@ -90,6 +90,7 @@ int runWindowed(desktop::Automation& automation) {
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
+  loop.setPresented([&automation] { automation.framePresented(); });
   // A page opens beside the window: the game comes back from it at once, as on a phone when the
   // child returns (the store button paused the engine; the resume goes on with the events).
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {
@@ -107,12 +108,7 @@ int runWindowed(desktop::Automation& automation) {
     status = 1;
   } else {
     const std::unique_ptr<engine::AudioDeviceOpener> audioDevice = engine::startAudioDevice();
-    uint64_t presented = 0;
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
-      if (loop.presentedFrames() != presented) {
-        presented = loop.presentedFrames();
-        automation.framePresented();
-      }
     }
   }
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {

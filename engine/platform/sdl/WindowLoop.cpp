@@ -182,7 +182,7 @@ bool WindowLoop::step() {
   director->mainLoopStep(static_cast<float>(interval));
   if (s.renderer->framePresented()) {
     SDL_GL_SwapWindow(s.window);
-    ++_presented;
+    if (_presented) _presented();
   }
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the

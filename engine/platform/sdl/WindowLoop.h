@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,8 +47,9 @@ class WindowLoop {
   // Director has ended.
   bool step();
 
-  // Frames put on the screen so far (an unchanged frame is not presented again).
-  uint64_t presentedFrames() const { return _presented; }
+  // Called right after each frame is put on the screen (an unchanged frame is not presented
+  // again), before the wait for the next frame.
+  void setPresented(std::function<void()> presented) { _presented = std::move(presented); }
 
   // Null before launch.
   Renderer* renderer() const;
@@ -62,7 +62,7 @@ class WindowLoop {
   RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;
   std::function<void(double)> _beforeFrame;
-  uint64_t _presented = 0;
+  std::function<void()> _presented;
 };
 
 }  // namespace engine

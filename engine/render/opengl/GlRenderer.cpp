@@ -100,8 +100,11 @@ struct GlRenderer::State {
   struct Program {
     GLuint id = 0;
     GLint uProjection = -1, uTexture = -1, uThreshold = -1;
+    bool tried = false;  // linked, or failed to
   };
-  // [alpha test][alpha only]
+  // [alpha test][alpha only]. Linking costs milliseconds on a software rasteriser, so each is
+  // linked when a frame first needs it, off the way to the first frame; the plain one at once,
+  // so that a context that cannot run our shaders gives no renderer.
   Program programs[2][2];
   const Program* current = nullptr;
   Size projected{0, 0};  // the design size the programs' projection is set for
@@ -135,7 +138,9 @@ struct GlRenderer::State {
     gl.DeleteBuffers(1, &vbo);
     gl.DeleteBuffers(1, &ibo);
     for (auto& row : programs) {
-      for (Program& p : row) gl.DeleteProgram(p.id);
+      for (Program& p : row) {
+        if (p.id) gl.DeleteProgram(p.id);
+      }
     }
   }
 
@@ -180,6 +185,8 @@ struct GlRenderer::State {
       char info[512] = {};
       gl.GetProgramInfoLog(p.id, sizeof(info), nullptr, info);
       log("render: shaders do not link: %s", info);
+      gl.DeleteProgram(p.id);
+      p.id = 0;
       return false;
     }
     p.uProjection = gl.GetUniformLocation(p.id, "u_projection");
@@ -190,14 +197,24 @@ struct GlRenderer::State {
     return true;
   }
 
-  bool init() {
-    for (int test = 0; test < 2; ++test) {
-      for (int alphaOnly = 0; alphaOnly < 2; ++alphaOnly) {
-        const std::string defines = std::string(test ? "#define ALPHA_TEST 1\n" : "") +
-                                    (alphaOnly ? "#define ALPHA_ONLY 1\n" : "");
-        if (!link(programs[test][alphaOnly], defines)) return false;
+  // The program for a mask threshold and a batch's colours, linked on first use (with the
+  // projection for `design`); null when it does not link.
+  const Program* program(bool test, bool alphaOnly, const Size& design) {
+    Program& p = programs[test][alphaOnly];
+    if (!p.tried) {
+      p.tried = true;
+      const std::string defines = std::string(test ? "#define ALPHA_TEST 1\n" : "") +
+                                  (alphaOnly ? "#define ALPHA_ONLY 1\n" : "");
+      if (link(p, defines)) {
+        current = &p;
+        gl.Uniform4f(p.uProjection, 2 / design.width, 2 / design.height, -1, -1);
       }
     }
+    return p.id ? &p : nullptr;
+  }
+
+  bool init() {
+    if (!program(false, false, Size(1, 1))) return false;
     gl.GenBuffers(1, &vbo);
     gl.GenBuffers(1, &ibo);
     const uint8_t texel[4] = {255, 255, 255, 255};
@@ -286,12 +303,15 @@ struct GlRenderer::State {
     gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
   }
 
-  // The program for a mask threshold (0 = none) and a batch's colours.
-  void use(float threshold, bool alphaOnly) {
-    const Program& p = programs[threshold > 0][alphaOnly];
-    if (current != &p) gl.UseProgram(p.id);
-    current = &p;
-    if (threshold > 0) gl.Uniform1f(p.uThreshold, threshold);
+  // The program for a mask threshold (0 = none) and a batch's colours; false when it does
+  // not link (the batch is not drawn).
+  bool use(float threshold, bool alphaOnly) {
+    const Program* p = program(threshold > 0, alphaOnly, list.designSize());
+    if (!p) return false;
+    if (current != p) gl.UseProgram(p->id);
+    current = p;
+    if (threshold > 0) gl.Uniform1f(p->uThreshold, threshold);
+    return true;
   }
 
   void bindVertices(size_t vertexStart) {
@@ -326,6 +346,7 @@ struct GlRenderer::State {
     gl.Enable(GL_BLEND);
     for (auto& row : programs) {
       for (const Program& p : row) {
+        if (!p.id) continue;
         gl.UseProgram(p.id);
         gl.Uniform4f(p.uProjection, 2 / list.designSize().width, 2 / list.designSize().height, -1,
                      -1);
@@ -351,10 +372,11 @@ struct GlRenderer::State {
           if (c.indexCount == 0) break;
           gl.BindTexture(GL_TEXTURE_2D, nameOf(c.source));
           gl.BlendFunc(GL_ONE, c.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-          use(c.threshold, c.alphaOnly);
-          bindVertices(c.vertexStart);
-          gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));
+          if (use(c.threshold, c.alphaOnly)) {
+            bindVertices(c.vertexStart);
+            gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));
+          }
           if (stats) {
             ++stats->drawCalls;
             stats->quads += static_cast<unsigned>(c.indexCount / 6);
