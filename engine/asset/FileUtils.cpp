@@ -86,6 +86,12 @@ FileUtils& FileUtils::getInstance() {
 void FileUtils::setSearchRoot(const std::string& dir) {
   std::lock_guard<std::mutex> lock(_mutex);
   _searchRoot = withSlash(dir);
+  _failed.clear();
+}
+
+bool FileUtils::firstFailure(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _failed.insert(name).second;
 }
 
 std::string FileUtils::searchRoot() const {
@@ -110,8 +116,8 @@ bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBy
   const std::string path = fullPath(name);
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (!f) {
-    log("cannot open file '%s' (%s)", name.c_str(),
-        path.empty() ? "empty name" : std::strerror(errno));
+    const char* why = path.empty() ? "empty name" : std::strerror(errno);
+    if (firstFailure(name)) log("cannot open file '%s' (%s)", name.c_str(), why);
     return false;
   }
   char buffer[64 * 1024];
@@ -122,12 +128,13 @@ bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBy
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (!failed && out.size() > maxBytes) {
-    log("file '%s' refused: more than the limit of %zu bytes", name.c_str(), maxBytes);
+    if (firstFailure(name))
+      log("file '%s' refused: more than the limit of %zu bytes", name.c_str(), maxBytes);
     out.clear();
     return false;
   }
   if (failed) {
-    log("cannot read file '%s'", name.c_str());
+    if (firstFailure(name)) log("cannot read file '%s'", name.c_str());
     out.clear();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -30,6 +31,11 @@ class FileUtils {
   // Text is data for a reader (JSON, plist, atlas, XML): a file larger than
   // limits::kTextFileBytes is refused the same way.
   std::string readText(const std::string& name) const;
+
+  // The game asks again for a file it lacks (a sound on every tap, the font of every label),
+  // and the first line saying why is enough. True the first time `name` is passed since the
+  // asset root was set: readers log a file they cannot use only then.
+  bool firstFailure(const std::string& name) const;
 
   // The folder for settings and downloads, ending in '/'; created on first use. Defaults to the
   // per-user data folder ($XDG_DATA_HOME/hangul, else ~/.local/share/hangul).
@@ -64,6 +70,7 @@ class FileUtils {
   std::string _searchRoot;
   mutable std::string _writablePath;  // filled with the default on first use
   mutable bool _writableMade = false;
+  mutable std::unordered_set<std::string> _failed;
 };
 
 }  // namespace engine

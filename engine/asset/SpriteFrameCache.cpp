@@ -121,7 +121,7 @@ SpriteFrameCache& SpriteFrameCache::getInstance() {
 SpriteFrameCache::Sheet SpriteFrameCache::readSheet(const std::string& plistFile) {
   FileUtils& files = FileUtils::getInstance();
   if (!files.exists(plistFile)) {
-    log("plist '%s': file not found", plistFile.c_str());
+    if (files.firstFailure(plistFile)) log("plist '%s': file not found", plistFile.c_str());
     return {};
   }
   return parseSheet(files.readText(plistFile), plistFile);
@@ -210,7 +210,9 @@ bool SpriteFrameCache::addSheet(const std::string& plistFile, const std::string&
   }
   Texture* texture = TextureCache::getInstance().load(texturePath);
   if (!texture) {
-    log("plist '%s': texture '%s' cannot be loaded", plistFile.c_str(), texturePath.c_str());
+    if (FileUtils::getInstance().firstFailure(texturePath)) {
+      log("plist '%s': texture '%s' cannot be loaded", plistFile.c_str(), texturePath.c_str());
+    }
     return false;
   }
 

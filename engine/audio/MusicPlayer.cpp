@@ -1,5 +1,6 @@
 #include "engine/audio/MusicPlayer.h"
 
+#include "engine/asset/FileUtils.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 
@@ -24,7 +25,9 @@ bool MusicPlayer::play(const std::string& file, bool loop) {
   _loop = loop;
   _on = ok;
   _paused = false;
-  if (!ok) log("audio: cannot play music %s: %s", file.c_str(), error.c_str());
+  if (!ok && FileUtils::getInstance().firstFailure(file)) {
+    log("audio: cannot play music %s: %s", file.c_str(), error.c_str());
+  }
   AudioEvent e = musicEvent(AudioOp::Play, file);
   e.file = file;
   e.loop = loop;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 
@@ -30,7 +31,9 @@ int VoicePlayer::start(const std::string& file, const VoiceParams& params, Audio
     if (backend->startVoice(candidate, file, params, error)) id = candidate;
   }
   if (id < 0) {
-    log("audio: cannot play %s: %s", file.c_str(), error.c_str());
+    if (FileUtils::getInstance().firstFailure(file)) {
+      log("audio: cannot play %s: %s", file.c_str(), error.c_str());
+    }
   } else {
     Voice& v = _voices[id];
     v.file = file;

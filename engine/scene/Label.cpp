@@ -41,7 +41,9 @@ void Label::loadFont() {
   }
   FileUtils& files = FileUtils::getInstance();
   if (!files.exists(_config.fontFilePath)) {
-    log("label: font file %s not found", _config.fontFilePath.c_str());
+    if (files.firstFailure(_config.fontFilePath)) {
+      log("label: font file %s not found", _config.fontFilePath.c_str());
+    }
     return;
   }
   _font = Font::load(files.fullPath(_config.fontFilePath), _config.fontSize);

@@ -34,7 +34,8 @@ BlendMode rendererBlend(skeleton::BlendMode blend) {
 }  // namespace
 
 std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
-    const std::string& jsonFile, const std::string& atlasFile, float scale, std::string& error) {
+    const std::string& jsonFile, const std::string& atlasFile, float scale, std::string& error,
+    std::string& failed) {
   // Shared while some node uses them; read again after the last one is gone.
   static std::map<std::string, std::weak_ptr<const Files>> cache;
   FileUtils& files = FileUtils::getInstance();
@@ -47,6 +48,7 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
   for (const std::string* name : {&atlasFile, &jsonFile}) {
     if (!files.exists(*name)) {
       error = *name + ": missing file";
+      failed = *name;
       return nullptr;
     }
   }
@@ -54,6 +56,7 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
   auto atlas = skeleton::Atlas::parse(files.readText(atlasFile), why);
   if (!atlas) {
     error = atlasFile + ": " + why;
+    failed = atlasFile;
     return nullptr;
   }
   auto loaded = std::make_shared<Files>();
@@ -74,6 +77,7 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
       skeleton::SkeletonJson::read(files.readText(jsonFile), atlas, scale, jsonFile, why);
   if (!loaded->data) {
     error = jsonFile + ": " + why;
+    failed = jsonFile;
     return nullptr;
   }
   for (size_t i = 0; i < atlas->pages().size(); ++i) loadPage(i);
@@ -94,10 +98,10 @@ SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& json
 bool SkeletonAnimation::initWithFiles(const std::string& jsonFile, const std::string& atlasFile,
                                       float scale) {
   if (!init()) return false;
-  std::string error;
-  _files = loadFiles(jsonFile, atlasFile, scale, error);
+  std::string error, failed;
+  _files = loadFiles(jsonFile, atlasFile, scale, error, failed);
   if (!_files) {
-    log("skeleton %s", error.c_str());
+    if (FileUtils::getInstance().firstFailure(failed)) log("skeleton %s", error.c_str());
     return true;  // an empty node: the scene still builds
   }
   _skeleton = std::make_unique<skeleton::Skeleton>(_files->data);

@@ -78,10 +78,10 @@ class SkeletonAnimation : public Node {
 
  private:
   struct Files;
-  // Reads both files, or says why not (the message names the file).
+  // Reads both files, or says why not (the message names the file, `failed` is that file).
   static std::shared_ptr<const Files> loadFiles(const std::string& jsonFile,
                                                 const std::string& atlasFile, float scale,
-                                                std::string& error);
+                                                std::string& error, std::string& failed);
   bool initWithFiles(const std::string& jsonFile, const std::string& atlasFile, float scale);
   void markPoseDirty() { _poseDirty = true; }
   // Applies the tracks at their current times if anything changed since the last pose.

@@ -42,12 +42,25 @@ TEST_F(FileUtilsTest, NamesResolveUnderTheRootUnlessAbsolute) {
   EXPECT_EQ(files.readBytes(dir + "/a/b/data.json").size(), 8u);
 }
 
-TEST_F(FileUtilsTest, MissingFilesReadEmptyWithALogLineNamingThem) {
+TEST_F(FileUtilsTest, MissingFilesReadEmptyWithOneLogLineNamingThem) {
   LogCapture log;
   EXPECT_EQ(files.readText("nope.json"), "");
   EXPECT_TRUE(files.readBytes("").empty());
   EXPECT_EQ(log.count({"nope.json"}), 1u);
   EXPECT_EQ(log.lines().size(), 2u);
+
+  // Asked again (a sound on every tap): the first line has said it.
+  EXPECT_EQ(files.readText("nope.json"), "");
+  EXPECT_TRUE(files.readBytes("nope.json").empty());
+  EXPECT_FALSE(files.firstFailure("nope.json"));
+  EXPECT_EQ(log.lines().size(), 2u);
+  // It may turn up later and go again; a new asset root starts afresh.
+  std::ofstream(dir + "/nope.json") << "{}";
+  EXPECT_EQ(files.readText("nope.json"), "{}");
+  std::remove((dir + "/nope.json").c_str());
+  files.setSearchRoot(dir);
+  EXPECT_EQ(files.readText("nope.json"), "");
+  EXPECT_EQ(log.count({"nope.json"}), 2u);
 }
 
 TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {

@@ -96,8 +96,12 @@ TEST_F(SpriteFrameCacheTest, MissingOrBrokenSheetsGiveFalseAndALogLine) {
     EXPECT_EQ(log.count({c.expect}), 1u);
   }
   LogCapture log;
-  EXPECT_FALSE(cache.addSheet("sheet_format1.plist", "no_such_texture.png"));
-  EXPECT_EQ(log.count({"sheet_format1.plist", "no_such_texture.png"}), 1u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(cache.addSheet("sheet_format1.plist", "no_such_texture.png"));
+    EXPECT_FALSE(cache.addSheet("missing.plist"));
+  }
+  EXPECT_EQ(log.count({"no_such_texture.png"}), 1u) << "once, however often it is asked for";
+  EXPECT_EQ(log.lines().size(), 1u) << "missing.plist was named above";
   EXPECT_EQ(cache.size(), 0u);
 }
 

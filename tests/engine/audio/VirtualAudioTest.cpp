@@ -162,16 +162,19 @@ TEST_F(VirtualAudioTest, UnplayableFileGivesMinusOneAndOneLogLine) {
   for (const std::string file : {"missing.mp3", "not_audio.mp3", ""}) {
     logs.clear();
     events.clear();
-    EXPECT_EQ(Audio::player().play(file), -1) << file;
-    EXPECT_EQ(Audio::effects().play(file), -1) << file;
-    EXPECT_FALSE(Audio::music().play(file)) << file;
-    EXPECT_FALSE(Audio::music().isPlaying());
-    ASSERT_EQ(logs.size(), 3u) << file;
+    // Every player tries, twice; the file is named once.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(Audio::player().play(file), -1) << file;
+      EXPECT_EQ(Audio::effects().play(file), -1) << file;
+      EXPECT_FALSE(Audio::music().play(file)) << file;
+      EXPECT_FALSE(Audio::music().isPlaying());
+    }
+    ASSERT_EQ(logs.size(), 1u) << file;
     for (const auto& line : logs) EXPECT_NE(line.find("play"), std::string::npos) << line;
     if (!file.empty()) {
       for (const auto& line : logs) EXPECT_NE(line.find(file), std::string::npos) << line;
     }
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 6u) << "every try is an event";
     EXPECT_EQ(events[0].id, -1);
     EXPECT_EQ(events[1].id, -1);
   }

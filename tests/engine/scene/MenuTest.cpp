@@ -233,7 +233,7 @@ TEST_F(MenuTest, ImageItemsFromMissingFilesExistButShowNothing) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->getNormalImage(), nullptr);
   EXPECT_EQ(item->getContentSize(), Size());
-  EXPECT_EQ(log.count({"gone.png"}), 2u);
+  EXPECT_EQ(log.count({"gone.png"}), 1u) << "both pictures are the one missing file";
   addMenu({item});
   item->setPosition(100, 100);
   h.tap(100, 100);
