@@ -2,6 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
+#include "engine/asset/FileUtils.h"
+#include "engine/base/Log.h"
 #include "engine/base/ReadLimits.h"
 
 bool parseDataFile(const std::string& file, const std::string& text, rapidjson::Document& doc,
@@ -33,6 +35,10 @@ bool readStrings(const rapidjson::Value& value, std::vector<std::string>& out) {
     out.emplace_back(item.GetString(), item.GetStringLength());
   }
   return true;
+}
+
+void logDataError(const std::string& file, const std::string& line) {
+  if (engine::FileUtils::getInstance().exists(file)) engine::log("%s", line.c_str());
 }
 
 std::string dataError(const std::string& file, const std::string& key, const std::string& what) {

@@ -16,5 +16,9 @@ bool parseDataFile(const std::string& file, const std::string& text, rapidjson::
 // The strings of a JSON array; false when `value` is not an array of strings.
 bool readStrings(const rapidjson::Value& value, std::vector<std::string>& out);
 
+// Logs `line`, an activity's error with its data file `file`; not when the file could not be
+// read at all: the file reader has named it already, once however often the activity is made.
+void logDataError(const std::string& file, const std::string& line);
+
 // "<file>: <key>: <what>", the one line an activity logs when its data cannot be played.
 std::string dataError(const std::string& file, const std::string& key, const std::string& what);

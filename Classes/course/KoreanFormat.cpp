@@ -68,6 +68,15 @@ void KoreanFormat::endGame() {
   if (_delegate) _delegate->endFormat(this);
 }
 
+void KoreanFormat::standInForLoops(float seconds, int loops, std::function<void(int)> onLoop) {
+  std::vector<FiniteTimeAction*> steps;
+  for (int loop = 1; loop <= loops; ++loop) {
+    steps.push_back(DelayTime::create(seconds));
+    steps.push_back(CallFunc::create([onLoop, loop] { onLoop(loop); }));
+  }
+  if (!steps.empty()) runAction(Sequence::create(steps));
+}
+
 void KoreanFormat::listenToTouches() {
   auto* listener = EventListenerTouchOneByOne::create();
   listener->setSwallowTouches(true);

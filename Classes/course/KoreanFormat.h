@@ -10,6 +10,7 @@
 // controller), manages _isPlay, calls endGame() once when it is over, and answers
 // autoplayGesture() (Classes/app/Autoplay.h) from its own state.
 
+#include <functional>
 #include <string>
 
 #include "Classes/app/Autoplay.h"
@@ -51,6 +52,9 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
   bool init() override;
   const char* getTypeName() const override { return "KoreanFormat"; }
 
+  // How long the characters' cheer (animation "3") takes.
+  static constexpr float kCheerLoopSeconds = 0.8f;
+
   virtual void startGame() = 0;
   virtual void startBgm() = 0;
 
@@ -85,6 +89,11 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
 
  protected:
   KoreanFormat() = default;
+
+  // Calls onLoop(1), onLoop(2), ... onLoop(loops), one every `seconds`: stands in for the loop
+  // ends of an animation that could not be set (its skeleton did not load), so that the play
+  // waiting on them still goes on.
+  void standInForLoops(float seconds, int loops, std::function<void(int)> onLoop);
 
   // For activities that take touches: one finger at a time, swallowed, routed to the hooks
   // below while the activity runs; a cancelled touch ends where it was.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Classes/course/DataFile.h"
 #include "Classes/course/GameParts.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -97,7 +98,7 @@ void KoreanGameA::initGame() {
   _dataOrder.clear();
   if (!data.error.empty()) {
     // Nothing to play: startGame ends the activity so the course moves on.
-    log("KoreanGameA: %s", data.error.c_str());
+    logDataError(file, "KoreanGameA: " + data.error);
   }
   _gameData = std::move(data.words);
   for (size_t i = 0; i < _gameData.size(); ++i) _dataOrder.push_back(static_cast<int>(i));
@@ -289,27 +290,32 @@ void KoreanGameA::success() {
   playJumpSnd();
   _character->clearTracks();
   _character->setToSetupPose();
-  _character->setAnimation(3, "3", true);
+  if (!_character->setAnimation(3, "3", true)) {
+    standInForLoops(kCheerLoopSeconds, 2, [this](int loops) { cheerLooped(loops); });
+  }
   showBling(_answerBox->getPosition(), 2, Size(100, 100));
 }
 
 void KoreanGameA::onCharacterComplete(SkeletonAnimation::TrackEntry* entry) {
   if (entry->getTrackIndex() == 3) {
-    const int loops = entry->getCompletedLoops();
-    if (!_dataOrder.empty()) {
-      if (loops != 2) {
-        playJumpSnd();
-      } else {
-        replaceGame(false);
-      }
-    } else {
-      playJumpSnd();
-      if (loops == 2) endGame();
-    }
+    cheerLooped(entry->getCompletedLoops());
   } else if (entry->getTrackIndex() == 2) {
     _character->clearTracks();
     _character->setToSetupPose();
     _character->setAnimation(0, "1", true);
+  }
+}
+
+void KoreanGameA::cheerLooped(int loops) {
+  if (!_dataOrder.empty()) {
+    if (loops != 2) {
+      playJumpSnd();
+    } else {
+      replaceGame(false);
+    }
+  } else {
+    playJumpSnd();
+    if (loops == 2) endGame();
   }
 }
 

@@ -51,6 +51,8 @@ class KoreanGameA : public KoreanFormat {
   // Tile `idx` flew home after a release: marks it and opens play again.
   void tileHome(int idx, bool failed);
   void onCharacterComplete(engine::SkeletonAnimation::TrackEntry* entry);
+  // The end of a loop of the cheer after the right tile: the next word after the second.
+  void cheerLooped(int loops);
 
   int _courseIdx = 0;
   int _playNo = 1;

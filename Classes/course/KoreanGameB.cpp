@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Classes/course/DataFile.h"
 #include "Classes/course/GameParts.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -74,7 +75,7 @@ void KoreanGameB::initGame() {
   log("correctIdx == %d", data.group);
   if (!data.error.empty()) {
     // Nothing to deal: startGame ends the activity so the course moves on.
-    log("KoreanGameB: %s", data.error.c_str());
+    logDataError(file, "KoreanGameB: " + data.error);
   }
   for (const KOREAN_GAMEB_DATA& answer : data.answers) {
     log("str === %s", answer.word.c_str());

@@ -245,7 +245,10 @@ void KoreanGameC::menuClick(Ref* sender) {
       if (item->getName() != "correct") itemFade(item, 150, 0);
     }
     showBling(card->getPosition(), 2, Size(100, 100), Color3B(255, 255, 0));
-    character->setAnimation(3, "3", true);
+    if (!character->setAnimation(3, "3", true)) {
+      standInForLoops(kCheerLoopSeconds, 5,
+                      [this, character](int loops) { cheerLooped(character, loops); });
+    }
     playCharacterSnd(getCharacterName(character->getName()), 1);
     success();
   } else {
@@ -313,28 +316,9 @@ void KoreanGameC::onCharacterComplete(SkeletonAnimation* character,
         character->setAnimation(1, "1", true);
       }
       break;
-    case 3: {
-      const int loops = entry->getCompletedLoops();
-      if (loops == 1) {
-        if (_narrId != -1) {
-          Audio::player().stop(_narrId);
-          _narrId = -1;
-        }
-        playEffect(formatText("%s%d_c_%d_%d.mp3", _path.c_str(), _courseIdx + 1, _playNo,
-                              current().snd_idx),
-                   false, 1);
-      } else if (loops == 5) {
-        if (_dataOrder.empty()) {
-          endGame();
-        } else {
-          character->clearTracks();
-          character->setToSetupPose();
-          character->setAnimation(1, "1", true);
-          replaceGame();
-        }
-      }
+    case 3:
+      cheerLooped(character, entry->getCompletedLoops());
       break;
-    }
     case 2:
       character->clearTracks();
       character->setToSetupPose();
@@ -342,6 +326,27 @@ void KoreanGameC::onCharacterComplete(SkeletonAnimation* character,
       break;
     default:
       break;
+  }
+}
+
+void KoreanGameC::cheerLooped(SkeletonAnimation* character, int loops) {
+  if (loops == 1) {
+    if (_narrId != -1) {
+      Audio::player().stop(_narrId);
+      _narrId = -1;
+    }
+    playEffect(
+        formatText("%s%d_c_%d_%d.mp3", _path.c_str(), _courseIdx + 1, _playNo, current().snd_idx),
+        false, 1);
+  } else if (loops == 5) {
+    if (_dataOrder.empty()) {
+      endGame();
+    } else {
+      character->clearTracks();
+      character->setToSetupPose();
+      character->setAnimation(1, "1", true);
+      replaceGame();
+    }
   }
 }
 

@@ -54,6 +54,9 @@ class KoreanGameC : public KoreanFormat {
  private:
   void onCharacterComplete(engine::SkeletonAnimation* character,
                            engine::SkeletonAnimation::TrackEntry* entry);
+  // The end of a loop of the cheer after the right card: the word is heard after the first,
+  // the next question comes after the fifth.
+  void cheerLooped(engine::SkeletonAnimation* character, int loops);
   const KOREAN_GAMEC_DATA& current() const { return _gameData[_dataIdx]; }
 
   int _courseIdx = 0;

@@ -55,7 +55,7 @@ std::vector<KOREAN_GAMEC_DATA> readGameCData(const std::string& file) {
   rapidjson::Document doc;
   std::string error;
   if (!parseDataFile(file, text, doc, error)) {
-    engine::log("%s, no questions", error.c_str());
+    logDataError(file, error + ", no questions");
     return questions;
   }
   const rapidjson::Value* entries = member(doc, "data");

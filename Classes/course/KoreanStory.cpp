@@ -74,7 +74,7 @@ void KoreanStory::initGame() {
   rapidjson::Document doc;
   std::string error;
   if (!parseDataFile(file, text, doc, error)) {
-    engine::log("%s", error.c_str());
+    logDataError(file, error);
     return;
   }
 
@@ -294,8 +294,9 @@ void KoreanStory::startGame() {
   const int id = Audio::player().play(_narrSndPath, false, 1.0f);
   if (id < 0) {
     // No narration to wait for: give the child the time to hear the text, then end.
-    engine::log("%s: narration cannot be played; the page ends after %.1f s of reading time",
-                _narrSndPath.c_str(), readingTime(_narrText));
+    // The sound player has named the file.
+    engine::log("story %d: no narration to wait for; the page ends after %.1f s of reading time",
+                _storyNum, readingTime(_narrText));
     runAction(Sequence::create(DelayTime::create(readingTime(_narrText)),
                                CallFunc::create([this] { endAfterNarration(); })));
     return;

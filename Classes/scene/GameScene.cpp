@@ -200,7 +200,9 @@ Sprite* GameScene::placeFace(const FACE_PLACE& place, int faceSet, Node* parent)
   std::snprintf(file, sizeof file, "face%d_%d.png", faceSet, place.faceNum);
   Sprite* face = Sprite::create(file);
   if (!face) {
-    engine::log("face %s: the picture cannot be shown, no face placed", file);
+    if (FileUtils::getInstance().firstFailure(file)) {
+      engine::log("face %s: the picture cannot be shown, no face placed", file);
+    }
     return nullptr;
   }
   face->setRotation(static_cast<float>(place.angle));
@@ -216,7 +218,9 @@ Sprite* GameScene::placeFace(const FACE_PLACE& place, int faceSet, Node* parent)
   } else {
     const std::vector<uint8_t> bytes = FileUtils::getInstance().readBytes(file);
     if (bytes.empty()) {
-      engine::log("face %s: the picture cannot be read, no face placed", file);
+      if (FileUtils::getInstance().firstFailure(file)) {
+        engine::log("face %s: the picture cannot be read, no face placed", file);
+      }
       return nullptr;
     }
     const float t = static_cast<float>(static_cast<int8_t>(bytes.back()));

@@ -198,6 +198,24 @@ TEST_F(GameA, AutoplayMistakesCrossWrongTilesOut) {
   }
 }
 
+TEST_F(GameA, WithoutItsCharactersSkeletonTheCheerIsTimedAndEveryWordFollows) {
+  gametest::ActivityFolder folder("game9_1/A", {}, {"1_nyari.atlas"});
+  start(folder.path());
+  EXPECT_FALSE(game->character()->hasSkeleton());
+  for (int word = 1; word <= 5; ++word) {
+    ASSERT_TRUE(game->_isPlay) << "word " << word;
+    solveWord();
+    h.advance(2 * KoreanFormat::kCheerLoopSeconds - 0.1);
+    EXPECT_TRUE(recorder.ends.empty());
+    h.advance(word < 5 ? 2.2 : 0.2);
+  }
+  ASSERT_EQ(recorder.ends.size(), 1u) << "the end after the last word's two cheers";
+  for (int word = 1; word <= 5; ++word) {
+    EXPECT_EQ(playedCount(folder.path() + "2_a_1_" + std::to_string(word) + ".mp3"), 1u);
+  }
+  EXPECT_EQ(log.count({"1_nyari.atlas"}), 1u) << "one line names the missing file";
+}
+
 TEST_F(GameA, DataThatCannotBePlayedEndsTheActivityAtOnce) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{\"2-A-1\": [", "does not parse"},

@@ -153,7 +153,8 @@ TEST_F(GameCData, UnplayableFilesAndEntriesAreLeftOutWithALogLine) {
 
 TEST_F(GameCData, AMissingFileGivesNoQuestions) {
   EXPECT_TRUE(readGameCData(file() + ".absent").empty());
-  EXPECT_EQ(log.count({"data.json.absent", "no questions"}), 1u);
+  EXPECT_TRUE(readGameCData(file() + ".absent").empty());
+  EXPECT_EQ(log.count({"data.json.absent"}), 1u) << "one line names the missing file";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ TEST_F(GameC, PlaysEveryQuestionOnceInARandomOrderAndEndsAfterTheLast) {
     }
     EXPECT_EQ(firsts.size(), n) << "every question comes first in some play";
   }
+}
+
+TEST_F(GameC, WithoutTheCharactersSkeletonsTheCheerIsTimedAndThePlayStillEnds) {
+  const std::set<std::string> gone = {"character/bamsi.atlas", "character/dodam.atlas",
+                                      "character/hallu.atlas", "character/nyara.atlas"};
+  ActivityFolder folder(kFolder, {{"1/data.json", firstQuestions(2)}}, gone);
+  open(folder.path());
+  for (int q = 0; q < 2; ++q) {
+    ASSERT_TRUE(game->_isPlay) << "question " << q;
+    g.sounds.clear();
+    const double tapped = h.time();
+    answer();
+    // The word is heard at the first cheer's end, the play goes on at the fifth.
+    const std::vector<std::string> sounds = played();
+    EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(),
+                            [](const std::string& f) {
+                              return std::regex_search(f, std::regex("/2_c_1_[0-9]\\.mp3$"));
+                            }),
+              1);
+    if (q == 1) EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * 0.8, 0.1);
+  }
+  EXPECT_EQ(recorder.ends.size(), 1u);
+  for (const std::string& file : gone) EXPECT_EQ(log.count({file}), 1u) << file;
 }
 
 TEST_F(GameC, TheRightWordLandsOnAUniformSlot) {

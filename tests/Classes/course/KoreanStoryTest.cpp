@@ -180,7 +180,7 @@ TEST_F(OwnPage, WithoutItsNarrationSoundThePageEndsAfterAReadingTime) {
   EXPECT_TRUE(p.ends.times.empty());
   p.h.advance(3.0 / 60);
   EXPECT_EQ(p.ends.times.size(), 1u);
-  EXPECT_EQ(p.log.count({"narration cannot be played"}), 1u);
+  EXPECT_EQ(p.log.count({"no narration to wait for", "reading time"}), 1u);
 }
 
 TEST(KoreanStory, ScrollingBackgroundsMeetThemselvesAndCarryTheirObjectsOnEachTile) {

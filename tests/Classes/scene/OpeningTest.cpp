@@ -153,7 +153,7 @@ TEST_F(Faces, NoFaceForANegativeNumberOrAMissingPicture) {
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(GameScene::placeFace({{0, 0}, 100, 0, 3}, 9, parent), nullptr);
   EXPECT_EQ(parent->getChildrenCount(), 0u);
-  EXPECT_EQ(log.count({"face9_3.png", "no face placed"}), 1u);
+  EXPECT_EQ(log.count({"face9_3.png"}), 1u) << "one line names the missing picture";
 }
 
 }  // namespace
