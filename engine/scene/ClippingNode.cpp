@@ -59,8 +59,7 @@ void ClippingNode::cleanup() {
 
 void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform,
                          bool parentDirty) {
-  if (!_visible) return;
-  if (!_stencil) {
+  if (!_visible || !_stencil) {
     Node::visit(renderer, parentTransform, parentDirty);
     return;
   }

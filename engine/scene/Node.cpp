@@ -231,11 +231,6 @@ std::string Node::getUserString(const std::string& fallback) const {
 
 // --- geometry ---
 
-void Node::setPosition(const Vec2& position) {
-  _position = position;
-  markTransformDirty();
-}
-
 void Node::setAnchorPoint(const Vec2& anchor) {
   _anchorPoint = anchor;
   markTransformDirty();
@@ -333,22 +328,23 @@ void Node::setCascadeColorEnabled(bool enabled) {
 // --- transforms ---
 
 const AffineTransform& Node::getNodeToParentTransform() const {
-  if (!_transformDirty) return _transform;
+  if (_localChange == Change::None) return _transform;
   // translate(position) * rotate(-rotation) * scale * translate(-anchor)
-  const float cosR = _rotationCos, sinR = _rotationSin;
-  AffineTransform t;
-  t.a = cosR * _scaleX;
-  t.b = sinR * _scaleX;
-  t.c = -sinR * _scaleY;
-  t.d = cosR * _scaleY;
+  AffineTransform& t = _transform;
   const Vec2 anchor = getAnchorPointInPoints();
+  if (_localChange == Change::All) {
+    t.a = _rotationCos * _scaleX;
+    t.b = _rotationSin * _scaleX;
+    t.c = -_rotationSin * _scaleY;
+    t.d = _rotationCos * _scaleY;
+    _turnedAnchor = {t.a * anchor.x + t.c * anchor.y, t.b * anchor.x + t.d * anchor.y};
+  }
   Vec2 origin = _position;
   if (_ignoreAnchorPointForPosition) origin += anchor;
-  t.tx = origin.x - (t.a * anchor.x + t.c * anchor.y);
-  t.ty = origin.y - (t.b * anchor.x + t.d * anchor.y);
-  _transform = t;
-  _transformDirty = false;
-  return _transform;
+  t.tx = origin.x - _turnedAnchor.x;
+  t.ty = origin.y - _turnedAnchor.y;
+  _localChange = Change::None;
+  return t;
 }
 
 AffineTransform Node::getNodeToWorldTransform() const {
@@ -414,10 +410,22 @@ void Node::cleanup() {
 // --- drawing ---
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty) {
-  if (!_visible) return;
-  const bool dirty = parentDirty || _transformUpdated;
-  if (dirty) _worldTransform = parentTransform * getNodeToParentTransform();
-  _transformUpdated = false;
+  if (!_visible) {
+    // Hidden, it misses what changes above it: it takes all of that in when shown again.
+    if (parentDirty) _worldChange = Change::All;
+    return;
+  }
+  // Under an unchanged parent, a move changes only the world translation.
+  const bool dirty = parentDirty || _worldChange != Change::None;
+  if (parentDirty || _worldChange == Change::All) {
+    _worldTransform = parentTransform * getNodeToParentTransform();
+  } else if (dirty) {
+    const AffineTransform& local = getNodeToParentTransform();
+    const Vec2 origin = parentTransform.apply({local.tx, local.ty});
+    _worldTransform.tx = origin.x;
+    _worldTransform.ty = origin.y;
+  }
+  _worldChange = Change::None;
   sortAllChildren();
   // Children are neither added nor removed while the tree is visited (refused), and a new
   // order waits for the next visit.

@@ -85,7 +85,10 @@ class Node : public Ref {
   std::string getUserString(const std::string& fallback = "") const;
 
   // --- geometry ---
-  void setPosition(const Vec2& position);
+  void setPosition(const Vec2& position) {
+    _position = position;
+    markMoved();
+  }
   void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
   const Vec2& getPosition() const { return _position; }
   void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
@@ -202,9 +205,15 @@ class Node : public Ref {
   virtual void updateDisplayedColor(const Color3B& parentColor);
   // Asks the cache for what visiting the child at `index` reads, if there is one.
   void prefetchChild(size_t index) const;
+  // What changed since a transform was built: a move alone leaves its other parts as they are.
+  enum class Change : uint8_t { None, Translation, All };
   void markTransformDirty() {
-    _transformDirty = true;
-    _transformUpdated = true;
+    _localChange = Change::All;
+    _worldChange = Change::All;
+  }
+  void markMoved() {
+    if (_localChange == Change::None) _localChange = Change::Translation;
+    if (_worldChange == Change::None) _worldChange = Change::Translation;
   }
   // Opacity / colour a new child inherits from this node.
   uint8_t opacityForChildren() const { return _cascadeOpacity ? _displayedOpacity : 255; }
@@ -222,8 +231,8 @@ class Node : public Ref {
   float _rotationSin = 0;  // of -rotation
   float _rotationCos = 1;
   int _localZOrder = 0;
-  mutable bool _transformDirty = true;
-  bool _transformUpdated = true;  // the world transform must be recomputed at the next visit
+  mutable Change _localChange = Change::All;  // of _transform
+  Change _worldChange = Change::All;          // of _worldTransform, applied at the next visit
   bool _visible = true;
   bool _running = false;
   bool _visiting = false;  // its children are being visited
@@ -231,6 +240,7 @@ class Node : public Ref {
   mutable bool _reorderChildDirty = false;
   bool _hasTimers = false;             // the scheduler may hold timers of this node
   mutable AffineTransform _transform;  // node to parent
+  mutable Vec2 _turnedAnchor;          // the anchor through its linear part: what a move keeps
   AffineTransform _worldTransform;     // valid during and after visit
   Node* _parent = nullptr;
   mutable RefVector<Node> _children;

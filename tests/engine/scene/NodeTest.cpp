@@ -284,6 +284,104 @@ TEST(Node, TransformsConversionsAndBoundingBox) {
   }
 }
 
+TEST(Node, TheDrawnTransformFollowsEveryKindOfChangeBetweenFrames) {
+  // Moves rebuild only the translation; whatever else changes, in the node or above it, even
+  // while it is hidden, must still reach the transform it is drawn with.
+  struct Recorder : Node {
+    void draw(Renderer&, const AffineTransform& transform) override { drawn = transform; }
+    AffineTransform drawn;
+  };
+  engine::testing::Harness h;
+  Scene* scene = Scene::create();
+  h.run(scene);
+  Node* parent = Node::create();
+  parent->setPosition(40, 30);
+  parent->setScale(2);
+  parent->setRotation(10);
+  scene->addChild(parent);
+  engine::RefPtr<Recorder> n(engine::createRef<Recorder>());
+  n->setContentSize({20, 10});
+  n->setAnchorPoint({0.5f, 0.5f});
+  parent->addChild(n.get());
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"first frame", [] {}},
+      {"moved", [&] { n->setPosition(5, 6); }},
+      {"still", [] {}},
+      {"moved twice",
+       [&] {
+         n->setPosition(7, 8);
+         n->setPositionX(9);
+       }},
+      {"moved while the parent turns",
+       [&] {
+         n->setPosition(1, 2);
+         parent->setRotation(25);
+       }},
+      {"moved while the parent moves",
+       [&] {
+         n->setPosition(3, 2);
+         parent->setPosition(50, 20);
+       }},
+      {"turned", [&] { n->setRotation(30); }},
+      {"moved after the turn", [&] { n->setPosition(-4, 2); }},
+      {"turned and moved",
+       [&] {
+         n->setRotation(45);
+         n->setPosition(6, 6);
+       }},
+      {"scaled", [&] { n->setScale(1.5f, 0.5f); }},
+      {"new anchor",
+       [&] {
+         n->setAnchorPoint({0, 1});
+       }},
+      {"new size",
+       [&] {
+         n->setContentSize({8, 30});
+       }},
+      {"anchor ignored", [&] { n->setIgnoreAnchorPointForPosition(true); }},
+      {"moved, box read, moved",
+       [&] {
+         n->setPosition(2, 2);
+         n->getBoundingBox();
+         n->setPosition(3, 1);
+       }},
+      {"turned, box read, moved",
+       [&] {
+         n->setRotation(90);
+         n->getBoundingBox();
+         n->setPosition(0, 0);
+       }},
+      {"parent scaled only", [&] { parent->setScale(0.5f); }},
+      {"hidden while the parent turns",
+       [&] {
+         n->setVisible(false);
+         parent->setRotation(60);
+       }},
+      {"shown", [&] { n->setVisible(true); }},
+      {"moved", [&] { n->setPosition(12, -3); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    h.step();
+    if (!n->isVisible()) continue;
+    const AffineTransform want = n->getNodeToWorldTransform();
+    const AffineTransform& got = n->drawn;
+    for (auto [g, w] : {std::pair{got.a, want.a},
+                        {got.b, want.b},
+                        {got.c, want.c},
+                        {got.d, want.d},
+                        {got.tx, want.tx},
+                        {got.ty, want.ty}}) {
+      EXPECT_NEAR(g, w, 1e-4f);
+    }
+  }
+}
+
 TEST(Node, NestedConversionsAndAnchorRelativeVariants) {
   engine::testing::Harness h;
   Node* parent = Node::create();
