@@ -26,11 +26,6 @@ bool ActionInterval::isDone() const {
   return _elapsed + kTimeEpsilon >= _duration;
 }
 
-float ActionInterval::progressAt(double elapsed) const {
-  if (elapsed + kTimeEpsilon >= _duration) return 1;
-  return static_cast<float>(std::clamp(elapsed / _duration, 0.0, 1.0));
-}
-
 void ActionInterval::step(float dt) {
   advanceTo(_elapsed + dt);
 }

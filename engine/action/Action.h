@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -83,9 +86,24 @@ class ActionInterval : public FiniteTimeAction {
 
  protected:
   // Progress at `elapsed`: 0..1, exactly 1 within kTimeEpsilon of the end.
-  float progressAt(double elapsed) const;
+  float progressAt(double elapsed) const {
+    if (elapsed + kTimeEpsilon >= _duration) return 1;
+    return static_cast<float>(std::clamp(elapsed / _duration, 0.0, 1.0));
+  }
 
   double _elapsed = 0;
+};
+
+// Base of an interval action whose update() is final: stepping calls it directly rather than
+// through the vtable, since a frame may step thousands of moves and fades.
+template <class Self>
+class ActionIntervalOf : public ActionInterval {
+ public:
+  void step(float dt) final { ActionIntervalOf::advanceTo(_elapsed + dt); }
+  void advanceTo(double elapsed) final {
+    _elapsed = elapsed;
+    static_cast<Self*>(this)->update(progressAt(elapsed));
+  }
 };
 
 // Happens at once: the first step applies it and reports the whole dt as overshoot.

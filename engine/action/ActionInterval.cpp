@@ -424,7 +424,7 @@ void RepeatPasses::stop() {
   _target = nullptr;
 }
 
-bool RepeatPasses::advanceTo(double elapsed, uint64_t times) {
+bool RepeatPasses::advancePasses(double elapsed, uint64_t times) {
   if (!_inner) return true;
   const double length = _inner->getDuration();
   while (_target && _passes < times) {
@@ -434,9 +434,10 @@ bool RepeatPasses::advanceTo(double elapsed, uint64_t times) {
       if (!_target) break;
     }
     // Not length * 0 for the first pass: an endless pass would make that NaN.
-    const double start = _passes == 0 ? 0.0 : length * static_cast<double>(_passes);
-    if (elapsed + kTimeEpsilon < start + length) {
-      _inner->advanceTo(elapsed - start);
+    _passStart = _passes == 0 ? 0.0 : length * static_cast<double>(_passes);
+    _passEnd = _passStart + length;
+    if (elapsed + kTimeEpsilon < _passEnd) {
+      _inner->advanceTo(elapsed - _passStart);
       return false;
     }
     _inner->advanceTo(length);

@@ -19,12 +19,12 @@ class DelayTime : public ActionInterval {
 
 // Moves by an offset. Stacks with other movers: if something else moves the node meanwhile,
 // the offset still comes on top of that.
-class MoveBy : public ActionInterval {
+class MoveBy : public ActionIntervalOf<MoveBy> {
  public:
   static MoveBy* create(float duration, const Vec2& delta);
   MoveBy* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  protected:
   bool initWithDelta(float duration, const Vec2& delta);
@@ -34,12 +34,12 @@ class MoveBy : public ActionInterval {
 };
 
 // Moves to a point; ends exactly there.
-class MoveTo : public ActionInterval {
+class MoveTo : public ActionIntervalOf<MoveTo> {
  public:
   static MoveTo* create(float duration, const Vec2& position);
   MoveTo* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  private:
   Vec2 _end;
@@ -78,13 +78,13 @@ class JumpTo : public JumpBy {
 };
 
 // Scales to a factor (both axes, or each its own).
-class ScaleTo : public ActionInterval {
+class ScaleTo : public ActionIntervalOf<ScaleTo> {
  public:
   static ScaleTo* create(float duration, float scale);
   static ScaleTo* create(float duration, float scaleX, float scaleY);
   ScaleTo* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  protected:
   bool initWithScale(float duration, float scaleX, float scaleY);
@@ -105,12 +105,12 @@ class ScaleBy : public ScaleTo {
 };
 
 // Turns to an angle the shorter way round (degrees, clockwise); ends exactly on it.
-class RotateTo : public ActionInterval {
+class RotateTo : public ActionIntervalOf<RotateTo> {
  public:
   static RotateTo* create(float duration, float degrees);
   RotateTo* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  private:
   float _end = 0;
@@ -119,12 +119,12 @@ class RotateTo : public ActionInterval {
 };
 
 // Turns by an angle (degrees, clockwise; negative turns back).
-class RotateBy : public ActionInterval {
+class RotateBy : public ActionIntervalOf<RotateBy> {
  public:
   static RotateBy* create(float duration, float degrees);
   RotateBy* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  private:
   float _angle = 0;
@@ -133,12 +133,12 @@ class RotateBy : public ActionInterval {
 
 // Fades the node's own opacity to a value; FadeIn and FadeOut go to 255 and 0 from wherever
 // the opacity is.
-class FadeTo : public ActionInterval {
+class FadeTo : public ActionIntervalOf<FadeTo> {
  public:
   static FadeTo* create(float duration, uint8_t opacity);
   FadeTo* clone() const override;
   void startWithTarget(Node* target) override;
-  void update(float t) override;
+  void update(float t) final;
 
  protected:
   bool initWithOpacity(float duration, uint8_t opacity);
@@ -221,14 +221,26 @@ class RepeatPasses {
   void reset(FiniteTimeAction* inner, Node* target);
   // Brings the passes to `elapsed` seconds after the first began, `times` passes at most.
   // Returns whether they are all done (or the action was stopped meanwhile).
-  bool advanceTo(double elapsed, uint64_t times);
+  bool advanceTo(double elapsed, uint64_t times) {
+    // Most frames stay inside the running pass: one call to the inner action, no loop.
+    if (_running && elapsed + kTimeEpsilon < _passEnd) {
+      _inner->advanceTo(elapsed - _passStart);
+      return false;
+    }
+    return advancePasses(elapsed, times);
+  }
   void stop();
   uint64_t passesDone() const { return _passes; }
 
  private:
+  bool advancePasses(double elapsed, uint64_t times);
+
   FiniteTimeAction* _inner = nullptr;
   Node* _target = nullptr;
   uint64_t _passes = 0;
+  // Of the running pass, fixed when it starts.
+  double _passStart = 0;
+  double _passEnd = 0;
   bool _running = false;
 };
 

@@ -76,10 +76,26 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 
 void ActionManager::dropEntry(Element* element, size_t index) {
   RefPtr<Action> action = std::move(element->actions[index].action);
-  element->actions[index].action = nullptr;
   element->holes = true;
   if (action) action->stop();
-  if (!_updating) compact(element);
+  if (_updating) {
+    keepUntilStepped(std::move(action));
+  } else {
+    compact(element);
+  }
+}
+
+void ActionManager::keepUntilStepped(RefPtr<Action> action) {
+  if (action) _dropped.push_back(std::move(action));
+}
+
+void ActionManager::releaseDropped() {
+  // One by one, keeping the capacity: a destructor may drop more (released at once, as
+  // nothing is stepped now).
+  while (!_dropped.empty()) {
+    RefPtr<Action> action = std::move(_dropped.back());
+    _dropped.pop_back();
+  }
 }
 
 void ActionManager::compact(Element* element) {
@@ -96,6 +112,9 @@ void ActionManager::removeElement(Element* element) {
   std::vector<Entry> actions = element->actions.takeAll();
   for (auto& entry : actions) {
     if (entry.action) entry.action->stop();
+  }
+  if (_updating) {
+    for (auto& entry : actions) keepUntilStepped(std::move(entry.action));
   }
   // Erased at the end of the next update: removing many targets one by one stays linear.
   _needsSweep = true;
@@ -147,7 +166,10 @@ void ActionManager::removeAllActionsByTag(int tag, const void* target) {
     if (action && action->getTag() == tag) dropEntry(element, i);
   }
   _updating = wasUpdating;
-  if (!_updating) compact(element);
+  if (!_updating) {
+    compact(element);
+    releaseDropped();
+  }
 }
 
 void ActionManager::removeAllActionsFromTarget(const void* target) {
@@ -199,6 +221,16 @@ std::vector<const void*> ActionManager::getTargets() const {
   return targets;
 }
 
+void ActionManager::finish(Element* element, size_t index, Action* action) {
+  // Unless its step removed it (or everything) meanwhile.
+  if (element->removed || index >= element->actions.size()) return;
+  Entry& entry = element->actions[index];
+  if (entry.action.get() != action) return;
+  const RefPtr<Action> done = std::move(entry.action);
+  element->holes = true;
+  done->stop();
+}
+
 void ActionManager::update(float dt) {
   _frame.begin();
   const uint64_t frame = _frame.current();
@@ -209,35 +241,28 @@ void ActionManager::update(float dt) {
   for (size_t i = 0; i < count; ++i) {
     if (i + kStepAhead < count) {
       const Element& ahead = _elements[i + kStepAhead];
-      if (!ahead.actions.empty()) {
-        prefetch(ahead.actions[0].action.get());
-        prefetch(ahead.target);
-      }
+      prefetch(ahead.actions.first().action.get());
+      prefetch(ahead.target);
     }
-    if (_elements[i].removed || _elements[i].paused) continue;
-    for (size_t j = 0;; ++j) {
-      // Fetched anew after every step: a step that gives a new node actions may move the
-      // elements.
-      Element* element = &_elements[i];
-      if (j >= element->actions.size() || element->removed || element->paused) break;
-      if (element->actions[j].addedFrame == frame) continue;
-      RefPtr<Action> action = element->actions[j].action;
-      if (!action) continue;
-      action->step(dt);
-      element = &_elements[i];
-      if (element->removed) break;
-      // Still the same entry (the step may have removed it, or everything) and finished?
-      if (j < element->actions.size() && element->actions[j].action == action && action->isDone()) {
-        element->actions[j].action = nullptr;
-        element->holes = true;
-        action->stop();
+    // Fetched anew after every step: a step that gives a new node actions may move the
+    // elements.
+    Element* element = &_elements[i];
+    for (size_t j = 0; j < element->actions.size() && !element->removed && !element->paused; ++j) {
+      const Entry& entry = element->actions[j];
+      // A step may drop its own action or free its node: what is dropped meanwhile is kept
+      // until the steps are over, so no reference is taken around each step.
+      Action* const action = entry.action.get();
+      if (action && entry.addedFrame != frame) {
+        action->step(dt);
+        if (action->isDone()) finish(&_elements[i], j, action);
       }
+      element = &_elements[i];
     }
     // Compacting while updating only marks an emptied element; the sweep below erases it.
-    Element* element = &_elements[i];
-    if (!element->removed && element->holes) compact(element);
+    if (element->holes && !element->removed) compact(element);
   }
   _updating = wasUpdating;
+  if (!_updating) releaseDropped();
   sweep();
   _frame.end();
 }

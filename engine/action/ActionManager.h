@@ -61,6 +61,8 @@ class ActionManager {
     size_t size() const { return _size; }
     bool empty() const { return _size == 0; }
     Entry& operator[](size_t i) { return i == 0 ? _first : _more[i - 1]; }
+    // The first entry, or an empty one.
+    const Entry& first() const { return _first; }
     const Entry& operator[](size_t i) const { return i == 0 ? _first : _more[i - 1]; }
     void push_back(Entry entry);
     // Drops the entries without an action, keeping the order of the others.
@@ -83,14 +85,20 @@ class ActionManager {
   Element* find(const void* target) const;
   // Drops one running action from its element (stop() included).
   void dropEntry(Element* element, size_t index);
+  // Stops and drops an action that has just finished its step.
+  void finish(Element* element, size_t index, Action* action);
   void removeElement(Element* element);
   void compact(Element* element);
   void sweep();
+  // While actions are stepped, dropped actions wait here for the steps to end.
+  void keepUntilStepped(RefPtr<Action> action);
+  void releaseDropped();
 
   // By value, so that a frame walks them in one stream; an Element* holds only until the next
   // target is added or the removed ones are swept.
   std::vector<Element> _elements;
   std::unordered_map<const void*, size_t> _index;
+  std::vector<RefPtr<Action>> _dropped;
   FrameCounter _frame;
   const Scheduler* _pauseSource = nullptr;
   bool _updating = false;

@@ -272,6 +272,73 @@ TEST_F(Actions, RepeatsCarryOvershootBetweenPasses) {
   EXPECT_EQ(other->getScale(), 1);
 }
 
+TEST_F(Actions, RepeatedMovesLandOnTheSamePointsFrameAfterFrame) {
+  // Pinned to the float: the step may be rearranged for speed, its arithmetic may not change,
+  // since a drift of a hair a frame adds up over a long scroll. Passes end on frames 30, 60
+  // (forever), mid-frame (repeat, odd dt); the repeat ends on frame 10 and stays.
+  struct At {
+    int frame;
+    float x, y;
+  };
+  struct Case {
+    const char* what;
+    std::function<Action*()> make;
+    float dt;
+    std::vector<At> at;
+  };
+  const Case cases[] = {
+      {"forever",
+       [] {
+         return RepeatForever::create(MoveBy::create(0.5f, {7.3f, -3.1f}));
+       },
+       kFrame,
+       {{1, 3.74333334f, 4.14666653f},
+        {29, 10.5566673f, 1.25333333f},
+        {30, 10.8000002f, 1.14999998f},
+        {31, 11.043334f, 1.04666662f},
+        {59, 17.8566666f, -1.84666681f},
+        {60, 18.1000004f, -1.95000017f},
+        {61, 18.3433342f, -2.05333352f},
+        {3000, 733.499329f, -305.750336f},
+        {3001, 733.742615f, -305.853668f}}},
+      {"repeat",
+       [] {
+         return Repeat::create(MoveBy::create(0.25f, {10.1f, 0.7f}), 4);
+       },
+       0.1f,
+       {{1, 7.54000044f, 4.53000021f},
+        {2, 11.5800009f, 4.80999994f},
+        {3, 15.6200008f, 5.08999968f},
+        {5, 23.7000008f, 5.64999962f},
+        {7, 31.7800026f, 6.20999956f},
+        {9, 39.8600044f, 6.7699995f},
+        {10, 43.9000015f, 7.04999924f},
+        {11, 43.9000015f, 7.04999924f}}},
+      {"odd dt",
+       [] {
+         return RepeatForever::create(MoveBy::create(0.3f, {1.9f, 2.3f}));
+       },
+       0.037f,
+       {{8, 5.37466669f, 6.51933289f},
+        {9, 5.60900021f, 6.80299997f},
+        {16, 7.24933338f, 8.78866673f},
+        {17, 7.4836669f, 9.07233334f},
+        {500, 120.666725f, 146.08342f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    node = add();
+    node->setPosition(3.5f, 4.25f);
+    run(c.make());
+    frame = 0;
+    for (const At& at : c.at) {
+      step(at.frame - frame, c.dt);
+      EXPECT_EQ(node->getPositionX(), at.x) << "frame " << at.frame;
+      EXPECT_EQ(node->getPositionY(), at.y) << "frame " << at.frame;
+    }
+  }
+}
+
 TEST_F(Actions, DegenerateTimesNeitherHangNorJump) {
   int calls = 0;
   run(RepeatForever::create(CallFunc::create([&] { ++calls; })));  // no length: once a frame
@@ -401,6 +468,67 @@ TEST_F(Actions, StoppingOrRemovingTheNodeFromInsideASequenceEndsIt) {
   EXPECT_FALSE(timer);
   EXPECT_FALSE(afterFree);
   EXPECT_EQ(scene->getChildrenCount(), 1u);  // `node` only
+}
+
+// On its second step (when the manager holds the only reference) does `drop`, and notes
+// whether it is freed before that step returns.
+class Dropper : public ActionInterval {
+ public:
+  static Dropper* create(std::function<void(Dropper*)> drop) {
+    return createRef<Dropper>([&](Dropper& a) {
+      a._drop = std::move(drop);
+      return a.initWithDuration(10);
+    });
+  }
+  Dropper() { ++alive; }
+  ~Dropper() override {
+    --alive;
+    if (stepping == this) freedMidStep = true;
+  }
+  Dropper* clone() const override { return create(_drop); }
+  void step(float) override {
+    if (++_steps != 2) return;
+    stepping = this;
+    _drop(this);
+    stepping = nullptr;
+  }
+
+  static inline int alive = 0;
+  static inline const Dropper* stepping = nullptr;
+  static inline bool freedMidStep = false;
+
+ private:
+  std::function<void(Dropper*)> _drop;
+  int _steps = 0;
+};
+
+TEST_F(Actions, AnActionDroppedByItsOwnStepIsFreedOnlyAfterTheStep) {
+  struct Case {
+    const char* what;
+    std::function<void(Dropper*)> drop;
+  };
+  const Case cases[] = {
+      {"stops all actions of its node", [](Dropper* a) { a->getTarget()->stopAllActions(); }},
+      {"stops itself", [](Dropper* a) { a->getTarget()->stopAction(a); }},
+      {"stops itself by tag", [](Dropper* a) { a->getTarget()->stopActionByTag(7); }},
+      {"stops every action with its tag",
+       [](Dropper* a) { a->getTarget()->stopAllActionsByTag(7); }},
+      {"frees its node", [](Dropper* a) { a->getTarget()->removeFromParentAndCleanup(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node* owned = Node::create();  // held by the scene alone once the pool lets go
+    scene->addChild(owned);
+    Dropper* dropper = Dropper::create(c.drop);
+    dropper->setTag(7);
+    run(dropper, owned);
+    run(RepeatForever::create(MoveBy::create(1, {60, 0})), owned);
+    Dropper::freedMidStep = false;
+    step(2);
+    EXPECT_FALSE(Dropper::freedMidStep);
+    EXPECT_EQ(Dropper::alive, 0);
+    if (scene->getChildrenCount() > 1) owned->removeFromParent();  // not freed
+  }
 }
 
 TEST_F(Actions, MoversStackOnEachOtherAndOnTheGamesOwnMoves) {
