@@ -170,8 +170,15 @@ void firstFrame(benchmark::State& state, Display display) {
     }
   }
   const std::vector<std::string> env = environmentFor(display, xDisplay);
-  const std::vector<std::string> ours = {HANGUL_PROGRAM, "--first-frame", "-",    "--until",
-                                         "0.01",         "--data-dir",    dataDir};
+  // HANGUL_STARTUP_PROGRAM measures another build of the program (an older one, say).
+  const char* program = std::getenv("HANGUL_STARTUP_PROGRAM");
+  const std::vector<std::string> ours = {program ? program : HANGUL_PROGRAM,
+                                         "--first-frame",
+                                         "-",
+                                         "--until",
+                                         "0.01",
+                                         "--data-dir",
+                                         dataDir};
   const std::vector<std::string> minimal = {MINIMAL_WINDOW_PROGRAM};
   std::vector<double> oursMs, minimalMs;
   bool oursFirst = false;

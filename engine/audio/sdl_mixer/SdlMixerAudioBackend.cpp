@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,44 @@
 
 namespace engine {
 namespace {
+
+// SDL2_mixer's entry points, resolved when the first device opens (on the opener's worker):
+// linked at start, the library and the codecs it pulls in (a dozen more shared libraries) would
+// be loaded before the first frame.
+struct MixerApi {
+// clang-format off
+#define HANGUL_MIXER_FUNCTIONS(X)                                                      \
+  X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(HaltChannel)          \
+  X(HaltMusic) X(Init) X(LoadMUS) X(LoadWAV) X(OpenAudio) X(Pause) X(PauseMusic)      \
+  X(PausedMusic) X(PlayChannel) X(PlayMusic) X(Playing) X(PlayingMusic) X(QuerySpec)  \
+  X(QuickLoad_RAW) X(Quit) X(Resume) X(ResumeMusic) X(SetPanning) X(Volume)           \
+  X(VolumeMusic)
+// clang-format on
+#define HANGUL_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;
+  HANGUL_MIXER_FUNCTIONS(HANGUL_MIXER_POINTER)
+#undef HANGUL_MIXER_POINTER
+  void* library = nullptr;
+  std::string error;  // why it did not load
+
+  MixerApi() {
+    library = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+    if (!library) {
+      error = SDL_GetError();
+      return;
+    }
+#define HANGUL_MIXER_LOAD(name)                                                     \
+  name = reinterpret_cast<decltype(name)>(SDL_LoadFunction(library, "Mix_" #name)); \
+  if (!name && error.empty()) error = std::string("no Mix_") + #name;
+    HANGUL_MIXER_FUNCTIONS(HANGUL_MIXER_LOAD)
+#undef HANGUL_MIXER_LOAD
+  }
+};
+
+// Loaded once, by the first open; the library stays for the process.
+const MixerApi& mix() {
+  static const MixerApi api;
+  return api;
+}
 
 constexpr int kFirstChannels = 32;
 constexpr int kMaxChannels = 256;
@@ -33,7 +72,8 @@ Mix_Chunk* resampled(const Mix_Chunk& source, int step) {
   int rate = 0;
   int channels = 0;
   Uint16 format = 0;
-  if (!Mix_QuerySpec(&rate, &format, &channels) || SDL_AUDIO_BITSIZE(format) != 16) return nullptr;
+  if (!mix().QuerySpec(&rate, &format, &channels) || SDL_AUDIO_BITSIZE(format) != 16)
+    return nullptr;
   const auto frameSize = static_cast<size_t>(channels) * sizeof(Sint16);
   const size_t inFrames = source.alen / frameSize;
   const double speed = step / 100.0;
@@ -73,12 +113,12 @@ Mix_Chunk* tailOf(const Mix_Chunk& chunk, double seconds, double speed) {
   int rate = 0;
   int channels = 0;
   Uint16 format = 0;
-  if (!Mix_QuerySpec(&rate, &format, &channels)) return nullptr;
+  if (!mix().QuerySpec(&rate, &format, &channels)) return nullptr;
   const auto frameSize = static_cast<Uint32>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
   const double frames = seconds / speed * rate;
   if (frameSize == 0 || !(frames < static_cast<double>(chunk.alen / frameSize))) return nullptr;
   const Uint32 skip = static_cast<Uint32>(frames) * frameSize;
-  Mix_Chunk* view = Mix_QuickLoad_RAW(chunk.abuf + skip, chunk.alen - skip);
+  Mix_Chunk* view = mix().QuickLoad_RAW(chunk.abuf + skip, chunk.alen - skip);
   if (view) view->volume = chunk.volume;
   return view;
 }
@@ -95,7 +135,7 @@ struct SdlMixerState {
   // Frees the channel's view once the channel no longer plays it.
   void dropTail(size_t channel) {
     if (channel < tail.size() && tail[channel]) {
-      Mix_FreeChunk(tail[channel]);
+      mix().FreeChunk(tail[channel]);
       tail[channel] = nullptr;
     }
   }
@@ -107,14 +147,18 @@ struct SdlMixerState {
 SdlMixerAudioBackend::SdlMixerAudioBackend() : _s(std::make_unique<SdlMixerState>()) {}
 
 std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& error) {
+  if (!mix().error.empty()) {
+    error = "SDL2_mixer: " + mix().error;
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
-  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);  // WAV needs nothing; a missing codec fails at load
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  mix().Init(MIX_INIT_MP3 | MIX_INIT_OGG);  // WAV needs nothing; a missing codec fails at load
+  if (mix().OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     error = Mix_GetError();
-    Mix_Quit();
+    mix().Quit();
     // The audio subsystem stays up: closing it after a failed open can wait 100 ms for SDL's
     // device-watching thread, and this runs before the window opens.
     return nullptr;
@@ -123,7 +167,7 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
   // paused": a pause in SDL's first millisecond would be lost.
   while (SDL_GetTicks() == 0) SDL_Delay(1);
   std::unique_ptr<SdlMixerAudioBackend> backend(new SdlMixerAudioBackend());
-  const int channels = Mix_AllocateChannels(kFirstChannels);
+  const int channels = mix().AllocateChannels(kFirstChannels);
   backend->_s->voiceOn.assign(static_cast<size_t>(channels), -1);
   backend->_s->panned.assign(static_cast<size_t>(channels), false);
   backend->_s->tail.assign(static_cast<size_t>(channels), nullptr);
@@ -131,13 +175,13 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
 }
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
-  Mix_HaltChannel(-1);
+  mix().HaltChannel(-1);
   for (size_t ch = 0; ch < _s->tail.size(); ++ch) _s->dropTail(ch);
-  Mix_HaltMusic();
-  if (_s->music) Mix_FreeMusic(_s->music);
-  for (auto& entry : _s->chunks) Mix_FreeChunk(entry.second);
-  Mix_CloseAudio();
-  Mix_Quit();
+  mix().HaltMusic();
+  if (_s->music) mix().FreeMusic(_s->music);
+  for (auto& entry : _s->chunks) mix().FreeChunk(entry.second);
+  mix().CloseAudio();
+  mix().Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -148,7 +192,7 @@ bool SdlMixerAudioBackend::preload(const std::string& file, std::string& error) 
     error = "no such file";
     return false;
   }
-  Mix_Chunk* chunk = Mix_LoadWAV(files.fullPath(file).c_str());
+  Mix_Chunk* chunk = mix().LoadWAV(files.fullPath(file).c_str());
   if (!chunk) {
     error = Mix_GetError();
     return false;
@@ -188,16 +232,16 @@ bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const Voi
     }
     chunk = tail;
   }
-  int channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
+  int channel = mix().PlayChannel(-1, chunk, params.loop ? -1 : 0);
   while (channel < 0 && _s->voiceOn.size() < kMaxChannels) {
-    const int more = Mix_AllocateChannels(static_cast<int>(_s->voiceOn.size()) * 2);
+    const int more = mix().AllocateChannels(static_cast<int>(_s->voiceOn.size()) * 2);
     _s->voiceOn.resize(static_cast<size_t>(more), -1);
     _s->panned.resize(static_cast<size_t>(more), false);
     _s->tail.resize(static_cast<size_t>(more), nullptr);
-    channel = Mix_PlayChannel(-1, chunk, params.loop ? -1 : 0);
+    channel = mix().PlayChannel(-1, chunk, params.loop ? -1 : 0);
   }
   if (channel < 0) {
-    if (tail) Mix_FreeChunk(tail);
+    if (tail) mix().FreeChunk(tail);
     error = "every mixer channel is busy";
     return false;
   }
@@ -211,12 +255,12 @@ bool SdlMixerAudioBackend::startVoice(int id, const std::string& file, const Voi
   _s->tail[ch] = tail;
   _s->voiceOn[ch] = id;
   _s->channelOf[id] = channel;
-  Mix_Volume(channel, mixerVolume(params.volume));
+  mix().Volume(channel, mixerVolume(params.volume));
   if (params.pan != 0.0f || _s->panned[ch]) {
     const float pan = params.pan;
     const auto left = static_cast<Uint8>(pan <= 0.0f ? 255 : 255 * (1.0f - pan));
     const auto right = static_cast<Uint8>(pan >= 0.0f ? 255 : 255 * (1.0f + pan));
-    Mix_SetPanning(channel, left, right);  // 255/255 takes the effect off again
+    mix().SetPanning(channel, left, right);  // 255/255 takes the effect off again
     _s->panned[ch] = pan != 0.0f;
   }
   return true;
@@ -228,31 +272,31 @@ void SdlMixerAudioBackend::stopVoice(int id) {
   const int channel = it->second;
   _s->voiceOn[static_cast<size_t>(channel)] = -1;
   _s->channelOf.erase(it);
-  Mix_HaltChannel(channel);
+  mix().HaltChannel(channel);
   _s->dropTail(static_cast<size_t>(channel));
 }
 
 void SdlMixerAudioBackend::pauseVoice(int id) {
   auto it = _s->channelOf.find(id);
-  if (it != _s->channelOf.end()) Mix_Pause(it->second);
+  if (it != _s->channelOf.end()) mix().Pause(it->second);
 }
 
 void SdlMixerAudioBackend::resumeVoice(int id) {
   auto it = _s->channelOf.find(id);
-  if (it != _s->channelOf.end()) Mix_Resume(it->second);
+  if (it != _s->channelOf.end()) mix().Resume(it->second);
 }
 
 void SdlMixerAudioBackend::setVoiceVolume(int id, float volume) {
   auto it = _s->channelOf.find(id);
-  if (it != _s->channelOf.end()) Mix_Volume(it->second, mixerVolume(volume));
+  if (it != _s->channelOf.end()) mix().Volume(it->second, mixerVolume(volume));
 }
 
 bool SdlMixerAudioBackend::playMusic(const std::string& file, bool loop, float volume,
                                      std::string& error) {
-  Mix_HaltMusic();
+  mix().HaltMusic();
   _s->musicOn = false;
   if (!_s->music || _s->musicFile != file) {
-    if (_s->music) Mix_FreeMusic(_s->music);
+    if (_s->music) mix().FreeMusic(_s->music);
     _s->music = nullptr;
     _s->musicFile.clear();
     const FileUtils& files = FileUtils::getInstance();
@@ -260,15 +304,15 @@ bool SdlMixerAudioBackend::playMusic(const std::string& file, bool loop, float v
       error = "no such file";
       return false;
     }
-    _s->music = Mix_LoadMUS(files.fullPath(file).c_str());
+    _s->music = mix().LoadMUS(files.fullPath(file).c_str());
     if (!_s->music) {
       error = Mix_GetError();
       return false;
     }
     _s->musicFile = file;
   }
-  Mix_VolumeMusic(mixerVolume(volume));
-  if (Mix_PlayMusic(_s->music, loop ? -1 : 1) != 0) {
+  mix().VolumeMusic(mixerVolume(volume));
+  if (mix().PlayMusic(_s->music, loop ? -1 : 1) != 0) {
     error = Mix_GetError();
     return false;
   }
@@ -277,24 +321,24 @@ bool SdlMixerAudioBackend::playMusic(const std::string& file, bool loop, float v
 }
 
 void SdlMixerAudioBackend::stopMusic() {
-  Mix_HaltMusic();  // the music stays loaded for the next play
+  mix().HaltMusic();  // the music stays loaded for the next play
   _s->musicOn = false;
 }
 
 void SdlMixerAudioBackend::pauseMusic() {
-  if (_s->musicOn) Mix_PauseMusic();
+  if (_s->musicOn) mix().PauseMusic();
 }
 
 void SdlMixerAudioBackend::resumeMusic() {
-  if (_s->musicOn) Mix_ResumeMusic();
+  if (_s->musicOn) mix().ResumeMusic();
 }
 
 void SdlMixerAudioBackend::setMusicVolume(float volume) {
-  Mix_VolumeMusic(mixerVolume(volume));
+  mix().VolumeMusic(mixerVolume(volume));
 }
 
 bool SdlMixerAudioBackend::isMusicPlaying() const {
-  return _s->musicOn && Mix_PlayingMusic() && !Mix_PausedMusic();
+  return _s->musicOn && mix().PlayingMusic() && !mix().PausedMusic();
 }
 
 void SdlMixerAudioBackend::update(float, std::vector<int>& ended) {
@@ -303,13 +347,13 @@ void SdlMixerAudioBackend::update(float, std::vector<int>& ended) {
   // A paused channel still counts as playing, so only real ends show here.
   for (size_t ch = 0; ch < _s->voiceOn.size(); ++ch) {
     const int id = _s->voiceOn[ch];
-    if (id < 0 || Mix_Playing(static_cast<int>(ch))) continue;
+    if (id < 0 || mix().Playing(static_cast<int>(ch))) continue;
     ended.push_back(id);
     _s->voiceOn[ch] = -1;
     _s->dropTail(ch);
     _s->channelOf.erase(id);
   }
-  if (_s->musicOn && !Mix_PlayingMusic()) _s->musicOn = false;
+  if (_s->musicOn && !mix().PlayingMusic()) _s->musicOn = false;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/http/curl/CurlTransport.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <mutex>
@@ -53,25 +54,60 @@ bool schemeAllowed(const std::string& url) {
   return startsWith("http://") || startsWith("https://");
 }
 
+// libcurl's entry points, resolved by the first request (on the HTTP worker): linked at start,
+// libcurl and the score of libraries it pulls in would be loaded before the first frame.
+struct CurlApi {
+  // clang-format off
+#define HANGUL_CURL_FUNCTIONS(X)                                                           \
+  X(easy_cleanup) X(easy_getinfo) X(easy_init) X(easy_reset) X(easy_setopt)               \
+  X(easy_strerror) X(global_init) X(multi_add_handle) X(multi_cleanup) X(multi_info_read) \
+  X(multi_init) X(multi_perform) X(multi_poll) X(multi_remove_handle) X(slist_append)     \
+  X(slist_free_all)
+  // clang-format on
+#define HANGUL_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
+  HANGUL_CURL_FUNCTIONS(HANGUL_CURL_POINTER)
+#undef HANGUL_CURL_POINTER
+  std::string error;  // why it did not load
+
+  CurlApi() {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      error = dlerror();
+      return;
+    }
+#define HANGUL_CURL_LOAD(name)                                            \
+  name = reinterpret_cast<decltype(name)>(dlsym(library, "curl_" #name)); \
+  if (!name && error.empty()) error = std::string("no curl_") + #name;
+    HANGUL_CURL_FUNCTIONS(HANGUL_CURL_LOAD)
+#undef HANGUL_CURL_LOAD
+    if (error.empty()) global_init(CURL_GLOBAL_DEFAULT);
+  }
+};
+
+// Loaded once, by the first request; the library stays for the process.
+const CurlApi& api() {
+  static const CurlApi loaded;
+  return loaded;
+}
+
 class CurlTransport : public HttpTransport {
  public:
-  CurlTransport() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    _s.easy = curl_easy_init();
-    _s.multi = curl_multi_init();
-  }
-
   ~CurlTransport() override {
-    if (_s.multi) curl_multi_cleanup(_s.multi);
-    if (_s.easy) curl_easy_cleanup(_s.easy);
+    if (_s.multi) api().multi_cleanup(_s.multi);
+    if (_s.easy) api().easy_cleanup(_s.easy);
   }
 
   HttpResponse perform(const HttpRequest& request, const HttpSettings& settings,
                        const std::atomic<bool>& abort) override {
     HttpResponse response;
+    std::call_once(_started, [this] {
+      if (!api().error.empty()) return;
+      _s.easy = api().easy_init();
+      _s.multi = api().multi_init();
+    });
     if (!_s.easy || !_s.multi) {
       response.error = "libcurl could not start";
+      if (!api().error.empty()) response.error += " (" + api().error + ")";
       return response;
     }
     if (!schemeAllowed(request.url)) {
@@ -82,50 +118,50 @@ class CurlTransport : public HttpTransport {
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) {
       if (!headerIsClean(name, value)) {
-        curl_slist_free_all(headers);
+        api().slist_free_all(headers);
         response.error = "header \"" + name + "\" holds a line break or a colon";
         return response;
       }
-      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+      headers = api().slist_append(headers, (name + ": " + value).c_str());
     }
 
     CURL* easy = _s.easy;
-    curl_easy_reset(easy);
+    api().easy_reset(easy);
     _s.error[0] = '\0';
     Sink sink{&response.body, settings.maxBodyBytes};
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, toMs(settings.connectTimeout));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, toMs(settings.totalTimeout));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _s.error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    api().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    api().easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, toMs(settings.connectTimeout));
+    api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, toMs(settings.totalTimeout));
+    api().easy_setopt(easy, CURLOPT_ERRORBUFFER, _s.error);
+    api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    api().easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    if (headers) api().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (request.method == HttpMethod::Post) {
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      api().easy_setopt(easy, CURLOPT_POST, 1L);
+      api().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                        static_cast<curl_off_t>(request.body.size()));
+      api().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
     } else {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      api().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
     const CURLcode code = run(abort);
-    curl_slist_free_all(headers);
+    api().slist_free_all(headers);
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
     if (abort) {
       response.error = "aborted at shutdown";
     } else if (sink.overflow) {
       response.error = "body larger than " + std::to_string(settings.maxBodyBytes) + " bytes";
     } else if (code != CURLE_OK) {
-      response.error = _s.error[0] ? _s.error : curl_easy_strerror(code);
+      response.error = _s.error[0] ? _s.error : api().easy_strerror(code);
     } else if (status < 200 || status > 299) {
       response.error = "HTTP status " + std::to_string(status);
     } else {
@@ -141,26 +177,27 @@ class CurlTransport : public HttpTransport {
 
   // Drives the transfer in short polls so a shutdown does not wait for a slow server.
   CURLcode run(const std::atomic<bool>& abort) {
-    curl_multi_add_handle(_s.multi, _s.easy);
+    api().multi_add_handle(_s.multi, _s.easy);
     CURLcode result = CURLE_OK;
     int running = 1;
     while (running > 0 && !abort) {
-      if (curl_multi_perform(_s.multi, &running) != CURLM_OK) {
+      if (api().multi_perform(_s.multi, &running) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
-      if (running > 0) curl_multi_poll(_s.multi, nullptr, 0, kPollMs, nullptr);
+      if (running > 0) api().multi_poll(_s.multi, nullptr, 0, kPollMs, nullptr);
     }
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_s.multi, &left)) {
+    while (CURLMsg* msg = api().multi_info_read(_s.multi, &left)) {
       if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     }
     if (abort) result = CURLE_ABORTED_BY_CALLBACK;
-    curl_multi_remove_handle(_s.multi, _s.easy);
+    api().multi_remove_handle(_s.multi, _s.easy);
     return result;
   }
 
   CurlState _s;
+  std::once_flag _started;  // the handles are made by the first request
 };
 
 }  // namespace
