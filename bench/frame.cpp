@@ -140,13 +140,19 @@ void BM_AllocationsNull(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationsNull)->Unit(benchmark::kMillisecond);
 
-void BM_AllocationsGl(benchmark::State& state) {
+// An offscreen context made current; null, with the benchmark skipped, where none can be had.
+std::unique_ptr<OffscreenContext> currentOffscreen(benchmark::State& state) {
   std::unique_ptr<OffscreenContext> c = OffscreenContext::create();
-  if (!c) {
+  if (c)
+    c->makeCurrent();
+  else
     state.SkipWithError("no offscreen GL context");
-    return;
-  }
-  c->makeCurrent();
+  return c;
+}
+
+void BM_AllocationsGl(benchmark::State& state) {
+  std::unique_ptr<OffscreenContext> c = currentOffscreen(state);
+  if (!c) return;
   Director* director = Director::getInstance();
   director->purge();
   director->setRenderer(&c->renderer());
@@ -161,12 +167,8 @@ BENCHMARK(BM_AllocationsGl)->Unit(benchmark::kMillisecond);
 // colour bytes, texture coordinates; buffers refilled in place), as a program of its own
 // would draw them. N = 1 is the least any drawn frame asks of the driver.
 void BM_AllocationsPlainGl(benchmark::State& state) {
-  std::unique_ptr<OffscreenContext> c = OffscreenContext::create();
-  if (!c) {
-    state.SkipWithError("no offscreen GL context");
-    return;
-  }
-  c->makeCurrent();
+  std::unique_ptr<OffscreenContext> c = currentOffscreen(state);
+  if (!c) return;
   GlApi gl;
   if (!gl.load(sdlGlProcAddress(), nullptr)) {
     state.SkipWithError("GL entry points missing");
