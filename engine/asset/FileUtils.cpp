@@ -1,9 +1,11 @@
 #include "engine/asset/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -111,14 +113,23 @@ bool FileUtils::exists(const std::string& name) const {
   return ::stat(fullPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBytes) const {
+bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBytes,
+                         std::string* error) const {
   out.clear();
+  auto fail = [&](const std::string& why) {
+    out.clear();
+    if (error) {
+      *error = why;
+    } else if (firstFailure(name)) {
+      log("%s", why.c_str());
+    }
+    return false;
+  };
   const std::string path = fullPath(name);
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (!f) {
-    const char* why = path.empty() ? "empty name" : std::strerror(errno);
-    if (firstFailure(name)) log("cannot open file '%s' (%s)", name.c_str(), why);
-    return false;
+    return fail("cannot open file '" + name + "' (" +
+                (path.empty() ? "empty name" : std::strerror(errno)) + ")");
   }
   char buffer[64 * 1024];
   size_t n = 0;
@@ -128,29 +139,55 @@ bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBy
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (!failed && out.size() > maxBytes) {
-    if (firstFailure(name))
-      log("file '%s' refused: more than the limit of %zu bytes", name.c_str(), maxBytes);
-    out.clear();
-    return false;
+    return fail("file '" + name + "' refused: more than the limit of " + std::to_string(maxBytes) +
+                " bytes");
   }
-  if (failed) {
-    if (firstFailure(name)) log("cannot read file '%s'", name.c_str());
-    out.clear();
-    return false;
-  }
+  if (failed) return fail("cannot read file '" + name + "'");
   return true;
 }
 
 std::vector<uint8_t> FileUtils::readBytes(const std::string& name) const {
+  std::vector<uint8_t> bytes;
+  readBytes(name, bytes, nullptr);
+  return bytes;
+}
+
+bool FileUtils::readBytes(const std::string& name, std::vector<uint8_t>& out,
+                          std::string* error) const {
   std::string data;
-  readFile(name, data, std::numeric_limits<size_t>::max());
-  return std::vector<uint8_t>(data.begin(), data.end());
+  const bool ok = readFile(name, data, std::numeric_limits<size_t>::max(), error);
+  out.assign(data.begin(), data.end());
+  return ok;
 }
 
 std::string FileUtils::readText(const std::string& name) const {
   std::string data;
   readFile(name, data, limits::kTextFileBytes);
   return data;
+}
+
+std::vector<std::string> FileUtils::listFiles(const std::string& folder, bool subfolders) const {
+  std::vector<std::string> files;
+  const std::string prefix = withSlash(folder);
+  const std::string path = prefix.empty() ? searchRoot() : fullPath(prefix);
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (!dir) return files;
+  std::vector<std::string> inner;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::stat((path + name).c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) files.push_back(prefix + name);
+    if (S_ISDIR(st.st_mode) && subfolders) inner.push_back(prefix + name);
+  }
+  ::closedir(dir);
+  for (const std::string& sub : inner) {
+    std::vector<std::string> more = listFiles(sub, true);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {

@@ -28,6 +28,9 @@ class FileUtils {
 
   // The whole file. A missing or unreadable file gives an empty result and a log line naming it.
   std::vector<uint8_t> readBytes(const std::string& name) const;
+  // The same, but a failure's log line goes into *error instead (worker threads must not log:
+  // the line belongs to the frame that takes the result). Null logs as above.
+  bool readBytes(const std::string& name, std::vector<uint8_t>& out, std::string* error) const;
   // Text is data for a reader (JSON, plist, atlas, XML): a file larger than
   // limits::kTextFileBytes is refused the same way.
   std::string readText(const std::string& name) const;
@@ -36,6 +39,11 @@ class FileUtils {
   // and the first line saying why is enough. True the first time `name` is passed since the
   // asset root was set: readers log a file they cannot use only then.
   bool firstFailure(const std::string& name) const;
+
+  // The files of a folder ("game9_1/A/", "" for the asset root), each named as the folder is
+  // plus its own name, in name order; with `subfolders` theirs too. Empty when the folder
+  // cannot be read.
+  std::vector<std::string> listFiles(const std::string& folder, bool subfolders) const;
 
   // The folder for settings and downloads, ending in '/'; created on first use. Defaults to the
   // per-user data folder ($XDG_DATA_HOME/hangul, else ~/.local/share/hangul).
@@ -64,7 +72,9 @@ class FileUtils {
 
  private:
   FileUtils() = default;
-  bool readFile(const std::string& name, std::string& out, size_t maxBytes) const;
+  // Logs a failure, or puts its text into *error when given.
+  bool readFile(const std::string& name, std::string& out, size_t maxBytes,
+                std::string* error = nullptr) const;
 
   mutable std::mutex _mutex;
   std::string _searchRoot;

@@ -19,11 +19,12 @@ void premultiply(std::vector<uint8_t>& rgba) {
   }
 }
 
-Image decodeWith(const uint8_t* data, size_t size, ImageFormat format, const std::string& name) {
+Image decodeWith(const uint8_t* data, size_t size, ImageFormat format, const std::string& name,
+                 std::string* error) {
   Image image;
-  std::string error;
-  if (!imageCodec().decode(data, size, format, Image::kMaxSide, &image, &error)) {
-    log("image '%s': %s", name.c_str(), error.c_str());
+  std::string why;
+  if (!imageCodec().decode(data, size, format, Image::kMaxSide, &image, &why)) {
+    *error = "image '" + name + "': " + why;
     return {};
   }
   premultiply(image.pixels);  // opaque JPEG pixels come through unchanged
@@ -88,9 +89,16 @@ std::optional<ImageHeader> jpegHeader(const uint8_t* data, size_t size) {
 }  // namespace
 
 Image Image::decode(const uint8_t* data, size_t size, const std::string& name) {
-  if (isPng(data, size)) return decodeWith(data, size, ImageFormat::Png, name);
-  if (isJpeg(data, size)) return decodeWith(data, size, ImageFormat::Jpeg, name);
-  log("image '%s': not a PNG or JPEG file", name.c_str());
+  std::string error;
+  Image image = decode(data, size, name, &error);
+  if (!error.empty()) log("%s", error.c_str());
+  return image;
+}
+
+Image Image::decode(const uint8_t* data, size_t size, const std::string& name, std::string* error) {
+  if (isPng(data, size)) return decodeWith(data, size, ImageFormat::Png, name, error);
+  if (isJpeg(data, size)) return decodeWith(data, size, ImageFormat::Jpeg, name, error);
+  *error = "image '" + name + "': not a PNG or JPEG file";
   return {};
 }
 
@@ -101,9 +109,16 @@ std::optional<ImageHeader> Image::readHeader(const uint8_t* data, size_t size) {
 }
 
 Image Image::load(const std::string& file) {
-  const std::vector<uint8_t> bytes = FileUtils::getInstance().readBytes(file);
-  if (bytes.empty()) return {};  // readBytes has logged
-  return decode(bytes.data(), bytes.size(), file);
+  std::string error;
+  Image image = load(file, &error);
+  if (!error.empty()) log("%s", error.c_str());
+  return image;
+}
+
+Image Image::load(const std::string& file, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!FileUtils::getInstance().readBytes(file, bytes, error)) return {};
+  return decode(bytes.data(), bytes.size(), file, error);
 }
 
 }  // namespace engine

@@ -33,6 +33,10 @@ struct Image {
   // PNG or JPEG, told apart by their signature. `name` only names the source in log lines.
   // Anything that does not decode gives an empty image and a log line.
   static Image decode(const uint8_t* data, size_t size, const std::string& name);
+  // Both, with the log line put into *error instead of logged (safe on any thread).
+  static Image decode(const uint8_t* data, size_t size, const std::string& name,
+                      std::string* error);
+  static Image load(const std::string& file, std::string* error);
   // Format and size from the header alone, without decoding: nothing when the bytes do not
   // start a PNG or JPEG or end before the size is known.
   static std::optional<ImageHeader> readHeader(const uint8_t* data, size_t size);

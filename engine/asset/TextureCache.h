@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/asset/ImagePreloader.h"
 #include "engine/asset/Texture.h"
 #include "engine/base/RefPtr.h"
 
@@ -12,24 +16,49 @@ namespace engine {
 // from it lives on while sprites still use it. Main thread only.
 class TextureCache {
  public:
+  // Pixels of preloaded pictures handed to the renderer per frame: about one full-screen
+  // picture, a millisecond or two of upload on a software rasteriser.
+  static constexpr size_t kUploadBytesPerFrame = 3u << 20;
+
   static TextureCache& getInstance();
 
   // The texture of a picture file (through FileUtils), decoded on first use. Null and a log
-  // line when the file is missing or does not decode.
+  // line when the file is missing or does not decode. A preloaded picture still on its way is
+  // finished at once, so what a scene shows never depends on the worker's pace.
   Texture* load(const std::string& file);
+
+  // Pictures the next scene will need, decoded on a worker while the current one runs; files
+  // already loaded or on their way are skipped. Nothing is logged here: a file that fails is
+  // read again, and logged, by load().
+  void preload(const std::vector<std::string>& files);
+  // Every PNG and JPEG of a folder (FileUtils::listFiles), for a scene whose pictures are the
+  // folder's.
+  void preloadFolder(const std::string& folder, bool subfolders);
+  // Once per frame (the Director, inside the frame): preloaded pictures decoded since enter
+  // the cache, each passed to `upload`, until `bytes` of pixels are spent (at least one).
+  void takePreloaded(size_t bytes, const std::function<void(Texture&)>& upload);
+  // Blocks until every preload asked so far is decoded; the next frames take them. For tests.
+  void waitForPreloads();
+  // Drops what is queued or decoded and not yet in the cache (a test ending).
+  void cancelPreloads() { _preloader.cancelAll(); }
+  // Preloads not yet in the cache.
+  size_t preloadsPending() const { return _preloader.count(); }
   // Already loaded, or null; never reads a file.
   Texture* find(const std::string& file) const;
   // Keeps a texture made elsewhere under a name (replacing what was there).
   void add(const std::string& file, Texture* texture);
 
+  // Removing a file also drops its preload.
   void remove(const std::string& file);
   void remove(Texture* texture);
+  // Also drops preloads not yet in the cache.
   void removeAll();
   size_t size() const { return _textures.size(); }
 
  private:
-  TextureCache() = default;
+  TextureCache();
   std::map<std::string, RefPtr<Texture>> _textures;  // by full path
+  ImagePreloader _preloader;
 };
 
 }  // namespace engine

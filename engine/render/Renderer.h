@@ -80,6 +80,11 @@ class Renderer {
   virtual void beginStencilContent(bool inverted) = 0;
   virtual void endStencil() = 0;
 
+  // Sends a texture to the GPU now rather than on its first draw (preloaded pictures, a few
+  // per frame, between beginFrame and endFrame; counted in the frame's uploads). Renderers
+  // without a GPU ignore it.
+  virtual void prepareTexture(const Texture& /*texture*/) {}
+
   // The last frame ended.
   virtual RenderStats getFrameStats() const = 0;
 

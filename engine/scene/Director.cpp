@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/ActionManager.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Refuse.h"
@@ -168,6 +169,10 @@ void Director::removeSceneListener(ObserverToken token) {
 
 void Director::drawScene() {
   _renderer->beginFrame(_winSize);
+  // Pictures decoded ahead reach the GPU a few per frame, before anything draws them.
+  TextureCache::getInstance().takePreloaded(
+      TextureCache::kUploadBytesPerFrame,
+      [this](Texture& texture) { _renderer->prepareTexture(texture); });
   if (_runningScene) _runningScene->visit(*_renderer, AffineTransform::identity(), false);
   _renderer->endFrame();
 }

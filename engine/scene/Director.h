@@ -88,8 +88,9 @@ class Director {
   void removeSceneListener(ObserverToken token);
 
   // One frame: queued input, clock += dt, the audio players' update, frame listeners,
-  // main-thread queue, scheduler (timers, updates, actions), a pending scene change, drawing,
-  // pool drain.
+  // main-thread queue, scheduler (timers, updates, actions), a pending scene change, drawing
+  // (preloaded pictures first taken into the texture cache and sent to the renderer under a
+  // budget), pool drain.
   void mainLoopStep(float dt);
 
  private:

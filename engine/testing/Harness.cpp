@@ -1,5 +1,6 @@
 #include "engine/testing/Harness.h"
 
+#include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/http/HttpClient.h"
@@ -40,8 +41,10 @@ Harness::~Harness() {
   Director* d = Director::getInstance();
   d->purge();
   d->setRenderer(nullptr);
-  // The next test starts without sounds or an observer that points into this one.
+  // The next test starts without sounds or an observer that points into this one, and without
+  // pictures this one preloaded.
   Audio::getInstance().setBackend(nullptr);
+  TextureCache::getInstance().cancelPreloads();
 }
 
 Director& Harness::director() const {

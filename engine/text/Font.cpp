@@ -27,28 +27,41 @@ std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>>& fileCache() 
 
 }  // namespace
 
-std::shared_ptr<Font> Font::load(const std::string& fullPath, float size) {
+namespace {
+
+// The bytes of a font file, read once with one sized read and kept; null (logged) when the
+// file cannot be read.
+std::shared_ptr<const std::vector<uint8_t>> fileBytes(const std::string& fullPath) {
   auto& files = fileCache();
   auto it = files.find(fullPath);
-  if (it == files.end()) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) {
-      log("font: cannot open %s", fullPath.c_str());
-      return nullptr;
-    }
-    // One sized read: a font is megabytes, too many to take a character at a time.
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    auto bytes =
-        std::make_shared<std::vector<uint8_t>>(length > 0 ? static_cast<size_t>(length) : 0);
-    if (length < 0 || !in.read(reinterpret_cast<char*>(bytes->data()), length)) {
-      log("font: cannot read %s", fullPath.c_str());
-      return nullptr;
-    }
-    it = files.emplace(fullPath, std::move(bytes)).first;
+  if (it != files.end()) return it->second;
+  std::ifstream in(fullPath, std::ios::binary);
+  if (!in) {
+    log("font: cannot open %s", fullPath.c_str());
+    return nullptr;
   }
-  return loadFromMemory(fullPath, it->second, size);
+  // One sized read: a font is megabytes, too many to take a character at a time.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(length > 0 ? static_cast<size_t>(length) : 0);
+  if (length < 0 || !in.read(reinterpret_cast<char*>(bytes->data()), length)) {
+    log("font: cannot read %s", fullPath.c_str());
+    return nullptr;
+  }
+  return files.emplace(fullPath, std::move(bytes)).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::load(const std::string& fullPath, float size) {
+  std::shared_ptr<const std::vector<uint8_t>> bytes = fileBytes(fullPath);
+  if (!bytes) return nullptr;
+  return loadFromMemory(fullPath, std::move(bytes), size);
+}
+
+void Font::preloadFile(const std::string& fullPath) {
+  fileBytes(fullPath);
 }
 
 std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,

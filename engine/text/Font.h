@@ -31,6 +31,8 @@ class Font {
   static std::shared_ptr<Font> loadFromMemory(const std::string& key,
                                               std::shared_ptr<const std::vector<uint8_t>> bytes,
                                               float size);
+  // Reads the file into the cache ahead of the first label that needs it.
+  static void preloadFile(const std::string& fullPath);
   // Drops every cached font. Callers must also drop glyph caches keyed on them.
   static void purgeCache();
   // How many glyph bitmaps have been rasterised in this process (benchmarks, tests).

@@ -574,6 +574,10 @@ void GlRenderer::endStencil() {
   _state->list.endClip();
 }
 
+void GlRenderer::prepareTexture(const Texture& texture) {
+  _state->lookUp(&texture);
+}
+
 void GlRenderer::requestCapture(std::function<void(Image)> done) {
   if (done) _state->captures.push_back(std::move(done));
 }

@@ -35,6 +35,7 @@ class GlRenderer : public Renderer {
   void beginStencilMask(float alphaThreshold) override;
   void beginStencilContent(bool inverted) override;
   void endStencil() override;
+  void prepareTexture(const Texture& texture) override;
 
   // The next frame is drawn at its design size into an offscreen target, handed over as an
   // image (rows from the top, opaque), then shown as usual.

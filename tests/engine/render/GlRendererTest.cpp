@@ -253,7 +253,20 @@ TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
   frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
   EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
 
+  // Prepared ahead (a preloaded picture): the frame that prepares it uploads it, the first
+  // one drawing it uploads nothing and shows it right.
+  Texture* early = texture(8, 8, [](int, int) { return Rgba{0, 255, 0, 255}; });
+  early->retain();
+  AutoreleasePool::getInstance().drain();
+  frame([&](Renderer& r) { r.prepareTexture(*early); });
+  EXPECT_EQ(renderer().getFrameStats().textureUploads, 1u);
+  EXPECT_EQ(renderer().residentTextureCount(), before + 2);
+  const Image shown = frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, early); });
+  EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
+  expectPixel(shown, 5, 5, Rgba{0, 255, 0, 255});
+
   tex->release();  // what the texture cache does when it drops the last user
+  early->release();
   EXPECT_EQ(renderer().residentTextureCount(), before);
 }
 

@@ -1,0 +1,170 @@
+#include "engine/asset/ImagePreloader.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+namespace {
+
+// The browser build runs on the page's one thread.
+#ifdef __EMSCRIPTEN__
+constexpr bool kWorker = false;
+#else
+constexpr bool kWorker = true;
+#endif
+
+struct Job {
+  std::string key;
+  std::string file;
+};
+
+Image decodeQuietly(const std::string& key) {
+  std::string error;  // dropped: load() logs it when it reads the file again
+  return Image::load(key, &error);
+}
+
+}  // namespace
+
+struct ImagePreloader::State {
+  mutable std::mutex mutex;
+  std::condition_variable wake;     // the worker: a job, or stop
+  std::condition_variable decoded;  // take() and waitUntilDecoded(): a decode ended
+  std::deque<Job> queue;
+  std::deque<Result> finished;
+  std::string decoding;     // the key under way, empty when idle
+  uint64_t generation = 0;  // cancelling moves it on; a decode begun before is dropped
+  bool stopping = false;
+  std::thread worker;
+
+  bool known(const std::string& key) const {
+    if (decoding == key) return true;
+    for (const Job& job : queue) {
+      if (job.key == key) return true;
+    }
+    for (const Result& result : finished) {
+      if (result.key == key) return true;
+    }
+    return false;
+  }
+
+  // Moves the entry of `key` out of a queue of jobs or results.
+  template <class T>
+  static std::optional<T> takeFrom(std::deque<T>& from, const std::string& key) {
+    for (auto it = from.begin(); it != from.end(); ++it) {
+      if (it->key != key) continue;
+      T entry = std::move(*it);
+      from.erase(it);
+      return entry;
+    }
+    return std::nullopt;
+  }
+
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (stopping) return;
+      Job job = std::move(queue.front());
+      queue.pop_front();
+      decoding = job.key;
+      const uint64_t begun = generation;
+      lock.unlock();
+      Image image = decodeQuietly(job.key);
+      lock.lock();
+      decoding.clear();
+      if (begun == generation) finished.push_back({job.key, job.file, std::move(image)});
+      decoded.notify_all();
+    }
+  }
+};
+
+ImagePreloader::ImagePreloader() : _state(std::make_unique<State>()) {}
+
+ImagePreloader::~ImagePreloader() {
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->stopping = true;
+    _state->queue.clear();
+  }
+  _state->wake.notify_all();
+  if (_state->worker.joinable()) _state->worker.join();
+}
+
+void ImagePreloader::request(const std::string& key, const std::string& file) {
+  if (key.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    if (_state->known(key)) return;
+    _state->queue.push_back({key, file});
+    if (kWorker && !_state->worker.joinable()) {
+      _state->worker = std::thread([s = _state.get()] { s->loop(); });
+    }
+  }
+  _state->wake.notify_one();
+}
+
+std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& key) {
+  State& s = *_state;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (auto result = State::takeFrom(s.finished, key)) return result;
+  if (auto job = State::takeFrom(s.queue, key)) {
+    lock.unlock();
+    // Not begun: decoding here is quicker than waiting behind the rest of the queue.
+    return Result{job->key, job->file, decodeQuietly(job->key)};
+  }
+  if (s.decoding != key) return std::nullopt;
+  s.decoded.wait(lock, [&] { return s.decoding != key; });
+  return State::takeFrom(s.finished, key);
+}
+
+std::optional<ImagePreloader::Result> ImagePreloader::takeFinished() {
+  State& s = *_state;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!kWorker && s.finished.empty() && !s.queue.empty()) {
+    Job job = std::move(s.queue.front());
+    s.queue.pop_front();
+    lock.unlock();
+    return Result{job.key, job.file, decodeQuietly(job.key)};
+  }
+  if (s.finished.empty()) return std::nullopt;
+  Result result = std::move(s.finished.front());
+  s.finished.pop_front();
+  return result;
+}
+
+void ImagePreloader::cancel(const std::string& key) {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  State::takeFrom(_state->queue, key);
+  State::takeFrom(_state->finished, key);
+  if (_state->decoding == key) ++_state->generation;
+}
+
+void ImagePreloader::cancelAll() {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->queue.clear();
+  _state->finished.clear();
+  ++_state->generation;
+}
+
+void ImagePreloader::waitUntilDecoded() {
+  State& s = *_state;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!kWorker) {
+    while (!s.queue.empty()) {
+      Job job = std::move(s.queue.front());
+      s.queue.pop_front();
+      s.finished.push_back({job.key, job.file, decodeQuietly(job.key)});
+    }
+    return;
+  }
+  s.decoded.wait(lock, [&] { return s.queue.empty() && s.decoding.empty(); });
+}
+
+size_t ImagePreloader::count() const {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->queue.size() + _state->finished.size() + (_state->decoding.empty() ? 0 : 1);
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/asset/Image.h"
+
+namespace engine {
+
+// Decodes picture files on a worker thread ahead of need, so that the next scene finds its
+// pictures decoded. Finished pictures wait, in the order asked, until the main thread takes
+// them. The worker never logs: a file that fails gives an empty image, and whoever loads it
+// again logs why. Builds without threads (the browser) decode one queued file per
+// takeFinished() instead. Main thread only; the worker is its own.
+class ImagePreloader {
+ public:
+  struct Result {
+    std::string key;   // the full path it was asked under
+    std::string file;  // the name as the caller gave it
+    Image image;       // empty when the file did not read or decode
+  };
+
+  ImagePreloader();
+  ~ImagePreloader();  // drops what is queued and joins the worker
+  ImagePreloader(const ImagePreloader&) = delete;
+  ImagePreloader& operator=(const ImagePreloader&) = delete;
+
+  // Queues `file` (read from the full path `key`) unless that key is queued, being decoded or
+  // waiting to be taken already.
+  void request(const std::string& key, const std::string& file);
+
+  // The picture of `key` now: waits for the worker while it decodes it, decodes it here when
+  // the worker has not begun it. Nothing when it was never asked for, or taken already.
+  std::optional<Result> take(const std::string& key);
+  // The oldest finished picture, or nothing.
+  std::optional<Result> takeFinished();
+
+  // Forgets one key or everything queued and waiting; a decode under way is dropped when done.
+  void cancel(const std::string& key);
+  void cancelAll();
+  // Returns once nothing is queued or being decoded (what finished waits to be taken).
+  void waitUntilDecoded();
+  // Queued, being decoded or waiting to be taken.
+  size_t count() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> _state;
+};
+
+}  // namespace engine
