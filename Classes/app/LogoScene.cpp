@@ -14,6 +14,15 @@
 
 using namespace engine;
 
+namespace {
+
+bool privacyAccepted() {
+  return SettingsStore::getInstance().getBool(settings::kIsCheckPrivacy,
+                                              settings::kIsCheckPrivacyDefault);
+}
+
+}  // namespace
+
 Scene* LogoScene::createScene() {
   Scene* scene = Scene::create();
   if (LogoScene* layer = create()) scene->addChild(layer);
@@ -39,6 +48,10 @@ bool LogoScene::init() {
     addChild(splash, 0);
   }
 
+  // The next scenes' pictures decode while the splash plays (its own picture is loaded now).
+  if (!privacyAccepted()) preload(PrivacyPopupScene::files());
+  preload(MainScene::files());
+
   const int language =
       SettingsStore::getInstance().getInt(settings::kIsKorean, settings::kIsKoreanAtStartup);
   runAction(Sequence::create(DelayTime::create(1.5f), CallFunc::create([language] {
@@ -48,11 +61,9 @@ bool LogoScene::init() {
                              })));
 
   runAction(Sequence::create(DelayTime::create(4.0f), CallFunc::create([] {
-                               const bool accepted = SettingsStore::getInstance().getBool(
-                                   settings::kIsCheckPrivacy, settings::kIsCheckPrivacyDefault);
                                Director::getInstance()->replaceScene(
-                                   accepted ? MainScene::createScene()
-                                            : PrivacyPopupScene::createScene());
+                                   privacyAccepted() ? MainScene::createScene()
+                                                     : PrivacyPopupScene::createScene());
                              })));
   return true;
 }

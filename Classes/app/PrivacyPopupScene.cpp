@@ -69,6 +69,10 @@ Scene* PrivacyPopupScene::createScene() {
   return scene;
 }
 
+SceneFiles PrivacyPopupScene::files() {
+  return {{{kFolder}}, {kFont}};
+}
+
 PrivacyPopupScene* PrivacyPopupScene::create() {
   return createRef<PrivacyPopupScene>();
 }

@@ -5,6 +5,7 @@
 // both rows ticked, then accept.
 
 #include "Classes/app/Autoplay.h"
+#include "Classes/app/Preload.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -13,6 +14,8 @@ class PrivacyPopupScene : public engine::Layer, public AutoplaySource {
  public:
   static engine::Scene* createScene();
   static PrivacyPopupScene* create();
+  // Its pictures (its own folder) and its font, for the splash to have ready.
+  static SceneFiles files();
   const char* getTypeName() const override { return "PrivacyPopupScene"; }
 
   void setUi();

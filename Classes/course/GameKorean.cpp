@@ -52,6 +52,8 @@ bool GameKorean::init() {
   if (!GameScene::init()) return false;
   seedRandom();
   initOpeningScene();
+  // The first step decodes while the opening waits for its start press.
+  preload({{{stepFolder(s_startStep), true}}, {}});
   schedule([this](float dt) { gameSchedule(dt); }, 0.1f, "gameSchedule");
   return true;
 }
@@ -118,8 +120,16 @@ int GameKorean::takeGameACharacter() {
   return s_lastGameA;
 }
 
+std::string GameKorean::stepFolder(int step) const {
+  if (step < 0 || step >= kStepCount) return "";
+  if (step % 2 == 0) return KoreanStory::storyPath(_gamePath, step / 2 + 1);
+  static const char* const kGames[] = {"A/", "B/", "C/", "A/", "B/", "C/", "D/"};
+  return _gamePath + kGames[step / 2];
+}
+
 KoreanFormat* GameKorean::createActivity(int step) {
   const int course = Util::getInstance()->_courseIndex;
+  const std::string folder = stepFolder(step);
   switch (step) {
     case 0:
     case 2:
@@ -131,15 +141,15 @@ KoreanFormat* GameKorean::createActivity(int step) {
       return KoreanStory::createLayer(_gamePath, step / 2 + 1, course);
     case 1:
     case 7:
-      return KoreanGameA::createLayer(_gamePath + "A/", course, step == 1 ? 1 : 2, s_lastGameA);
+      return KoreanGameA::createLayer(folder, course, step == 1 ? 1 : 2, s_lastGameA);
     case 3:
     case 9:
-      return KoreanGameB::createLayer(_gamePath + "B/", course, step == 3 ? 1 : 2);
+      return KoreanGameB::createLayer(folder, course, step == 3 ? 1 : 2);
     case 5:
     case 11:
-      return KoreanGameC::createLayer(_gamePath + "C/", course, step == 5 ? 1 : 2);
+      return KoreanGameC::createLayer(folder, course, step == 5 ? 1 : 2);
     case 13:
-      return KoreanGameD::createLayer(_gamePath + "D/", course);
+      return KoreanGameD::createLayer(folder, course);
     default:
       return nullptr;
   }
@@ -156,6 +166,8 @@ KoreanFormat* GameKorean::makeBg() {
   if (_step % 2 == 1) activity->_rootPath = _gamePath;
   _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
   if (s_stepObserver) s_stepObserver(_step, activity->getTypeName());
+  // The next step decodes while this one plays, so the curtain's build finds it ready.
+  if (_step + 1 < kStepCount) preload({{{stepFolder(_step + 1), true}}, {}});
   return activity;
 }
 

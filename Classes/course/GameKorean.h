@@ -35,6 +35,8 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
 
   // The activity of the current step, or null.
   KoreanFormat* currentActivity() const;
+  // The content folder of a step's activity (its pictures are that folder's).
+  std::string stepFolder(int step) const;
 
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 

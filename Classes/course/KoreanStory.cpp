@@ -60,8 +60,12 @@ bool KoreanStory::initLayer(const std::string& path, int storyNum, int courseIdx
 }
 
 std::string KoreanStory::getStoryPath() const {
+  return storyPath(_path, _storyNum);
+}
+
+std::string KoreanStory::storyPath(const std::string& path, int storyNum) {
   char folder[512];
-  std::snprintf(folder, sizeof folder, "%s0%d/", _path.c_str(), _storyNum);
+  std::snprintf(folder, sizeof folder, "%s0%d/", path.c_str(), storyNum);
   return folder;
 }
 

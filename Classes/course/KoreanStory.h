@@ -33,6 +33,8 @@ class KoreanStory : public KoreanFormat {
 
   void initGame();
   std::string getStoryPath() const;
+  // The folder of story `storyNum` in the course folder `path`.
+  static std::string storyPath(const std::string& path, int storyNum);
   void setBg(const std::string& name, float speed, int z);
   void setCharacter();
   void setNarr(const std::string& text);

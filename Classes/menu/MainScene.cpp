@@ -97,6 +97,10 @@ MainScene* MainScene::create() {
   return createRef<MainScene>();
 }
 
+SceneFiles MainScene::files() {
+  return {{{""}, {"image/", true}, {"common/img/popup/", true}}, {popup::kFont}};
+}
+
 MainScene::MainScene() = default;
 
 MainScene::~MainScene() {
@@ -134,6 +138,8 @@ bool MainScene::init() {
   _contentLayer = Layer::create();
   addChild(_contentLayer);
   makeBg();
+  // The course opening decodes while the home screen waits for its start press.
+  preload(GameKorean::openingFiles());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Classes/app/Autoplay.h"
+#include "Classes/app/Preload.h"
 #include "Classes/app/StringTable.h"
 #include "Classes/widgets/ToastBox.h"
 #include "engine/event/EventDispatcher.h"
@@ -32,6 +33,9 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
 
   static engine::Scene* createScene();
   static MainScene* create();
+  // Its pictures (the asset root's, the header's and the popups' folders) and the popups'
+  // font, for the splash to have ready.
+  static SceneFiles files();
   MainScene();
   ~MainScene() override;
   bool init() override;

@@ -17,7 +17,6 @@ namespace popup {
 namespace {
 
 const std::string kServerBoxFolder = "common/img/popup/adpopup/";
-constexpr const char* kFont = "common/font/pandu.ttf";
 const Color4B kButtonTextColor(72, 42, 20, 255);
 constexpr float kButtonFontSize = 23;
 constexpr float kPopInFrom = 0.3f;

@@ -11,6 +11,9 @@
 
 namespace popup {
 
+// The font of the popups' texts.
+inline constexpr const char* kFont = "common/font/pandu.ttf";
+
 // The dim layer every popup begins with: black at alpha 100 over the whole screen, holding
 // `menus` menus of one blank item each as large as the layer. A menu takes one touch at a
 // time, so with several of them every finger that lands on the layer is swallowed and nothing

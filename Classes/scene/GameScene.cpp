@@ -33,6 +33,7 @@ namespace {
 constexpr int kTitleTag = 0;
 constexpr const char* kOpeningName = "opening";
 constexpr const char* kClick = "sound/game_base_5.mp3";
+constexpr const char* kTitleFont = "BMJUA_ttf.ttf";
 
 bool soundOn() {
   return Util::getInstance()->_soundOn;
@@ -74,6 +75,18 @@ GameScene::~GameScene() {
     Util::s_player->_currentGame = nullptr;
 }
 
+std::string GameScene::coursePath() {
+  Util* util = Util::getInstance();
+  char path[256];
+  std::snprintf(path, sizeof path, "game%d_%d%s/", util->_gameSubject, util->_courseIndex,
+                util->_gameSuffix.c_str());
+  return path;
+}
+
+SceneFiles GameScene::openingFiles() {
+  return {{{coursePath()}}, {kTitleFont}};
+}
+
 bool GameScene::init() {
   if (!Layer::init()) return false;
   _opImg = "op.jpg";
@@ -83,11 +96,7 @@ bool GameScene::init() {
   seedRandom();
   _isLock = true;
 
-  Util* util = Util::getInstance();
-  char path[256];
-  std::snprintf(path, sizeof path, "game%d_%d%s/", util->_gameSubject, util->_courseIndex,
-                util->_gameSuffix.c_str());
-  _gamePath = path;
+  _gamePath = coursePath();
 
   loadEffectSheetsAndStarAnimation();
   _visibleSize = Director::getInstance()->getVisibleSize();
@@ -175,7 +184,7 @@ void GameScene::initOpeningScene() {
   placeFace(_opVal, util->_faceSetIndex, start);
   placeFace(_opSubVal, util->_faceSetIndex, start);
 
-  Label* title = Label::createWithTTF(_opText, "BMJUA_ttf.ttf", 36, Size(), TextAlign::Center);
+  Label* title = Label::createWithTTF(_opText, kTitleFont, 36, Size(), TextAlign::Center);
   title->enableOutline(Color4B(0, 0, 0, 255), 2);
   title->enableShadow(Color4B(0, 0, 0, 255), Size(0, -3), 0);
   title->setAdditionalKerning(-1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/app/Autoplay.h"
+#include "Classes/app/Preload.h"
 #include "Classes/app/StringTable.h"
 #include "Classes/widgets/ToastBox.h"
 #include "engine/event/EventDispatcher.h"
@@ -31,6 +32,12 @@ class GameScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   ~GameScene() override;
   bool init() override;
   const char* getTypeName() const override { return "GameScene"; }
+
+  // The content folder of the course the shared state selects ("game9_1/").
+  static std::string coursePath();
+  // What the opening shows: the course folder's own pictures and the title's font (the
+  // sheets are the asset root's, which the splash has ready).
+  static SceneFiles openingFiles();
 
   // Fills the texts and places from strings.json text. Text that does not parse leaves them
   // as they are; a missing array gives faceNum -1; a missing or mistyped text is empty and a
