@@ -1,62 +1,188 @@
-// Scene changes against the frames around them: the program from launch (splash, consent,
-// home screen, course opening; 30 s of game time), autoplayed on virtual time through the null
-// renderer.
-// Each frame's wall time is taken; "worst_change_ratio" is the slowest frame in which the
-// running scene changed (or the one after) over the median frame of the same run.
+// Scene changes against the frames around them: the program from launch (splash, consent, home
+// screen, course opening, then every step of the course), autoplayed on virtual time, through
+// the null renderer (the engine alone) and through the GL renderer offscreen (each frame
+// finished on the GPU, as a swap would wait).
+// A device gives the worker that decodes the next scene's pictures real time: while pictures
+// are on their way, frames keep a 60 Hz pace (waits outside the frames' times).
+// A change begins in the frame where the running scene changes or the course creates a step's
+// activity, and lasts kChangeSeconds of game time: a curtain shows its new step 2 s in, the
+// home screen's fade shows the course at 1 s. Counters: the median frame of the whole run,
+// the worst frame of each change (worst_*_ms), the worst of all over the median
+// (worst_change_ratio) and over a 60 Hz frame (worst_change_frames_60hz: up to 2 is no
+// visible hitch); wall time with the null renderer, main-thread CPU time with GL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/app/AppDelegate.h"
+#include "Classes/course/GameKorean.h"
 #include "desktop/Autoplay.h"
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
+#include "engine/http/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "engine/setup/OffscreenContext.h"
 #include "engine/testing/Harness.h"
+#include "engine/text/Font.h"
+#include "tests/Classes/menu/MenuTestSupport.h"
 #include "tests/Classes/support/GameTestSupport.h"
 
 namespace {
 
-constexpr double kGameSeconds = 30;
+constexpr double kChangeSeconds = 2.5;
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+constexpr double kMaxGameSeconds = 400;  // the course ends at about 275 s
 
-void BM_SceneChangeFrames(benchmark::State& state) {
-  engine::setLogToStderr(false);
-  double worstRatio = 0, median = 0, worst = 0, changes = 0;
-  for (auto _ : state) {
-    gametest::GameState g;
-    engine::testing::Harness h;
-    AppDelegate app;
-    app.applicationDidFinishLaunching();
-    desktop::Autoplayer autoplay;
-    autoplay.start(0, 1);
-    std::vector<double> frames, changeFrames;
-    engine::Scene* shown = h.director().getRunningScene();
-    bool changedBefore = false;
-    while (h.time() < kGameSeconds && !autoplay.finished() && frames.size() < 20000) {
-      autoplay.beforeFrame(h.time());
-      const auto t0 = std::chrono::steady_clock::now();
-      h.step();
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      frames.push_back(ms);
-      const bool changed = h.director().getRunningScene() != shown;
-      shown = h.director().getRunningScene();
-      if (changed || changedBefore) changeFrames.push_back(ms);
-      changedBefore = changed;
-    }
-    std::sort(frames.begin(), frames.end());
-    median = frames.empty() ? 0 : frames[frames.size() / 2];
-    worst = changeFrames.empty() ? 0 : *std::max_element(changeFrames.begin(), changeFrames.end());
-    worstRatio = median > 0 ? worst / median : 0;
-    changes = static_cast<double>(changeFrames.size());
+enum class Kind { SplashToConsent, ConsentToHome, HomeToCourse, Step };
+
+// A frame's wall time, and the main thread's CPU time (what a GPU rasterising elsewhere
+// leaves to the frame; steadier than the wall on a busy machine).
+struct FrameTime {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+struct Change {
+  Kind kind = Kind::Step;
+  double until = 0;  // game time the change's window ends
+  FrameTime worst;
+};
+
+struct Run {
+  std::vector<FrameTime> frames;
+  std::vector<Change> changes;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+Kind sceneKind(int sceneChanges) {
+  switch (sceneChanges) {
+    case 1:
+      return Kind::SplashToConsent;
+    case 2:
+      return Kind::ConsentToHome;
+    default:
+      return Kind::HomeToCourse;
   }
+}
+
+// Launch to the end of the change that brings in `steps` steps (or the course's end).
+Run play(engine::GlRenderer* gl, int stepsWanted) {
+  // Cold, as a fresh launch: nothing decoded or read by an earlier repetition.
+  engine::TextureCache::getInstance().removeAll();
+  engine::SpriteFrameCache::getInstance().removeAll();
+  engine::Font::purgeCache();
+  gametest::GameState g;
+  engine::testing::Harness h;
+  // The home screen's server exchange answered in the process, as a device on a good line.
+  gametest::TestServer server;
+  server.answer(gametest::answerText());
+  if (gl) h.director().setRenderer(gl);
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  desktop::Autoplayer autoplay;
+  autoplay.start(0, 1);
+  Run run;
+  int steps = 0, sceneChanges = 0;
+  GameKorean::setStepObserver([&](int, const char*) {
+    ++steps;
+    run.changes.push_back({Kind::Step, h.time() + kChangeSeconds, {}});
+  });
+  engine::Scene* shown = h.director().getRunningScene();
+  while (h.time() < kMaxGameSeconds && !autoplay.finished() && !h.director().isEnded()) {
+    if (steps == stepsWanted && h.time() > run.changes.back().until) break;
+    // A request under way is answered before the next frame, outside the frame's time.
+    while (engine::HttpClient::getInstance().outstanding() > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    autoplay.beforeFrame(h.time());
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
+    h.step();
+    if (gl) gl->finish();
+    const FrameTime frame{
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+        threadCpuMs() - cpu0};
+    if (engine::TextureCache::getInstance().preloadsPending() > 0) {
+      std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
+    }
+    run.frames.push_back(frame);
+    // Only the first three: later ones (the course's end and its way back) are not measured.
+    if (h.director().getRunningScene() != shown && sceneChanges < 3) {
+      ++sceneChanges;
+      run.changes.push_back({sceneKind(sceneChanges), h.time() + kChangeSeconds, {}});
+    }
+    shown = h.director().getRunningScene();
+    for (Change& c : run.changes) {
+      if (h.time() > c.until + 1e-9) continue;
+      c.worst.wallMs = std::max(c.worst.wallMs, frame.wallMs);
+      c.worst.cpuMs = std::max(c.worst.cpuMs, frame.cpuMs);
+    }
+  }
+  GameKorean::setStepObserver(nullptr);
+  return run;
+}
+
+enum class Clock { Wall, MainThreadCpu };
+
+void report(benchmark::State& state, engine::GlRenderer* gl, int steps, Clock clock) {
+  engine::setLogToStderr(false);
+  Run run;
+  for (auto _ : state) run = play(gl, steps);
+  engine::setLogToStderr(true);
+  auto of = [clock](const FrameTime& t) { return clock == Clock::Wall ? t.wallMs : t.cpuMs; };
+  std::vector<double> frames;
+  for (const FrameTime& t : run.frames) frames.push_back(of(t));
+  std::sort(frames.begin(), frames.end());
+  const double median = frames.empty() ? 0 : frames[frames.size() / 2];
+  auto worstOf = [&](auto match) {
+    double worst = 0;
+    for (const Change& c : run.changes) {
+      if (match(c.kind)) worst = std::max(worst, of(c.worst));
+    }
+    return worst;
+  };
+  auto only = [](Kind kind) { return [kind](Kind k) { return k == kind; }; };
+  const double worst = worstOf([](Kind) { return true; });
   state.counters["median_frame_ms"] = median;
   state.counters["worst_change_ms"] = worst;
-  state.counters["worst_change_ratio"] = worstRatio;
-  state.counters["change_frames"] = changes;
-  engine::setLogToStderr(true);
+  state.counters["worst_change_ratio"] = median > 0 ? worst / median : 0;
+  state.counters["worst_change_frames_60hz"] = worst / kFrameBudgetMs;
+  state.counters["worst_splash_consent_ms"] = worstOf(only(Kind::SplashToConsent));
+  state.counters["worst_consent_home_ms"] = worstOf(only(Kind::ConsentToHome));
+  state.counters["worst_home_course_ms"] = worstOf(only(Kind::HomeToCourse));
+  state.counters["worst_step_ms"] = worstOf(only(Kind::Step));
+  state.counters["changes"] = static_cast<double>(run.changes.size());
+}
+
+void BM_SceneChangeFrames(benchmark::State& state) {
+  report(state, nullptr, GameKorean::kStepCount, Clock::Wall);
 }
 BENCHMARK(BM_SceneChangeFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneChangeFramesGl(benchmark::State& state) {
+  std::unique_ptr<engine::OffscreenContext> context = engine::OffscreenContext::create();
+  if (!context) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  context->makeCurrent();
+  // Software rasterising makes a frame several milliseconds: launch through the first curtain
+  // holds every kind of change. Timed on the main thread's CPU clock: the rasteriser's threads
+  // stand for a GPU, and on a shared machine their wall time is mostly waiting for a core.
+  report(state, &context->renderer(), 2, Clock::MainThreadCpu);
+}
+BENCHMARK(BM_SceneChangeFramesGl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
