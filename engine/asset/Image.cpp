@@ -109,10 +109,9 @@ std::optional<ImageHeader> Image::readHeader(const uint8_t* data, size_t size) {
 }
 
 Image Image::load(const std::string& file) {
-  std::string error;
-  Image image = load(file, &error);
-  if (!error.empty()) log("%s", error.c_str());
-  return image;
+  const std::vector<uint8_t> bytes = FileUtils::getInstance().readBytes(file);
+  if (bytes.empty()) return {};  // readBytes has logged
+  return decode(bytes.data(), bytes.size(), file);
 }
 
 Image Image::load(const std::string& file, std::string* error) {
