@@ -12,6 +12,7 @@
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/SharedLibrary.h"
 
 namespace engine {
 namespace {
@@ -31,20 +32,15 @@ struct MixerApi {
 #define HANGUL_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;
   HANGUL_MIXER_FUNCTIONS(HANGUL_MIXER_POINTER)
 #undef HANGUL_MIXER_POINTER
-  void* library = nullptr;
-  std::string error;  // why it did not load
+  SharedLibrary library{"libSDL2_mixer-2.0.so.0"};
 
   MixerApi() {
-    library = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
-    if (!library) {
-      error = SDL_GetError();
-      return;
-    }
-#define HANGUL_MIXER_LOAD(name)                                                     \
-  name = reinterpret_cast<decltype(name)>(SDL_LoadFunction(library, "Mix_" #name)); \
-  if (!name && error.empty()) error = std::string("no Mix_") + #name;
+#define HANGUL_MIXER_LOAD(name) library.resolve(name, "Mix_" #name);
     HANGUL_MIXER_FUNCTIONS(HANGUL_MIXER_LOAD)
 #undef HANGUL_MIXER_LOAD
+  }
+  const std::string& error() const {
+    return library.error();
   }
 };
 
@@ -147,8 +143,8 @@ struct SdlMixerState {
 SdlMixerAudioBackend::SdlMixerAudioBackend() : _s(std::make_unique<SdlMixerState>()) {}
 
 std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& error) {
-  if (!mix().error.empty()) {
-    error = "SDL2_mixer: " + mix().error;
+  if (!mix().error().empty()) {
+    error = "SDL2_mixer: " + mix().error();
     return nullptr;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -1,11 +1,12 @@
 #include "engine/http/curl/CurlTransport.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cctype>
 #include <mutex>
 #include <string>
+
+#include "engine/base/SharedLibrary.h"
 
 namespace engine {
 namespace {
@@ -67,20 +68,16 @@ struct CurlApi {
 #define HANGUL_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
   HANGUL_CURL_FUNCTIONS(HANGUL_CURL_POINTER)
 #undef HANGUL_CURL_POINTER
-  std::string error;  // why it did not load
+  SharedLibrary library{"libcurl.so.4"};
 
   CurlApi() {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      error = dlerror();
-      return;
-    }
-#define HANGUL_CURL_LOAD(name)                                            \
-  name = reinterpret_cast<decltype(name)>(dlsym(library, "curl_" #name)); \
-  if (!name && error.empty()) error = std::string("no curl_") + #name;
+#define HANGUL_CURL_LOAD(name) library.resolve(name, "curl_" #name);
     HANGUL_CURL_FUNCTIONS(HANGUL_CURL_LOAD)
 #undef HANGUL_CURL_LOAD
-    if (error.empty()) global_init(CURL_GLOBAL_DEFAULT);
+    if (error().empty()) global_init(CURL_GLOBAL_DEFAULT);
+  }
+  const std::string& error() const {
+    return library.error();
   }
 };
 
@@ -101,13 +98,13 @@ class CurlTransport : public HttpTransport {
                        const std::atomic<bool>& abort) override {
     HttpResponse response;
     std::call_once(_started, [this] {
-      if (!api().error.empty()) return;
+      if (!api().error().empty()) return;
       _s.easy = api().easy_init();
       _s.multi = api().multi_init();
     });
     if (!_s.easy || !_s.multi) {
       response.error = "libcurl could not start";
-      if (!api().error.empty()) response.error += " (" + api().error + ")";
+      if (!api().error().empty()) response.error += " (" + api().error() + ")";
       return response;
     }
     if (!schemeAllowed(request.url)) {
