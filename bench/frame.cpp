@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,8 +74,10 @@ Texture* picture() {
   return texture;
 }
 
-// Sprites in layers of 100, turned and faded; each moves and turns forever when `moving`.
-Scene* spriteScene(bool moving) {
+// Sprites in layers of 100, turned and faded; each moves forever when `moving`. The sprites
+// and their actions are handed out when asked for.
+Scene* spriteScene(bool moving, std::vector<Sprite*>* sprites = nullptr,
+                   std::vector<RefPtr<Action>>* actions = nullptr) {
   Scene* scene = Scene::create();
   Layer* layer = nullptr;
   for (int i = 0; i < kSprites; ++i) {
@@ -85,8 +89,12 @@ Scene* spriteScene(bool moving) {
     s->setPosition(static_cast<float>((i * 37) % 1024), static_cast<float>((i * 53) % 614));
     s->setRotation(static_cast<float>(i % 360));
     s->setOpacity(static_cast<uint8_t>(128 + i % 128));
-    if (moving) s->runAction(RepeatForever::create(MoveBy::create(1.0f, Vec2(5, 0))));
+    if (moving) {
+      Action* a = s->runAction(RepeatForever::create(MoveBy::create(1.0f, Vec2(5, 0))));
+      if (actions) actions->emplace_back(a);
+    }
     layer->addChild(s);
+    if (sprites) sprites->push_back(s);
   }
   return scene;
 }
@@ -110,6 +118,59 @@ void BM_SpritesMoving(benchmark::State& state) {
   frames(state, true);
 }
 BENCHMARK(BM_SpritesMoving)->Unit(benchmark::kMillisecond);
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The very same nodes (same heap, same order) with their actions and without, a steady frame
+// of each in turn in every iteration, so the machine's load weighs on both alike. Between
+// them, untimed, the actions are taken off or put back, and a frame lets that settle (the
+// removed entries swept; the put-back passes started).
+void BM_SpritesMovingVsStill(benchmark::State& state) {
+  testing::Harness h;
+  h.renderer().setRecording(false);
+  std::vector<Sprite*> sprites;
+  std::vector<RefPtr<Action>> actions;
+  h.run(spriteScene(true, &sprites, &actions));
+  h.step(2);
+  Director& director = h.director();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration movingWall{}, stillWall{};
+  double movingCpu = 0, stillCpu = 0;
+  auto timed = [&](Clock::duration& wall, double& cpu) {
+    const auto t0 = Clock::now();
+    const double c0 = threadCpuSeconds();
+    director.mainLoopStep(kDt);
+    cpu += threadCpuSeconds() - c0;
+    wall += Clock::now() - t0;
+  };
+  for (auto _ : state) {
+    timed(movingWall, movingCpu);
+    state.PauseTiming();
+    for (Sprite* s : sprites) s->stopAllActions();
+    director.mainLoopStep(kDt);
+    state.ResumeTiming();
+    timed(stillWall, stillCpu);
+    state.PauseTiming();
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->runAction(actions[i].get());
+    director.mainLoopStep(kDt);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["moving_ms"] = std::chrono::duration<double, std::milli>(movingWall).count() / n;
+  state.counters["still_ms"] = std::chrono::duration<double, std::milli>(stillWall).count() / n;
+  state.counters["moving_cpu_ms"] = movingCpu * 1000 / n;
+  state.counters["still_cpu_ms"] = stillCpu * 1000 / n;
+  state.counters["ratio"] = stillCpu > 0 ? movingCpu / stillCpu : 0;
+  state.counters["wall_ratio"] = stillWall.count() > 0
+                                     ? std::chrono::duration<double>(movingWall).count() /
+                                           std::chrono::duration<double>(stillWall).count()
+                                     : 0;
+}
+BENCHMARK(BM_SpritesMovingVsStill)->Unit(benchmark::kMillisecond);
 
 // Allocations per steady frame of a moving scene: frames are stepped a while first, so
 // buffers have grown to what the scene needs.

@@ -246,7 +246,6 @@ class Node : public Ref {
   mutable RefVector<Node> _children;
 
   uint64_t _orderOfArrival = 0;
-  int _tag = kInvalidTag;
   std::string _name;
   UserValue _userValue;
   uint8_t _realOpacity = 255;
@@ -255,6 +254,7 @@ class Node : public Ref {
   bool _cascadeColor = false;
   Color3B _realColor;
   Color3B _displayedColor;
+  int _tag = kInvalidTag;  // last, in what would be padding: the node keeps its size
 };
 
 }  // namespace engine
