@@ -5,11 +5,11 @@
 // A device gives the worker that decodes the next scene's pictures real time: while pictures
 // are on their way, frames keep a 60 Hz pace (waits outside the frames' times).
 // A change begins in the frame where the running scene changes or the course creates a step's
-// activity, and lasts kChangeSeconds of game time: a curtain shows its new step 2 s in, the
-// home screen's fade shows the course at 1 s. Counters: the median frame of the whole run,
-// the worst frame of each change (worst_*_ms), the worst of all over the median
-// (worst_change_ratio) and over a 60 Hz frame (worst_change_frames_60hz: up to 2 is no
-// visible hitch); wall time with the null renderer, main-thread CPU time with GL.
+// activity, and lasts kChangeSeconds of game time or until the next change: a curtain shows
+// its new step 2 s in, the home screen's fade shows the course at 1 s. Counters: the median
+// frame of the whole run, the worst frame of each change (worst_*_ms), the worst of all over
+// the median (worst_change_ratio) and over a 60 Hz frame (worst_change_frames_60hz: up to 2 is
+// no visible hitch); wall time with the null renderer, main-thread CPU time with GL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,9 +95,14 @@ Run play(engine::GlRenderer* gl, int stepsWanted) {
   autoplay.start(0, 1);
   Run run;
   int steps = 0, sceneChanges = 0;
+  // A change ends where the next one begins, so that no frame counts for two.
+  auto begin = [&](Kind kind) {
+    for (Change& c : run.changes) c.until = std::min(c.until, h.time() - 1e-6);
+    run.changes.push_back({kind, h.time() + kChangeSeconds, {}});
+  };
   GameKorean::setStepObserver([&](int, const char*) {
     ++steps;
-    run.changes.push_back({Kind::Step, h.time() + kChangeSeconds, {}});
+    begin(Kind::Step);
   });
   engine::Scene* shown = h.director().getRunningScene();
   while (h.time() < kMaxGameSeconds && !autoplay.finished() && !h.director().isEnded()) {
@@ -121,7 +126,7 @@ Run play(engine::GlRenderer* gl, int stepsWanted) {
     // Only the first three: later ones (the course's end and its way back) are not measured.
     if (h.director().getRunningScene() != shown && sceneChanges < 3) {
       ++sceneChanges;
-      run.changes.push_back({sceneKind(sceneChanges), h.time() + kChangeSeconds, {}});
+      begin(sceneKind(sceneChanges));
     }
     shown = h.director().getRunningScene();
     for (Change& c : run.changes) {
