@@ -3,6 +3,7 @@
 #include "Classes/app/LogoScene.h"
 #include "Classes/app/Settings.h"
 #include "Classes/menu/MainScene.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/scene/Director.h"
 #include "engine/schedule/Scheduler.h"
@@ -18,7 +19,11 @@ void endApplication() {
   engine::Director::getInstance()->end();
 }
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() {
+  // The splash's picture decodes on the engine's worker while the window opens, instead of on
+  // the way to the splash's first frame.
+  engine::TextureCache::getInstance().preload({LogoScene::kPicture});
+}
 
 AppDelegate::~AppDelegate() {
   host::setResumeHandler(nullptr);

@@ -42,13 +42,14 @@ bool LogoScene::init() {
   cover->runAction(Sequence::create(FadeOut::create(1.5f), DelayTime::create(1.0f),
                                     FadeIn::create(1.5f), RemoveSelf::create()));
 
-  if (Sprite* splash = Sprite::create("splash.png")) {
+  if (Sprite* splash = Sprite::create(kPicture)) {
     splash->setAnchorPoint(Vec2(0, 0));
     splash->setPosition(Vec2(0, 0));
     addChild(splash, 0);
   }
 
-  // The next scenes' pictures decode while the splash plays (its own picture is loaded now).
+  // The next scenes' pictures decode while the splash plays (its own was preloaded while the
+  // window opened).
   if (!privacyAccepted()) preload(PrivacyPopupScene::files());
   preload(MainScene::files());
 

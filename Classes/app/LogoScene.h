@@ -8,6 +8,8 @@
 
 class LogoScene : public engine::Layer {
  public:
+  static constexpr const char* kPicture = "splash.png";
+
   static engine::Scene* createScene();
   static LogoScene* create();
   bool init() override;

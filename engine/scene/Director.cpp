@@ -169,10 +169,13 @@ void Director::removeSceneListener(ObserverToken token) {
 
 void Director::drawScene() {
   _renderer->beginFrame(_winSize);
-  // Pictures decoded ahead reach the GPU a few per frame, before anything draws them.
-  TextureCache::getInstance().takePreloaded(
-      TextureCache::kUploadBytesPerFrame,
-      [this](Texture& texture) { _renderer->prepareTexture(texture); });
+  // Pictures decoded ahead reach the GPU a few per frame, before anything draws them; not in
+  // the first frame, which shows only what its scene needs as soon as it can.
+  if (_totalFrames > 1) {
+    TextureCache::getInstance().takePreloaded(
+        TextureCache::kUploadBytesPerFrame,
+        [this](Texture& texture) { _renderer->prepareTexture(texture); });
+  }
   if (_runningScene) _runningScene->visit(*_renderer, AffineTransform::identity(), false);
   _renderer->endFrame();
 }

@@ -83,7 +83,8 @@ TEST_F(TexturePreloadTest, FailuresAreLoggedByTheLoadThatNeedsThem) {
 }
 
 // Frames take decoded pictures into the cache in the order asked, sending each to the
-// renderer, no more per frame than the budget (but at least one); loaded ones are skipped.
+// renderer, no more per frame than the budget (but at least one); loaded ones are skipped. The
+// first frame takes none: it shows what its scene needs as soon as it can.
 TEST_F(TexturePreloadTest, FramesSendPreloadedPicturesToTheRendererUnderABudget) {
   {
     PreparingRenderer renderer;
@@ -92,6 +93,8 @@ TEST_F(TexturePreloadTest, FramesSendPreloadedPicturesToTheRendererUnderABudget)
     cache().preload(kPictures);
     cache().load("picture.jpg");
     cache().waitForPreloads();
+    h.step();
+    EXPECT_TRUE(renderer.prepared.empty()) << "the first frame takes none";
     h.step();
     EXPECT_EQ(renderer.prepared, (std::vector<std::string>{"sheet.png", "turned.png"}))
         << "small pictures go in one frame";
