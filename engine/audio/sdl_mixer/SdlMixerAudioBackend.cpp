@@ -44,10 +44,11 @@ struct MixerApi {
   }
 };
 
-// Loaded once, by the first open; the library stays for the process.
+// Loaded once, by the first open; never destroyed, as the device may close during the
+// process's static destruction (the players' singleton owns it).
 const MixerApi& mix() {
-  static const MixerApi api;
-  return api;
+  static const MixerApi* api = new MixerApi();
+  return *api;
 }
 
 constexpr int kFirstChannels = 32;

@@ -81,10 +81,11 @@ struct CurlApi {
   }
 };
 
-// Loaded once, by the first request; the library stays for the process.
+// Loaded once, by the first request; never destroyed, as the transport may go during the
+// process's static destruction (the HTTP client's singleton owns it).
 const CurlApi& api() {
-  static const CurlApi loaded;
-  return loaded;
+  static const CurlApi* loaded = new CurlApi();
+  return *loaded;
 }
 
 class CurlTransport : public HttpTransport {
