@@ -421,8 +421,10 @@ bool Server::start(const ServerOptions& options, std::string* error) {
   _state = std::move(state);
   _thread = std::thread([s = _state.get()] { s->http.listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // The thread is up within microseconds; a millisecond's sleep per look would cost the
+  // program that embeds the server that much of its start-up.
   while (!_state->http.is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
   if (!_state->http.is_running()) {
     *error = _state->url + ": the server did not start";
