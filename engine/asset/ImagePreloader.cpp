@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -25,9 +26,22 @@ Image decodeQuietly(const std::string& key) {
   return Image::load(key, &error);
 }
 
+// On the worker an exception would end the program: the picture is given up instead, and
+// load() reads it again on the main thread.
+Image decodeOnWorker(const ImagePreloader::Decode& decode, const std::string& key) {
+  try {
+    return decode(key);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 struct ImagePreloader::State {
+  explicit State(Decode d) : decode(d ? std::move(d) : Decode(decodeQuietly)) {}
+
+  const Decode decode;
   mutable std::mutex mutex;
   std::condition_variable wake;     // the worker: a job, or stop
   std::condition_variable decoded;  // take() and waitUntilDecoded(): a decode ended
@@ -35,11 +49,13 @@ struct ImagePreloader::State {
   std::deque<Result> finished;
   std::string decoding;     // the key under way, empty when idle
   uint64_t generation = 0;  // cancelling moves it on; a decode begun before is dropped
+  uint64_t decodingIn = 0;  // the generation `decoding` began in
   bool stopping = false;
   std::thread worker;
 
   bool known(const std::string& key) const {
-    if (decoding == key) return true;
+    // A decode that will be dropped does not count: the key must be queued again.
+    if (decoding == key && decodingIn == generation) return true;
     for (const Job& job : queue) {
       if (job.key == key) return true;
     }
@@ -69,18 +85,19 @@ struct ImagePreloader::State {
       Job job = std::move(queue.front());
       queue.pop_front();
       decoding = job.key;
-      const uint64_t begun = generation;
+      decodingIn = generation;
       lock.unlock();
-      Image image = decodeQuietly(job.key);
+      Image image = decodeOnWorker(decode, job.key);
       lock.lock();
       decoding.clear();
-      if (begun == generation) finished.push_back({job.key, job.file, std::move(image)});
+      if (decodingIn == generation) finished.push_back({job.key, job.file, std::move(image)});
       decoded.notify_all();
     }
   }
 };
 
-ImagePreloader::ImagePreloader() : _state(std::make_unique<State>()) {}
+ImagePreloader::ImagePreloader(Decode decode)
+    : _state(std::make_unique<State>(std::move(decode))) {}
 
 ImagePreloader::~ImagePreloader() {
   {
@@ -112,9 +129,10 @@ std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& ke
   if (auto job = State::takeFrom(s.queue, key)) {
     lock.unlock();
     // Not begun: decoding here is quicker than waiting behind the rest of the queue.
-    return Result{job->key, job->file, decodeQuietly(job->key)};
+    return Result{job->key, job->file, s.decode(job->key)};
   }
-  if (s.decoding != key) return std::nullopt;
+  // A decode that will be dropped is not waited for.
+  if (s.decoding != key || s.decodingIn != s.generation) return std::nullopt;
   s.decoded.wait(lock, [&] { return s.decoding != key; });
   return State::takeFrom(s.finished, key);
 }
@@ -126,7 +144,7 @@ std::optional<ImagePreloader::Result> ImagePreloader::takeFinished() {
     Job job = std::move(s.queue.front());
     s.queue.pop_front();
     lock.unlock();
-    return Result{job.key, job.file, decodeQuietly(job.key)};
+    return Result{job.key, job.file, s.decode(job.key)};
   }
   if (s.finished.empty()) return std::nullopt;
   Result result = std::move(s.finished.front());
@@ -155,7 +173,7 @@ void ImagePreloader::waitUntilDecoded() {
     while (!s.queue.empty()) {
       Job job = std::move(s.queue.front());
       s.queue.pop_front();
-      s.finished.push_back({job.key, job.file, decodeQuietly(job.key)});
+      s.finished.push_back({job.key, job.file, s.decode(job.key)});
     }
     return;
   }

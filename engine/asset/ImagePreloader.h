@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@ class ImagePreloader {
     Image image;       // empty when the file did not read or decode
   };
 
-  ImagePreloader();
+  // Reads and decodes the file at a full path, quietly (any thread); null: Image::load's.
+  using Decode = std::function<Image(const std::string& key)>;
+
+  explicit ImagePreloader(Decode decode = nullptr);
   ~ImagePreloader();  // drops what is queued and joins the worker
   ImagePreloader(const ImagePreloader&) = delete;
   ImagePreloader& operator=(const ImagePreloader&) = delete;
@@ -36,7 +40,8 @@ class ImagePreloader {
   // The oldest finished picture, or nothing.
   std::optional<Result> takeFinished();
 
-  // Forgets one key or everything queued and waiting; a decode under way is dropped when done.
+  // Forgets one key or everything queued and waiting; a decode under way is dropped when done
+  // (and a new request for its key queues again).
   void cancel(const std::string& key);
   void cancelAll();
   // Returns once nothing is queued or being decoded (what finished waits to be taken).
