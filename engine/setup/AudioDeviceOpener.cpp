@@ -1,5 +1,6 @@
 #include "engine/setup/AudioDeviceOpener.h"
 
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +21,12 @@ struct AudioDeviceOpener::State {
 AudioDeviceOpener::AudioDeviceOpener(Open open, Post post) : _state(std::make_shared<State>()) {
   _state->worker = std::thread([state = _state, open = std::move(open), post = std::move(post)] {
     std::string error;
-    std::unique_ptr<AudioBackend> device = open(error);
+    std::unique_ptr<AudioBackend> device;
+    try {
+      device = open(error);
+    } catch (const std::exception& e) {  // on the worker it would end the program
+      error = e.what();
+    }
     if (!device) {
       post([error] { log("audio: no sound device (%s); sounds only keep time", error.c_str()); });
       return;

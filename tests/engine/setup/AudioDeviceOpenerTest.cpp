@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,14 +56,16 @@ class AudioDeviceOpenerTest : public ::testing::Test {
   }
   void TearDown() override { engine::removeLogObserver(logId); }
 
+  enum class Opens { Yes, No, Throws };
   // An opener whose device (or failure) comes once release() is called.
-  std::unique_ptr<engine::AudioDeviceOpener> opener(bool opens) {
+  std::unique_ptr<engine::AudioDeviceOpener> opener(Opens opens = Opens::Yes) {
     auto post = engine::Director::getInstance()->getScheduler()->mainThreadPoster();
     return std::make_unique<engine::AudioDeviceOpener>(
         [this, opens](std::string& error) -> std::unique_ptr<engine::AudioBackend> {
           std::unique_lock<std::mutex> lock(mutex);
           released.wait(lock, [this] { return open; });
-          if (!opens) {
+          if (opens == Opens::Throws) throw std::runtime_error("the driver threw");
+          if (opens == Opens::No) {
             error = "no device here";
             return nullptr;
           }
@@ -107,7 +110,7 @@ class AudioDeviceOpenerTest : public ::testing::Test {
 };
 
 TEST_F(AudioDeviceOpenerTest, SoundsStartedBeforeTheDeviceIsOpenGoOnThereWithTheirCallbacks) {
-  auto opening = opener(true);
+  auto opening = opener();
   const double start = harness.time();
   const int long1 = play("tone_1250ms.mp3");
   const int looped = play("tone_500ms.mp3", true);
@@ -151,24 +154,37 @@ TEST_F(AudioDeviceOpenerTest, SoundsStartedBeforeTheDeviceIsOpenGoOnThereWithThe
   EXPECT_FALSE(endedAt.count(looped));
 }
 
+// A device that fails, or whose opening throws on the worker, leaves the virtual backend.
 TEST_F(AudioDeviceOpenerTest, ADeviceThatDoesNotOpenLeavesTheVirtualBackend) {
-  auto opening = opener(false);
-  const int id = play("tone_1250ms.mp3");
-  harness.advance(0.5);
-  release();
-  EXPECT_FALSE(opening->deviceInUse());
-  EXPECT_EQ(Audio::getInstance().getBackend(), virtualAudio);
-  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
-    return l.find("audio: no sound device (no device here)") != std::string::npos;
-  }));
-  harness.advance(1.0);
-  ASSERT_TRUE(endedAt.count(id));
-  EXPECT_NEAR(endedAt[id], 1.25, 2 * kFrame);
+  struct Case {
+    Opens opens;
+    const char* says;
+  } cases[] = {{Opens::No, "audio: no sound device (no device here)"},
+               {Opens::Throws, "audio: no sound device (the driver threw)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    open = false;
+    posted = 0;
+    logs.clear();
+    auto opening = opener(c.opens);
+    const double start = harness.time();
+    const int id = play("tone_1250ms.mp3");
+    harness.advance(0.5);
+    release();
+    EXPECT_FALSE(opening->deviceInUse());
+    EXPECT_EQ(Audio::getInstance().getBackend(), virtualAudio);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [&c](const std::string& l) {
+      return l.find(c.says) != std::string::npos;
+    }));
+    harness.advance(1.0);
+    ASSERT_TRUE(endedAt.count(id));
+    EXPECT_NEAR(endedAt[id] - start, 1.25, 2 * kFrame);
+  }
 }
 
 // The program ends before the device answered: the opener waits for it and closes it.
 TEST_F(AudioDeviceOpenerTest, AnOpenerGoneBeforeItsAnswerHandsNothingOver) {
-  auto opening = opener(true);
+  auto opening = opener();
   {
     std::lock_guard<std::mutex> lock(mutex);
     open = true;
