@@ -39,7 +39,9 @@ class WidgetTest : public ::testing::Test {
     h.run(scene);
     h.step();
   }
-  void TearDown() override { engine::Audio::getInstance().removeObserver(_audioObserver); }
+  // Not in TearDown: fixtures that override it forgot to call it, and the next test in the
+  // process then played into this one's freed list.
+  ~WidgetTest() override { engine::Audio::getInstance().removeObserver(_audioObserver); }
 
   gametest::GameState g;
   std::vector<std::pair<std::string, float>> played;  // file, volume; outlives the harness
