@@ -96,10 +96,11 @@ class ServerTest : public ::testing::Test {
 
   engine::testing::Harness harness;
   gametest::GameState game;
-  hangulserver::ServerOptions options;
-  hangulserver::Server server;
+  // Before the server: its threads log into them until it is stopped, as it is destroyed.
   std::mutex mutex;
   std::vector<std::string> lines;
+  hangulserver::ServerOptions options;
+  hangulserver::Server server;
 };
 
 TEST_F(ServerTest, EachShippedSituationGivesTheCallbackTheGameExpects) {
