@@ -135,7 +135,7 @@ class Course : public ::testing::Test {
   rapidjson::Document parse(const std::string& rel) {
     rapidjson::Document d;
     const std::string text = readAll(kAssets / rel);
-    d.Parse(text.c_str());
+    d.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     EXPECT_FALSE(d.HasParseError()) << rel << ": offset " << d.GetErrorOffset();
     EXPECT_TRUE(d.IsObject()) << rel;
     if (d.HasParseError() || !d.IsObject()) d.SetObject();

@@ -32,8 +32,7 @@ const char* const kCourse[] = {"KoreanStory", "KoreanGameA", "KoreanStory", "Kor
 
 // A field of a trace line, or empty.
 std::string field(const Line& line, const char* key) {
-  rapidjson::Document d;
-  d.Parse(line.text.c_str());
+  const rapidjson::Document d = programtest::parseJson(line.text);
   if (d.HasParseError() || !d.IsObject() || !d.HasMember(key)) return "";
   const auto& v = d[key];
   return v.IsString() ? v.GetString() : v.IsInt() ? std::to_string(v.GetInt()) : "";

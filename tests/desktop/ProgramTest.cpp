@@ -68,8 +68,7 @@ TEST_F(ProgramTest, FirstLaunchConsentAndMainMenuTellTheStoryInTheTrace) {
   EXPECT_NEAR(story[12].t, 5.4 + 1.5, 0.05);
   EXPECT_NEAR(story[13].t, 7.0, 0.02);
 
-  rapidjson::Document dump;
-  dump.Parse(read(path("tree.json")).c_str());
+  const rapidjson::Document dump = programtest::parseJson(read(path("tree.json")));
   ASSERT_TRUE(dump.IsObject()) << read(path("tree.json"));
   EXPECT_STREQ(dump["type"].GetString(), "Scene");
   EXPECT_STREQ(dump["children"][0]["type"].GetString(), "MainScene");
@@ -177,8 +176,7 @@ TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
   httplib::Client stats(url.substr(7, colon - 7), std::stoi(url.substr(colon + 1)));
   const auto page = stats.Get("/stats.json");
   ASSERT_TRUE(page);
-  rapidjson::Document counts;
-  counts.Parse(page->body.c_str());
+  const rapidjson::Document counts = programtest::parseJson(page->body);
   ASSERT_TRUE(counts.IsObject()) << page->body;
   auto shows = [&](const char* list, const std::string& name) {
     for (const auto& row : counts[list].GetArray()) {
@@ -198,8 +196,7 @@ TEST_F(ProgramTest, TheHomeScreenTalksToTheEmbeddedOrASeparateServer) {
 TEST_F(ProgramTest, DumpShowsTheTreeWithItsFields) {
   ASSERT_EQ(run("--set is_korean=0 --until 4.2", "at 4.1 dump " + path("tree.json") + "\n"), 0)
       << read(path("err.txt"));
-  rapidjson::Document d;
-  d.Parse(read(path("tree.json")).c_str());
+  const rapidjson::Document d = programtest::parseJson(read(path("tree.json")));
   ASSERT_TRUE(d.IsObject());
   const rapidjson::Value& layer = d["children"][0];
   EXPECT_STREQ(layer["type"].GetString(), "PrivacyPopupScene");

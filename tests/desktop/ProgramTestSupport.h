@@ -27,6 +27,14 @@ inline std::string readAll(const std::string& file) {
   return s.str();
 }
 
+// The program's JSON output (trace lines, tree dumps, the statistics page), parsed like any
+// outside JSON of the project: iteratively, so deep nesting cannot overflow the stack.
+inline rapidjson::Document parseJson(const std::string& text) {
+  rapidjson::Document d;
+  d.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+  return d;
+}
+
 struct Line {
   double t = 0;
   std::string type;
@@ -72,8 +80,7 @@ class ProgramTest : public ::testing::Test {
     std::vector<Line> lines;
     std::istringstream in(read(path("trace.jsonl")));
     for (std::string text; std::getline(in, text);) {
-      rapidjson::Document d;
-      d.Parse(text.c_str());
+      const rapidjson::Document d = parseJson(text);
       EXPECT_FALSE(d.HasParseError()) << text;
       if (d.HasParseError() || !d.IsObject()) continue;
       EXPECT_TRUE(d.HasMember("t") && d["t"].IsNumber()) << text;

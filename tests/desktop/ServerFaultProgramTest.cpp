@@ -31,8 +31,7 @@ constexpr float kConfirmX = 512, kConfirmY = 187;
 class ServerFaultProgramTest : public programtest::ProgramTest {
  protected:
   rapidjson::Document dump(const std::string& name) {
-    rapidjson::Document d;
-    d.Parse(read(path(name)).c_str());
+    rapidjson::Document d = programtest::parseJson(read(path(name)));
     EXPECT_TRUE(d.IsObject()) << name;
     return d;
   }
@@ -67,11 +66,8 @@ bool isType(const Node& n, const char* type) {
 // An empty tree stands in for what is not there, so that a missing node fails the checks
 // instead of the test.
 const Node& nothing() {
-  static const rapidjson::Document empty = [] {
-    rapidjson::Document d;
-    d.Parse(R"({"type": "", "name": "", "tag": -1, "z": 0, "bbox": [0, 0, 0, 0], "children": []})");
-    return d;
-  }();
+  static const rapidjson::Document empty = programtest::parseJson(
+      R"({"type": "", "name": "", "tag": -1, "z": 0, "bbox": [0, 0, 0, 0], "children": []})");
   return empty;
 }
 

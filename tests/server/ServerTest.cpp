@@ -150,7 +150,7 @@ TEST_F(ServerTest, AnswersPointAtTheServerAndFollowTheLanguage) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     rapidjson::Document doc;
-    doc.Parse(res->body.c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(res->body.c_str());
     ASSERT_TRUE(doc.IsObject());
     EXPECT_EQ(doc["status_info"]["language"].GetString(), std::string(language));
     const std::string icon = doc["youtube_info"]["img"].GetString();
@@ -196,7 +196,7 @@ TEST_F(ServerTest, ReportsOfTheGameBecomeRowsAndTheStatisticsCountThem) {
   const auto json = client().Get("/stats.json");
   ASSERT_TRUE(json);
   rapidjson::Document doc;
-  doc.Parse(json->body.c_str());
+  doc.Parse<rapidjson::kParseIterativeFlag>(json->body.c_str());
   ASSERT_TRUE(doc.IsObject());
   const auto& promos = doc["promotions"];
   ASSERT_EQ(promos.Size(), 2u);

@@ -38,7 +38,7 @@ const std::string kFolder = "game9_1/C/";
 std::string firstQuestions(size_t n) {
   std::string text = FileUtils::getInstance().readText(kFolder + "1/data.json");
   rapidjson::Document d;
-  d.Parse(text.c_str());
+  d.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
   auto& list = d["data"];
   while (list.Size() > n) list.PopBack();
   rapidjson::StringBuffer out;
