@@ -344,15 +344,20 @@ struct GlRenderer::State {
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.Enable(GL_BLEND);
-    for (auto& row : programs) {
-      for (const Program& p : row) {
-        if (!p.id) continue;
-        gl.UseProgram(p.id);
-        gl.Uniform4f(p.uProjection, 2 / list.designSize().width, 2 / list.designSize().height, -1,
-                     -1);
-        gl.Uniform1i(p.uTexture, 0);
-        current = &p;
+    // Uniforms stay with their program: the projection is set again only when the design
+    // size changes (the sampler unit is set once, at link).
+    const Size& design = list.designSize();
+    current = nullptr;  // the frame's first batch binds its program
+    if (!(projected == design)) {
+      for (auto& row : programs) {
+        for (const Program& p : row) {
+          if (!p.id) continue;
+          gl.UseProgram(p.id);
+          gl.Uniform4f(p.uProjection, 2 / design.width, 2 / design.height, -1, -1);
+          current = &p;
+        }
       }
+      projected = design;
     }
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
