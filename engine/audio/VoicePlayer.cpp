@@ -38,7 +38,6 @@ int VoicePlayer::start(const std::string& file, const VoiceParams& params, Audio
     Voice& v = _voices[id];
     v.file = file;
     v.params = params;
-    v.volume = params.volume;
   }
   e.id = id;
   emit(e);
@@ -129,7 +128,7 @@ void VoicePlayer::setVolume(int id, float volume) {
   auto it = _voices.find(id);
   if (it != _voices.end()) {
     e.file = it->second.file;
-    it->second.volume = volume;
+    it->second.params.volume = volume;
     if (AudioBackend* backend = _audio.getBackend()) backend->setVoiceVolume(id, volume);
   }
   emit(e);
@@ -143,7 +142,7 @@ SoundState VoicePlayer::getState(int id) const {
 
 float VoicePlayer::getVolume(int id) const {
   auto it = _voices.find(id);
-  return it == _voices.end() ? 0.0f : it->second.volume;
+  return it == _voices.end() ? 0.0f : it->second.params.volume;
 }
 
 std::string VoicePlayer::getFile(int id) const {
@@ -163,7 +162,6 @@ bool VoicePlayer::voiceEnded(int id) {
 void VoicePlayer::handOver(const AudioBackend& from, AudioBackend& to, std::vector<int>& lost) {
   for (const auto& [id, v] : _voices) {
     VoiceParams params = v.params;
-    params.volume = v.volume;
     params.startAt = from.voicePosition(id);
     std::string error;
     if (!to.startVoice(id, v.file, params, error)) {

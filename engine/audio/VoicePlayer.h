@@ -52,8 +52,7 @@ class VoicePlayer {
   friend class Audio;
   struct Voice {
     std::string file;
-    VoiceParams params;  // as started
-    float volume = 1.0f;
+    VoiceParams params;  // as started, with the volume as set since
     bool paused = false;
     bool pausedByAll = false;
   };
