@@ -31,6 +31,25 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Appends the files of the folder at `path` (empty: the working folder), named `prefix` plus
+// their own name, and with `subfolders` those below it.
+void listInto(const std::string& path, const std::string& prefix, bool subfolders,
+              std::vector<std::string>& files) {
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (!dir) return;
+  std::vector<std::string> inner;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::stat((path + name).c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) files.push_back(prefix + name);
+    if (S_ISDIR(st.st_mode) && subfolders) inner.push_back(name + "/");
+  }
+  ::closedir(dir);
+  for (const std::string& sub : inner) listInto(path + sub, prefix + sub, true, files);
+}
+
 std::mutex& faultMutex() {
   static std::mutex m;
   return m;
@@ -169,24 +188,8 @@ std::string FileUtils::readText(const std::string& name) const {
 std::vector<std::string> FileUtils::listFiles(const std::string& folder, bool subfolders) const {
   std::vector<std::string> files;
   const std::string prefix = withSlash(folder);
-  const std::string path = prefix.empty() ? searchRoot() : fullPath(prefix);
-  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
-  if (!dir) return files;
-  std::vector<std::string> inner;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::stat((path + name).c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) files.push_back(prefix + name);
-    if (S_ISDIR(st.st_mode) && subfolders) inner.push_back(prefix + name);
-  }
-  ::closedir(dir);
-  for (const std::string& sub : inner) {
-    std::vector<std::string> more = listFiles(sub, true);
-    files.insert(files.end(), more.begin(), more.end());
-  }
-  std::sort(files.begin(), files.end());
+  listInto(prefix.empty() ? searchRoot() : fullPath(prefix), prefix, subfolders, files);
+  std::sort(files.begin(), files.end());  // once, over the whole tree
   return files;
 }
 
