@@ -4,9 +4,8 @@
 #include <string>
 
 #include "Classes/app/Settings.h"
-#include "Classes/app/Util.h"
+#include "Classes/popups/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
-#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/RefPtr.h"
@@ -27,8 +26,6 @@ constexpr const char* kKeyImage = "image/gate/key.png";
 constexpr const char* kCloseImage = "image/gate/close.png";
 constexpr const char* kMarkImage = "image/gate/mark.png";
 constexpr const char* kMarkOnImage = "image/gate/mark_on.png";
-constexpr const char* kFont = "common/font/pandu.ttf";
-constexpr const char* kClickSound = "sound/ui_base_2.mp3";
 
 const Color4B kOverlayColor(0, 0, 0, 150);
 const Color4B kTextColor(72, 42, 20, 255);
@@ -52,20 +49,6 @@ constexpr int kColumns = 3;
 const char* const kKoreanWords[] = {"일", "이", "삼", "사", "오", "육", "칠", "팔", "구"};
 const char* const kEnglishWords[] = {"one", "two",   "three", "four", "five",
                                      "six", "seven", "eight", "nine"};
-
-void playClick() {
-  if (Util::getInstance()->_soundOn) Audio::player().play(kClickSound);
-}
-
-Sprite* picture(const char* file) {
-  if (Sprite* sprite = Sprite::create(file)) return sprite;
-  return Sprite::create();
-}
-
-void fitWidth(Label* label, float width) {
-  const float w = label->getContentSize().width;
-  if (w > width) label->setScale(width / w);
-}
 
 }  // namespace
 
@@ -134,10 +117,10 @@ void ParentalGate::build(bool korean) {
   const float middle = kPanelSize.width / 2;
 
   auto addText = [&](const std::string& text, float size, const Color4B& color, float y) {
-    Label* label = Label::createWithTTF(text, kFont, size, Size(), TextAlign::Center);
+    Label* label = Label::createWithTTF(text, popup::kFont, size, Size(), TextAlign::Center);
     label->setTextColor(color);
     label->setPosition(middle, top - y);
-    fitWidth(label, kTextWidth);
+    popup::fitToWidth(label, kTextWidth);
     panel->addChild(label, 2);
     return label;
   };
@@ -153,10 +136,10 @@ void ParentalGate::build(bool korean) {
 
   for (int i = 0; i < kDigits; ++i) {
     const float x = middle + (i - (kDigits - 1) / 2.0f) * kMarkStep;
-    Sprite* mark = picture(kMarkImage);
+    Sprite* mark = popup::pictureOrEmpty(kMarkImage);
     mark->setPosition(x, top - kMarksY);
     panel->addChild(mark, 2);
-    Sprite* on = picture(kMarkOnImage);
+    Sprite* on = popup::pictureOrEmpty(kMarkOnImage);
     on->setPosition(x, top - kMarksY);
     on->setVisible(false);
     panel->addChild(on, 3);
@@ -178,7 +161,7 @@ void ParentalGate::build(bool korean) {
     const Size size = key->getContentSize();
     for (Node* look : {key->getNormalImage(), key->getSelectedImage()}) {
       if (!look) continue;
-      Label* label = Label::createWithTTF(std::to_string(digit), kFont, kKeySize);
+      Label* label = Label::createWithTTF(std::to_string(digit), popup::kFont, kKeySize);
       label->setTextColor(kTextColor);
       label->setPosition(size.width / 2, size.height / 2);
       look->addChild(label);
@@ -187,7 +170,7 @@ void ParentalGate::build(bool korean) {
     _keys.push_back(key);
   }
   _close = new ScaleMenuItem(kCloseImage, [this](Ref*) {
-    playClick();
+    popup::playClick();
     close();
   });
   _close->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -204,7 +187,7 @@ MenuItem* ParentalGate::keyFor(int digit) const {
 }
 
 void ParentalGate::keyPressed(int digit) {
-  playClick();
+  popup::playClick();
   if (_entered.size() >= _answer.size()) return;
   _progress[_entered.size()]->setVisible(true);
   _entered.push_back(digit);
