@@ -211,7 +211,7 @@ void CommonRPC::readInitAnswer(const std::string& text) {
       PopupInfo p = readPopup(v);
       if (util->_popupSettingTime == 0) util->_popupSettingTime = p.fix_date;
       if (p.img.empty() || p.img_url.empty()) continue;
-      _downloadList.push_back(p.img_url + p.img);
+      _downloadList.push_back(p.pictureUrl());
       util->_popupList.push_back(std::move(p));
     }
   }
@@ -268,7 +268,7 @@ void CommonRPC::leaveOutPopupsOf(const std::string& url) {
                               [&](const EventInfo& e) { return e.img_url == url; }),
                events.end());
   popups.erase(std::remove_if(popups.begin(), popups.end(),
-                              [&](const PopupInfo& p) { return p.img_url + p.img == url; }),
+                              [&](const PopupInfo& p) { return p.pictureUrl() == url; }),
                popups.end());
   const size_t left = before - events.size() - popups.size();
   if (left > 0) engine::log("picture %s: not stored, %zu popup(s) left out", url.c_str(), left);

@@ -12,4 +12,7 @@ struct PopupInfo {
   std::string img_url;
   std::string img;
   float fix_date = 0;
+
+  // Where its picture is downloaded from; the stored file is named after it.
+  std::string pictureUrl() const { return img_url + img; }
 };

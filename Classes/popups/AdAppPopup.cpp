@@ -42,7 +42,7 @@ void AdAppPopup::setPopupInfo() {
   _imgText = info.img_text;
   // The download stored the picture under the name its whole URL gives; a name that would
   // reach outside the writable folder names no picture.
-  const std::string name = Util::getImageName(info.img_url + info.img);
+  const std::string name = Util::getImageName(info.pictureUrl());
   _pictureFile = name.empty() ? "" : FileUtils::getInstance().writablePath() + name;
   util->setPopupIndex(index + 1);
 }
