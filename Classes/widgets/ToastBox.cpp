@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Classes/app/Util.h"
+#include "Classes/popups/PopupParts.h"
 #include "engine/action/ActionEase.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
-#include "engine/audio/Audio.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* kPanelImage = "image/toast/background.png";
 constexpr const char* kButtonImage = "image/toast/button.png";
-constexpr const char* kFont = "common/font/pandu.ttf";
-constexpr const char* kClickSound = "sound/ui_base_2.mp3";
 const Color4B kOverlayColor(0, 0, 0, 100);
 const Color4B kTextColor(72, 42, 20, 255);
 constexpr float kMessageFontSize = 25;
@@ -42,7 +40,7 @@ constexpr float kPopInDuration = 0.3f;
 // The button's text, shrunk to an integer size so it fits the button less 20 points; never
 // enlarged.
 Label* buttonLabel(const char* text, const Size& button) {
-  Label* label = Label::createWithTTF(text, kFont, kButtonFontSize);
+  Label* label = Label::createWithTTF(text, popup::kFont, kButtonFontSize);
   const float width = label->getContentSize().width;
   const float fit = width > 0 ? std::min((button.width - 20) / width, 1.0f) : 1.0f;
   label->setFontSize(static_cast<float>(static_cast<int>(kButtonFontSize * fit)));
@@ -97,7 +95,7 @@ void ToastBox::setContents(const char* /*title*/, const char* message, const cha
     overlay->addChild(menu);
   }
 
-  Label* text = Label::createWithTTF(message ? message : "", kFont, kMessageFontSize, Size(),
+  Label* text = Label::createWithTTF(message ? message : "", popup::kFont, kMessageFontSize, Size(),
                                      TextAlign::Center);
   if (text->getContentSize().width > kWrapWidth) text->setDimensions(kWrapWidth, 0);
   const Size textSize = text->getContentSize();
@@ -161,8 +159,8 @@ void ToastBox::setContents(const char* /*title*/, const char* message, const cha
 void ToastBox::menuButtonCallback(Ref* sender) {
   // The answer may remove this box itself; it stays alive until the press is handled.
   RefPtr<ToastBox> keep(this);
+  popup::playClick();
   Util* util = Util::getInstance();
-  if (util->_soundOn) Audio::player().play(kClickSound);
   util->_currentToastBox = nullptr;
   _keepOpen = false;
   const Node* item = dynamic_cast<Node*>(sender);
