@@ -396,22 +396,26 @@ bool Automation::wantsPixels() const {
   return false;
 }
 
-void Automation::framePresented() {
+void Automation::framePresented(const engine::RenderStats& frame) {
   if (_firstFrame.empty()) return;
   // steady_clock is CLOCK_MONOTONIC, which a measuring parent process reads too.
   const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
+  const bool drawn = frame.shownDrawCalls > 0;
+  const int lines = (_firstFrameWritten ? 0 : 1) + (drawn ? 1 : 0);
+  if (lines == 0) return;
   const bool toStdout = _firstFrame == "-";
-  FILE* out = toStdout ? stdout : std::fopen(_firstFrame.c_str(), "w");
+  FILE* out = toStdout ? stdout : std::fopen(_firstFrame.c_str(), _firstFrameWritten ? "a" : "w");
   if (out) {
-    std::fprintf(out, "%lld\n", ns);
+    for (int i = 0; i < lines; ++i) std::fprintf(out, "%lld\n", ns);
     std::fflush(out);
     if (!toStdout) std::fclose(out);
   } else {
     engine::log("--first-frame %s: cannot be written", _firstFrame.c_str());
   }
-  _firstFrame.clear();
+  _firstFrameWritten = true;
+  if (drawn) _firstFrame.clear();
 }
 
 bool Automation::finished(double time) const {

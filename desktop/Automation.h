@@ -14,6 +14,7 @@
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
 #include "engine/base/Observers.h"
+#include "engine/render/Renderer.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
 
@@ -52,9 +53,9 @@ class Automation {
   void beforeFrame(double time, const LoopControl& loop);
   // The script takes screenshots, so frames must be drawn for real.
   bool wantsPixels() const;
-  // Call after each frame the loop has put on the screen: the first one's time goes where
-  // --first-frame says.
-  void framePresented();
+  // Call after each frame the loop has put on the screen, with what it drew: the times of the
+  // first one and of the first one drawing more than a colour go where --first-frame says.
+  void framePresented(const engine::RenderStats& frame);
   // The run is over: "quit" ran, --until passed, or the Director ended.
   bool finished(double time) const;
 
@@ -77,7 +78,8 @@ class Automation {
   std::vector<ScriptCommand> _script;
   size_t _next = 0;
   double _until = -1;
-  std::string _firstFrame;  // emptied once written
+  std::string _firstFrame;  // emptied once both lines are written
+  bool _firstFrameWritten = false;
   bool _quit = false;
   bool _exited = false;
   // Touch ids to lift before the next frame (taps).

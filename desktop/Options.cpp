@@ -141,8 +141,9 @@ Options:
   --until SECONDS     end the run after this much game time
   --first-frame FILE  once the first frame is on the screen, write the monotonic clock
                       (CLOCK_MONOTONIC) in nanoseconds as one line to FILE ("-" = standard
-                      output), for start-up measurements; with --until 0.01 the run ends
-                      right after that frame
+                      output), and a second line once the first frame that draws more than
+                      one colour is (the splash picture under its fading cover), for start-up
+                      measurements; with --until 0.01 the run ends right after that frame
   --autoplay          play like a child who knows the answers, through the real touch input
                       (0.4-0.8 s pauses, drags over 0.5 s); it presses the course's start
                       picture, and without --until the run ends (status 0) when the course end

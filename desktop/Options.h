@@ -20,7 +20,9 @@ struct Options {
   std::string script;
   std::string trace;  // "-" = standard output
   std::optional<double> until;
-  std::string firstFrame;  // where the first shown frame's monotonic time goes; "-" = stdout
+  // Where the monotonic times of the first shown frame and of the first one drawing more than
+  // a colour go; "-" = stdout.
+  std::string firstFrame;
   bool autoplay = false;
   double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
   std::optional<int> startStep;         // 0..13

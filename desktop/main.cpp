@@ -62,7 +62,7 @@ int runHeadless(desktop::Automation& automation) {
   } else {
     while (!automation.finished(director->getTotalTime())) {
       loop.step();
-      automation.framePresented();
+      automation.framePresented(director->getRenderer()->getFrameStats());
     }
     // A screenshot asked for in the last frame is taken by one more drawn frame.
     if (capturing > 0) loop.step();
@@ -90,7 +90,9 @@ int runWindowed(desktop::Automation& automation) {
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
-  loop.setPresented([&automation] { automation.framePresented(); });
+  loop.setPresented([&automation, &loop] {
+    automation.framePresented(loop.renderer()->getFrameStats());
+  });
   // A page opens beside the window: the game comes back from it at once, as on a phone when the
   // child returns (the store button paused the engine; the resume goes on with the events).
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {

@@ -144,6 +144,72 @@ unsigned DrawList::quads() const {
   return static_cast<unsigned>(indices / 6);
 }
 
+bool DrawList::endsWithCover(const Command& c, uint8_t rgba[4]) const {
+  if (c.source.texture || c.source.glyphPage >= 0 || c.blend != BlendMode::Normal ||
+      c.threshold > 0 || c.indexCount < 6)
+    return false;
+  const uint16_t* quad = _indices.data() + c.indexStart + c.indexCount - 6;
+  const Vertex& first = _vertices[c.vertexStart + quad[0]];
+  if (first.rgba[3] != 255) return false;
+  float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+  for (int i = 1; i < 6; ++i) {
+    const Vertex& v = _vertices[c.vertexStart + quad[i]];
+    if (std::memcmp(v.rgba, first.rgba, 4) != 0) return false;
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  if (!(minX <= 0 && minY <= 0 && maxX >= _designSize.width && maxY >= _designSize.height))
+    return false;
+  // Each corner of the rectangle as two bits (right, top); anything off the corners (a turned
+  // or skewed quad) does not count.
+  int corner[6];
+  for (int i = 0; i < 6; ++i) {
+    const Vertex& v = _vertices[c.vertexStart + quad[i]];
+    const bool right = v.x == maxX, top = v.y == maxY;
+    if (!(right || v.x == minX) || !(top || v.y == minY)) return false;
+    corner[i] = (right ? 1 : 0) | (top ? 2 : 0);
+  }
+  // Two triangles of three different corners each cover the rectangle when the corners they
+  // leave out are opposite ones.
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    const int* k = corner + t * 3;
+    if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2]) return false;
+    missing[t] = 6 - k[0] - k[1] - k[2];  // corners 0..3 sum to 6
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
+  std::memcpy(rgba, first.rgba, 4);
+  return true;
+}
+
+DrawList::Backdrop DrawList::backdrop() const {
+  Backdrop b;
+  int depth = 0;
+  for (size_t i = 0; i < _commands.size(); ++i) {
+    const Command& c = _commands[i];
+    switch (c.op) {
+      case Op::MaskBegin:
+      case Op::ContentBegin:
+        depth = c.depth;
+        break;
+      case Op::ClipEnd:
+        depth = c.depth - 1;
+        break;
+      case Op::Draw:
+        if (depth == 0 && endsWithCover(c, b.rgba)) {
+          b.firstCommand = i + 1;
+          b.shownDrawCalls = 0;
+        } else if (c.indexCount > 0) {
+          ++b.shownDrawCalls;
+        }
+        break;
+    }
+  }
+  return b;
+}
+
 DrawList::Command& DrawList::batchFor(DrawSource source, BlendMode blend, size_t vertexCount) {
   const float threshold = _inMask ? _maskThreshold : 0;
   if (!_commands.empty()) {

@@ -93,9 +93,22 @@ class DrawList {
   bool clips() const;
   // What executing the list costs: draw calls (batches with indices) and quads in them.
   unsigned drawCalls() const;
+
+  // Where the frame's pixels start from. An opaque colour over the whole design area, drawn
+  // outside any clip, hides everything recorded before it: the frame looks the same cleared to
+  // that colour with only the commands after it drawn, so what it hides is neither uploaded
+  // nor shaded. Without such a cover: black, every command.
+  struct Backdrop {
+    uint8_t rgba[4] = {0, 0, 0, 255};
+    size_t firstCommand = 0;  // the first command that reaches the pixels
+    unsigned shownDrawCalls = 0;  // draw calls from there on
+  };
+  Backdrop backdrop() const;
   unsigned quads() const;
 
  private:
+  // The batch's last quad is an opaque colour covering the whole design area; its colour.
+  bool endsWithCover(const Command& c, uint8_t rgba[4]) const;
   Command& batchFor(DrawSource source, BlendMode blend, size_t vertexCount);
   void append(Command& batch, const engine::Vertex* vertices, size_t vertexCount,
               const uint16_t* indices, size_t indexCount);

@@ -27,6 +27,7 @@ void NullRenderer::endFrame() {
   _list->end();
   _stats = RenderStats();
   _stats.drawCalls = _list->drawCalls();
+  _stats.shownDrawCalls = _list->backdrop().shownDrawCalls;
   _stats.quads = _list->quads();
   _stats.glyphsRasterised = static_cast<unsigned>(_atlas->rasterisedCount() - _rasterisedBefore);
 }

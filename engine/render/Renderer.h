@@ -27,6 +27,9 @@ enum class BlendMode {
 // What a frame cost, for benchmarks and the trace.
 struct RenderStats {
   unsigned drawCalls = 0;
+  // Of them, those that reach the pixels: an opaque colour over the whole screen becomes the
+  // frame's clear and hides what was drawn before it (0: the frame is one colour).
+  unsigned shownDrawCalls = 0;
   unsigned quads = 0;           // triangles / 2
   unsigned textureUploads = 0;  // textures sent to the GPU (glyph pages included)
   unsigned glyphsRasterised = 0;

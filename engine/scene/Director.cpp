@@ -180,6 +180,12 @@ void Director::drawScene() {
   _renderer->endFrame();
 }
 
+void Director::drawFrame() {
+  if (_ended) return;
+  drawScene();
+  AutoreleasePool::getInstance().drain();
+}
+
 void Director::mainLoopStep(float dt) {
   if (_ended) return;
   _eventDispatcher->dispatchQueuedEvents();

@@ -92,6 +92,10 @@ class Director {
   // (preloaded pictures first taken into the texture cache and sent to the renderer under a
   // budget), pool drain.
   void mainLoopStep(float dt);
+  // Draws the running scene as it stands, without a step: no clock, no update, no scene
+  // change. A window shows its first scene as it was built, at game time 0, before the first
+  // step.
+  void drawFrame();
 
  private:
   friend class TransitionFade;

@@ -31,6 +31,13 @@ struct WindowLoop::State {
     if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // Puts the frame just drawn on the screen, unless the renderer left it undrawn.
+  void present(const std::function<void()>& presented) {
+    if (!renderer->framePresented()) return;
+    SDL_GL_SwapWindow(window);
+    if (presented) presented();
+  }
+
   // Window pixels (y down) to design points (y up), stretched on both axes.
   Vec2 toDesign(int x, int y) const {
     int w = 1, h = 1;
@@ -97,6 +104,10 @@ bool WindowLoop::launch(const WindowOptions& options) {
     _state.reset();
     return false;
   }
+  // The first scene as it was built is on the screen before its first step: one that starts
+  // from a plain colour (the splash's black) is shown at once, without its pictures.
+  Director::getInstance()->drawFrame();
+  _state->present(_presented);
   return true;
 }
 
@@ -180,10 +191,7 @@ bool WindowLoop::step() {
   const double interval =
       director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
   director->mainLoopStep(static_cast<float>(interval));
-  if (s.renderer->framePresented()) {
-    SDL_GL_SwapWindow(s.window);
-    if (_presented) _presented();
-  }
+  s.present(_presented);
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the
   // next ones hurry (no catching up in bursts).

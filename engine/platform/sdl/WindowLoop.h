@@ -34,7 +34,8 @@ class WindowLoop {
   WindowLoop& operator=(const WindowLoop&) = delete;
 
   // initGLContextAttrs, the window and its renderer (installed in the Director), then
-  // applicationDidFinishLaunching. False with a log line when there is no window or the
+  // applicationDidFinishLaunching, then the first scene presented as it was built (game time
+  // 0, before the first step). False with a log line when there is no window or the
   // application declines; the Director keeps its NullRenderer then.
   bool launch(const WindowOptions& options = WindowOptions());
   // Called before every frame step with the game time it starts from (the desktop script).

@@ -120,6 +120,7 @@ struct GlRenderer::State {
   // The frame as recorded; executed at endFrame (twice when a capture is asked for). The
   // previous one is kept to tell whether a frame repeats what is on screen.
   DrawList list, shown;
+  DrawList::Backdrop backdrop;  // of `list`
   bool redraw = true;  // what is on screen no longer matches `shown`
   bool presented = false;
   bool skipUnchanged = false;
@@ -331,12 +332,14 @@ struct GlRenderer::State {
     gl.BufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
   }
 
-  // Runs the recorded frame into the bound framebuffer of the given pixel size.
-  void execute(int width, int height, Stats* stats) {
+  // Runs the recorded frame into the bound framebuffer of the given pixel size, from its
+  // backdrop on.
+  void execute(int width, int height) {
     gl.Viewport(0, 0, width, height);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.StencilMask(0xff);
-    gl.ClearColor(0, 0, 0, 1);
+    const uint8_t* clear = backdrop.rgba;
+    gl.ClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, clear[3] / 255.0f);
     gl.ClearStencil(0);
     // The stencil only matters in frames that clip.
     const bool clips = list.clips();
@@ -371,7 +374,9 @@ struct GlRenderer::State {
     // Stencil: where the clip at depth d shows its content the value is d, elsewhere less.
     // A mask adds one where it is drawn inside its parent; the clip's end takes it back.
     using Op = DrawList::Op;
-    for (const DrawList::Command& c : list.commands()) {
+    const std::vector<DrawList::Command>& commands = list.commands();
+    for (size_t i = backdrop.firstCommand; i < commands.size(); ++i) {
+      const DrawList::Command& c = commands[i];
       switch (c.op) {
         case Op::Draw: {
           if (c.indexCount == 0) break;
@@ -381,10 +386,6 @@ struct GlRenderer::State {
             bindVertices(c.vertexStart);
             gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));
-          }
-          if (stats) {
-            ++stats->drawCalls;
-            stats->quads += static_cast<unsigned>(c.indexCount / 6);
           }
           break;
         }
@@ -446,7 +447,7 @@ struct GlRenderer::State {
     }
     Image image;
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-      execute(w, h, nullptr);
+      execute(w, h);
       image.width = w;
       image.height = h;
       image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -506,6 +507,7 @@ void GlRenderer::beginFrame(const Size& designSize) {
 void GlRenderer::endFrame() {
   State& s = *_state;
   s.list.end();
+  s.backdrop = s.list.backdrop();
   s.uploadGlyphPages();
   const bool captured = !s.captures.empty();
   if (captured) {
@@ -521,14 +523,15 @@ void GlRenderer::endFrame() {
     const Size& design = s.list.designSize();
     const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
     const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
-    s.execute(w, h, &s.frame);
+    s.execute(w, h);
     s.redraw = false;
-  } else {
-    // Counted as if drawn, so the stats do not depend on what reached the screen.
-    s.frame.drawCalls = s.list.drawCalls();
-    s.frame.quads = s.list.quads();
-    if (!unchanged) s.redraw = true;  // the screen shows an older frame
+  } else if (!unchanged) {
+    s.redraw = true;  // the screen shows an older frame
   }
+  // Counted as recorded, so the stats do not depend on what reached the screen.
+  s.frame.drawCalls = s.list.drawCalls();
+  s.frame.quads = s.list.quads();
+  s.frame.shownDrawCalls = s.backdrop.shownDrawCalls;
   s.frame.glyphsRasterised =
       static_cast<unsigned>(s.atlas.rasterisedCount()) - s.frame.glyphsRasterised;
   s.last = s.frame;

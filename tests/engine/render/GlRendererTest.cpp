@@ -240,6 +240,90 @@ TEST_F(GlRendererTest, OpacityOnlyBatchesDrawExactlyThePixelsOfTintedOnes) {
   expectPixel(opacityOnly, 1000, 10, {51, 77, 102, 255});  // the mask holds nothing there
 }
 
+// An opaque colour over the whole screen outside any clip becomes the frame's clear: what it
+// hides is neither drawn nor uploaded, and the pixels are those of drawing everything, which
+// the same cover drawn as two halves (never taken for a cover) does.
+TEST_F(GlRendererTest, AnOpaqueColourOverTheScreenHidesWhatCameBeforeIt) {
+  const Rect screen(0, 0, 1024, 614);
+  const float almost = 254 / 255.0f;
+  Texture* white = texture(1, 1, [](int, int) { return Rgba{255, 255, 255, 255}; });
+  struct Case {
+    const char* name;
+    Rect cover;
+    Color4F colour;
+    bool textured, additive, clipped, colourBefore, pictureAfter;
+    bool halfTwice;  // its four corners, but one triangle drawn twice: half the screen
+    bool hides;
+    unsigned shown;  // draw calls that reach the pixels when drawn as one quad
+  } cases[] = {
+      {"opaque black", screen, Color4F(0, 0, 0, 1), false, false, false, false, false, false,
+       true, 0},
+      {"a colour, beyond the edges", Rect(-10, -20, 1100, 700), Color4F(0.2f, 0.4f, 0.6f, 1),
+       false, false, false, false, false, false, true, 0},
+      {"a picture drawn after it", screen, Color4F(0, 0, 0, 1), false, false, false, false, true,
+       false, true, 1},
+      {"a colour before it in its batch", screen, Color4F(0.5f, 0, 0, 1), false, false, false,
+       true, false, false, true, 0},
+      {"alpha 254", screen, Color4F(0, 0, 0, almost), false, false, false, false, false, false,
+       false, 2},  // in one batch with the blue quad
+      {"one pixel short", Rect(0, 0, 1023, 614), Color4F(0, 0, 0, 1), false, false, false, false,
+       false, false, false, 2},
+      {"one triangle twice", screen, Color4F(0, 0, 0, 1), false, false, false, false, false, true,
+       false, 2},
+      {"textured", screen, Color4F(0, 0, 0, 1), true, false, false, false, false, false, false,
+       3},
+      {"additive", screen, Color4F(0, 0, 0.5f, 1), false, true, false, false, false, false, false,
+       3},
+      {"inside a clip", screen, Color4F(0, 0, 0, 1), false, false, true, false, false, false,
+       false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture* hidden = texture(2, 2, [](int x, int y) { return Rgba{x * 255, y * 255, 128, 255}; });
+    Texture* top = texture(1, 1, [](int, int) { return Rgba{0, 255, 0, 255}; });
+    auto scene = [&](bool halves) {
+      return frame([&](Renderer& r) {
+        quad(r, Rect(100, 100, 300, 200), kWhite, hidden);
+        quad(r, Rect(600, 100, 300, 200), Color4F(0, 0, 1, 1));
+        if (c.clipped) {
+          r.beginStencilMask(0);
+          quad(r, Rect(0, 0, 700, 614), kWhite);
+          r.beginStencilContent(false);
+        }
+        if (c.colourBefore) quad(r, Rect(700, 400, 50, 50), Color4F(1, 1, 0, 1));
+        const Texture* coverTexture = c.textured ? white : nullptr;
+        const BlendMode blend = c.additive ? BlendMode::Additive : BlendMode::Normal;
+        if (c.halfTwice) {
+          const Vertex v[4] = {{{0, 0}, c.colour, {}},
+                               {{1024, 0}, c.colour, {}},
+                               {{0, 614}, c.colour, {}},
+                               {{1024, 614}, c.colour, {}}};
+          const uint16_t twice[6] = {0, 1, 2, 0, 1, 2};
+          r.drawTriangles(nullptr, v, 4, twice, 6, blend);
+        } else if (halves) {
+          Rect left = c.cover, right = c.cover;
+          left.size.width = 512 - c.cover.origin.x;
+          right.origin.x = 512;
+          right.size.width = c.cover.getMaxX() - 512;
+          quad(r, left, c.colour, coverTexture, blend);
+          quad(r, right, c.colour, coverTexture, blend);
+        } else {
+          quad(r, c.cover, c.colour, coverTexture, blend);
+        }
+        if (c.clipped) r.endStencil();
+        if (c.pictureAfter) quad(r, Rect(200, 200, 100, 100), kWhite, top);
+      });
+    };
+    const Image once = scene(false);
+    EXPECT_EQ(renderer().getFrameStats().shownDrawCalls, c.shown);
+    EXPECT_EQ(hidden->backendData() == nullptr, c.hides);  // never uploaded
+    const Image everything = scene(true);
+    ASSERT_EQ(once.pixels.size(), everything.pixels.size());
+    EXPECT_TRUE(once.pixels == everything.pixels);
+    if (c.pictureAfter) expectPixel(once, 250, 250, kGreenPx);
+  }
+}
+
 TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
   const size_t before = renderer().residentTextureCount();
   Texture* tex = texture(8, 8, [](int, int) { return Rgba{0, 0, 255, 255}; });

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/action/ActionInterval.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/setup/Backends.h"
 
@@ -21,6 +25,7 @@ class RecordingApp : public Application {
  public:
   std::vector<std::string> calls;
   GLContextAttrs asked;
+  std::function<Scene*()> firstScene = [] { return Scene::create(); };
 
   void initGLContextAttrs() override {
     calls.push_back("attrs");
@@ -28,7 +33,7 @@ class RecordingApp : public Application {
   }
   bool applicationDidFinishLaunching() override {
     calls.push_back("launched");
-    Director::getInstance()->runWithScene(Scene::create());
+    Director::getInstance()->runWithScene(firstScene());
     return true;
   }
   void applicationDidEnterBackground() override { calls.push_back("background"); }
@@ -146,6 +151,43 @@ TEST_F(WindowLoopTest, BackKeysLifecycleAndClosing) {
   EXPECT_FALSE(loop->step());
   EXPECT_TRUE(Director::getInstance()->isEnded());
   EXPECT_EQ(loop->run(), 0);  // returns at once once ended
+}
+
+// The first scene is on the screen as it was built, before its first step; the steps go on
+// from there at the usual game times.
+TEST(WindowLoopFirstFrameTest, TheLaunchedSceneIsPresentedAtGameTimeZero) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Director* director = Director::getInstance();
+  director->purge();
+  RecordingApp app;
+  app.firstScene = [] {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 1024, 614));
+    LayerColor* cover = LayerColor::create(Color4B(0, 0, 0, 255), 1024, 614);
+    scene->addChild(cover);
+    cover->runAction(FadeOut::create(1));
+    return scene;
+  };
+  struct Shown {
+    double time;
+    unsigned drawCalls;
+  };
+  std::vector<Shown> shown;
+  WindowLoop loop(app, createGlRenderer);
+  loop.setPresented([&] {
+    shown.push_back({director->getTotalTime(), loop.renderer()->getFrameStats().shownDrawCalls});
+  });
+  if (!loop.launch()) GTEST_SKIP() << "no window with a GL context here";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].time, 0);
+  EXPECT_EQ(director->getTotalFrames(), 0u);
+  EXPECT_EQ(shown[0].drawCalls, 0u);  // all under the opaque cover: one clear
+
+  loop.step();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].time, static_cast<double>(1.0f / 60));  // one step of float dt
+  EXPECT_EQ(shown[1].drawCalls, 1u);  // the blue layer and the cover, one batch
+  director->purge();
 }
 
 }  // namespace
