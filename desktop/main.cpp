@@ -112,6 +112,7 @@ int runWindowed(desktop::Automation& automation) {
     const std::unique_ptr<engine::AudioDeviceOpener> audioDevice = engine::startAudioDevice();
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
     }
+    if (loop.failed()) status = 1;
   }
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {
     desktopHost->setPageOpenedHandler(nullptr);

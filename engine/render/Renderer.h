@@ -98,6 +98,9 @@ class Renderer {
   virtual void setSkipUnchangedFrames(bool /*skip*/) {}
   virtual void redrawNextFrame() {}
   virtual bool framePresented() const { return true; }
+  // The backend found, drawing a frame, that it cannot draw in its context (its shaders do not
+  // build there); a window loop then gives up with an error.
+  virtual bool broken() const { return false; }
 
   // The next frame, once ended, at its design size (rows from the top, opaque); several
   // requests for one frame all get it. A renderer without pixels hands over an empty image at

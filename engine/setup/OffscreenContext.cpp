@@ -8,7 +8,8 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   auto context = SdlOffscreenContext::create(width, height);
   if (!context) return nullptr;
   auto renderer = GlRenderer::create(context->getProcAddress());
-  if (!renderer) return nullptr;
+  // Tests and headless pictures would rather know at once than from blank screenshots.
+  if (!renderer || !renderer->linkShaders()) return nullptr;
   int w = 0, h = 0;
   context->getDrawableSize(w, h);
   renderer->setDrawableSize(w, h);

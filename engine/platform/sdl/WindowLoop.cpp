@@ -19,6 +19,7 @@ struct WindowLoop::State {
   bool ownsVideo = false;
   bool background = false;
   bool mouseDown = false;
+  bool failed = false;
   uint64_t nextFrame = 0;  // performance-counter tick the next frame is due
 
   ~State() {
@@ -53,6 +54,10 @@ WindowLoop::WindowLoop(Application& application, RendererFactory makeRenderer)
     : _application(application), _makeRenderer(std::move(makeRenderer)) {}
 
 WindowLoop::~WindowLoop() = default;
+
+bool WindowLoop::failed() const {
+  return _state && _state->failed;
+}
 
 Renderer* WindowLoop::renderer() const {
   return _state ? _state->renderer.get() : nullptr;
@@ -192,6 +197,12 @@ bool WindowLoop::step() {
       director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
   director->mainLoopStep(static_cast<float>(interval));
   s.present(_presented);
+  if (s.renderer->broken()) {
+    log("window: the renderer cannot draw in this window's context");
+    s.failed = true;
+    director->end();
+    return false;
+  }
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the
   // next ones hurry (no catching up in bursts).

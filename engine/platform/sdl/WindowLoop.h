@@ -52,6 +52,9 @@ class WindowLoop {
   // again), before the wait for the next frame.
   void setPresented(std::function<void()> presented) { _presented = std::move(presented); }
 
+  // The renderer found it cannot draw in the window's context: the Director has ended, and
+  // the run should end with an error.
+  bool failed() const;
   // Null before launch.
   Renderer* renderer() const;
   // Resizes the window (pixels); the design area keeps filling it.

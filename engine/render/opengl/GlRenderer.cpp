@@ -102,9 +102,9 @@ struct GlRenderer::State {
     GLint uProjection = -1, uTexture = -1, uThreshold = -1;
     bool tried = false;  // linked, or failed to
   };
-  // [alpha test][alpha only]. Linking costs milliseconds on a software rasteriser, so each is
-  // linked when a frame first needs it, off the way to the first frame; the plain one at once,
-  // so that a context that cannot run our shaders gives no renderer.
+  // [alpha test][alpha only]. Linking costs milliseconds on a software rasteriser (the first
+  // one also starts the driver's compiler), so each is linked when a frame first needs it,
+  // off the way to a first frame that is one colour.
   Program programs[2][2];
   const Program* current = nullptr;
   Size projected{0, 0};  // the design size the programs' projection is set for
@@ -215,7 +215,6 @@ struct GlRenderer::State {
   }
 
   bool init() {
-    if (!program(false, false, Size(1, 1))) return false;
     gl.GenBuffers(1, &vbo);
     gl.GenBuffers(1, &ibo);
     const uint8_t texel[4] = {255, 255, 255, 255};
@@ -588,6 +587,15 @@ void GlRenderer::prepareTexture(const Texture& texture) {
 
 void GlRenderer::requestCapture(std::function<void(Image)> done) {
   if (done) _state->captures.push_back(std::move(done));
+}
+
+bool GlRenderer::linkShaders() {
+  return _state->program(false, false, _state->list.designSize()) != nullptr;
+}
+
+bool GlRenderer::broken() const {
+  const State::Program& plain = _state->programs[0][0];
+  return plain.tried && !plain.id;
 }
 
 void GlRenderer::finish() {

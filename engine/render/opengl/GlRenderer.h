@@ -18,8 +18,14 @@ class GlRenderer : public Renderer {
   using Stats = RenderStats;
 
   // Needs a current context; getProc resolves GL entry points by name. Null, with a log
-  // line, when the context lacks what the renderer needs.
+  // line, when the context lacks the entry points the renderer needs. Its shaders are linked
+  // by the first frame that draws (see broken()), or by linkShaders().
   static std::unique_ptr<GlRenderer> create(const std::function<void*(const char*)>& getProc);
+  // Links the program most batches use now; false, with a log line, when the context cannot
+  // run our shaders.
+  bool linkShaders();
+  // A frame found that the context cannot run our shaders: nothing but clears is drawn.
+  bool broken() const override;
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;

@@ -190,5 +190,30 @@ TEST(WindowLoopFirstFrameTest, TheLaunchedSceneIsPresentedAtGameTimeZero) {
   director->purge();
 }
 
+// A renderer that finds, drawing, that the context cannot run its shaders ends the run with
+// an error instead of showing a blank window.
+TEST(WindowLoopFirstFrameTest, ARendererThatCannotDrawEndsTheRunWithAnError) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Director::getInstance()->purge();
+  struct Broken : NullRenderer {
+    bool drewOnce = false;
+    void endFrame() override {
+      NullRenderer::endFrame();
+      drewOnce = true;
+    }
+    bool broken() const override { return drewOnce; }
+  };
+  RecordingApp app;
+  WindowLoop loop(app, [](const std::function<void*(const char*)>&) {
+    return std::make_unique<Broken>();
+  });
+  if (!loop.launch()) GTEST_SKIP() << "no window here";
+  EXPECT_FALSE(loop.failed());  // the launch frame is drawn before anything is checked
+  EXPECT_FALSE(loop.step());
+  EXPECT_TRUE(loop.failed());
+  EXPECT_TRUE(Director::getInstance()->isEnded());
+  Director::getInstance()->purge();
+}
+
 }  // namespace
 }  // namespace engine
