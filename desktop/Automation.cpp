@@ -195,18 +195,14 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     // Its request lines join the program's log (and the trace) on the main thread.
     so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](
                  const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };
+    // Its address is known at once; it reads its files while the window opens. A full or
+    // read-only data folder must not keep the game from starting: the reports stay in memory.
+    so.loadInBackground = true;
+    so.storeInMemoryOnFailure = true;
     _server = std::make_shared<hangulserver::Server>();
     if (!_server->start(so, error)) {
-      // A full or read-only data folder must not keep the game from starting: this run's
-      // reports then stay in memory.
-      const bool storeFailed = error->rfind(so.dbPath, 0) == 0;
-      const std::string why = *error;
-      so.dbPath = ":memory:";
-      if (!storeFailed || !_server->start(so, error)) {
-        *error = "embedded server: " + *error;
-        return false;
-      }
-      engine::log("embedded server: %s; reports kept in memory for this run", why.c_str());
+      *error = "embedded server: " + *error;
+      return false;
     }
     if (config.initServer == kEmbedded) config.initServer = _server->url();
     if (config.reportServer == kEmbedded) config.reportServer = _server->url();

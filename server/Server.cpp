@@ -5,10 +5,12 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "server/Answers.h"
@@ -160,6 +162,12 @@ struct Server::State {
   std::string publicUrl;
   int port = 0;
 
+  // Set once the answers, pictures and store are read (or failed to be); handlers wait for it.
+  std::mutex loadMutex;
+  std::condition_variable loadChanged;
+  bool loaded = false;
+  std::string loadError;  // empty: everything is there
+
   void log(const std::string& line) const {
     if (options.log) {
       options.log(line);
@@ -168,6 +176,11 @@ struct Server::State {
     }
   }
 
+  // Answers, pictures and store, as the options say. False with *error.
+  bool load(std::string* error);
+  void finishLoad(std::string error);
+  // Waits for the load; false (with a 503 answer) when it failed.
+  bool waitForLoad(httplib::Response& res);
   void routes();
   void init(const httplib::Request& req, httplib::Response& res);
   void report(const std::string& kind, const httplib::Request& req, httplib::Response& res);
@@ -184,12 +197,13 @@ void Server::State::routes() {
   http.set_keep_alive_max_count(1);  // no idle connection holds up stopping
   http.set_payload_max_length(64 * 1024);
   http.set_tcp_nodelay(true);
-  if (options.delaySeconds > 0) {
-    http.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+  http.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+    if (!waitForLoad(res)) return httplib::Server::HandlerResponse::Handled;
+    if (options.delaySeconds > 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(options.delaySeconds));
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-  }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   if (!options.allowedOrigins.empty()) {
     http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("Vary", "Origin");
@@ -242,6 +256,44 @@ bool Server::State::originAllowed(const httplib::Request& req) const {
   for (const std::string& allowed : options.allowedOrigins) {
     if (!origin.empty() && origin == allowed) return true;
   }
+  return false;
+}
+
+bool Server::State::load(std::string* error) {
+  if (!answers.load(options.answersDir, error)) return false;
+  if (!answers.hasSituation(options.answer)) {
+    *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
+    return false;
+  }
+  pictureOf = answers.pictures();
+  std::error_code ec;
+  if (!fs::is_directory(options.picturesDir, ec)) {
+    *error = options.picturesDir + ": no pictures folder";
+    return false;
+  }
+  pictures = readPictures(options.picturesDir);
+  store = openSqliteStore(options.dbPath, error);
+  if (!store && options.storeInMemoryOnFailure) {
+    log("hangul-server: " + *error + "; reports kept in memory for this run");
+    store = openSqliteStore(":memory:", error);
+  }
+  return store != nullptr;
+}
+
+void Server::State::finishLoad(std::string error) {
+  if (!error.empty()) log("hangul-server: cannot serve: " + error);
+  std::lock_guard<std::mutex> lock(loadMutex);
+  loaded = true;
+  loadError = std::move(error);
+  loadChanged.notify_all();
+}
+
+bool Server::State::waitForLoad(httplib::Response& res) {
+  std::unique_lock<std::mutex> lock(loadMutex);
+  loadChanged.wait(lock, [this] { return loaded; });
+  if (loadError.empty()) return true;
+  res.status = 503;
+  res.set_content("the server cannot serve: " + loadError, "text/plain");
   return false;
 }
 
@@ -387,23 +439,28 @@ bool Server::start(const ServerOptions& options, std::string* error) {
   stop();
   auto state = std::make_unique<State>();
   state->options = options;
-  if (!state->answers.load(options.answersDir, error)) return false;
-  if (!state->answers.hasSituation(options.answer)) {
-    *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
-    return false;
-  }
-  state->pictureOf = state->answers.pictures();
-  std::error_code ec;
-  if (!fs::is_directory(options.picturesDir, ec)) {
-    *error = options.picturesDir + ": no pictures folder";
-    return false;
-  }
-  state->pictures = readPictures(options.picturesDir);
-  state->store = openSqliteStore(options.dbPath, error);
-  if (!state->store) return false;
   if (!options.publicUrl.empty() && !plainUrl(options.publicUrl)) {
     *error = "--public-url " + options.publicUrl + ": not a plain http(s) address";
     return false;
+  }
+  if (options.loadInBackground) {
+    // What can be told at once without reading anything.
+    std::error_code ec;
+    if (!fs::is_directory(options.answersDir, ec)) {
+      *error = options.answersDir + ": no answers folder";
+      return false;
+    }
+    if (!fs::is_directory(fs::path(options.answersDir) / options.answer, ec)) {
+      *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
+      return false;
+    }
+    if (!fs::is_directory(options.picturesDir, ec)) {
+      *error = options.picturesDir + ": no pictures folder";
+      return false;
+    }
+  } else {
+    if (!state->load(error)) return false;
+    state->finishLoad("");
   }
 
   state->routes();
@@ -419,6 +476,12 @@ bool Server::start(const ServerOptions& options, std::string* error) {
   state->url = "http://" + options.host + ":" + std::to_string(state->port);
   state->publicUrl = options.publicUrl.empty() ? state->url : options.publicUrl;
   _state = std::move(state);
+  if (options.loadInBackground) {
+    _loader = std::thread([s = _state.get()] {
+      std::string loadError;
+      s->finishLoad(s->load(&loadError) ? "" : loadError);
+    });
+  }
   _thread = std::thread([s = _state.get()] { s->http.listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   // The thread is up within microseconds; a millisecond's sleep per look would cost the
@@ -435,6 +498,7 @@ bool Server::start(const ServerOptions& options, std::string* error) {
 }
 
 void Server::stop() {
+  if (_loader.joinable()) _loader.join();
   if (!_state) return;
   _state->http.stop();
   if (_thread.joinable()) _thread.join();

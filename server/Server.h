@@ -35,6 +35,15 @@ struct ServerOptions {
 
   // One line per request; empty: standard error.
   std::function<void(const std::string& line)> log;
+
+  // For a program that starts the server beside its own start-up: start() binds and returns
+  // at once, and the answers, pictures and store are read on a thread of the server's; a
+  // request that comes meanwhile waits for them. What start() cannot check at once (a file
+  // that does not read, the store) goes to the log, and requests then get 503.
+  bool loadInBackground = false;
+  // A store that cannot be opened at dbPath keeps this run's reports in memory instead, with a
+  // log line: the program must start whatever its data folder is like.
+  bool storeInMemoryOnFailure = false;
 };
 
 class Server {
@@ -44,8 +53,9 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Reads the answers and pictures, opens the store, binds and serves on a thread of its own.
-  // False with *error naming the file, folder or address when something cannot be had.
+  // Reads the answers and pictures, opens the store, binds and serves on a thread of its own
+  // (see loadInBackground). False with *error naming the file, folder or address when
+  // something cannot be had.
   bool start(const ServerOptions& options, std::string* error);
   void stop();
 
@@ -57,6 +67,7 @@ class Server {
   struct State;
   std::unique_ptr<State> _state;
   std::thread _thread;
+  std::thread _loader;
 };
 
 }  // namespace hangulserver

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "Classes/net/CommonRPC.h"
 #include "engine/http/curl/CurlTransport.h"
@@ -88,6 +89,15 @@ class ServerTest : public ::testing::Test {
     sqlite3_finalize(s);
     sqlite3_close(db);
     return out;
+  }
+
+  // A log line holds both texts.
+  bool logged(const std::string& a, const std::string& b) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::string& l : lines) {
+      if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
+    }
+    return false;
   }
 
   bool stored(const std::string& name) const {
@@ -339,27 +349,87 @@ TEST_F(ServerTest, StatisticsAnswerOtherMachinesOnlyWithTheToken) {
   }
 }
 
+// Errors name what is wrong. A server loading in the background finds at once what needs no
+// reading, and answers 503 (with the log line) for what only reading finds.
 TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
+  const std::string noFiles = game.dir() + "/no-answers";
+  std::filesystem::create_directories(noFiles + "/normal");
   struct Case {
     const char* what;
     std::function<void(hangulserver::ServerOptions&)> change;
     const char* says;
+    bool foundByReading;
   } cases[] = {
-      {"unknown situation", [](auto& o) { o.answer = "sunny"; }, "--answer sunny"},
-      {"no answers", [](auto& o) { o.answersDir = "/nonexistent"; }, "/nonexistent"},
-      {"no pictures", [](auto& o) { o.picturesDir = "/nonexistent-pics"; }, "/nonexistent-pics"},
+      {"unknown situation", [](auto& o) { o.answer = "sunny"; }, "--answer sunny", false},
+      {"no answers", [](auto& o) { o.answersDir = "/nonexistent"; }, "/nonexistent", false},
+      {"no answer files", [&](auto& o) { o.answersDir = noFiles; }, "holds no answer files",
+       true},
+      {"no pictures", [](auto& o) { o.picturesDir = "/nonexistent-pics"; }, "/nonexistent-pics",
+       false},
       {"bad database", [](auto& o) { o.dbPath = "/nonexistent/r.sqlite"; },
-       "/nonexistent/r.sqlite"},
-      {"quote in the public address", [](auto& o) { o.publicUrl = "http://a\"b"; }, "--public-url"},
+       "/nonexistent/r.sqlite", true},
+      {"quote in the public address", [](auto& o) { o.publicUrl = "http://a\"b"; }, "--public-url",
+       false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    hangulserver::ServerOptions o = options;
-    c.change(o);
-    std::string error;
-    hangulserver::Server s;
-    EXPECT_FALSE(s.start(o, &error));
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  for (const bool background : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (background ? ", in the background" : ""));
+      hangulserver::ServerOptions o = options;
+      o.loadInBackground = background;
+      c.change(o);
+      std::string error;
+      hangulserver::Server s;
+      if (!background || !c.foundByReading) {
+        EXPECT_FALSE(s.start(o, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        continue;
+      }
+      ASSERT_TRUE(s.start(o, &error)) << error;
+      const auto res = httplib::Client("127.0.0.1", s.port()).Get("/icon/home_apps.png");
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 503);
+      EXPECT_NE(res->body.find(c.says), std::string::npos) << res->body;
+      s.stop();
+      EXPECT_TRUE(logged("cannot serve", c.says));
+    }
+  }
+}
+
+// Started beside a program's start-up: the address is known at once, and requests made before
+// the files are read wait for them instead of failing. A store that cannot be opened keeps
+// the reports in memory where the program asks for it.
+TEST_F(ServerTest, LoadedInTheBackgroundRequestsWaitForTheFiles) {
+  options.loadInBackground = true;
+  start();
+  std::vector<int> status(6, 0);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < status.size(); ++i) {
+    clients.emplace_back([&, i] {
+      httplib::Client c("127.0.0.1", server.port());
+      const auto res = i % 2 ? c.Get("/icon/video_channel.png")
+                             : c.Post("/rpc/mobile/other/main/init/v2",
+                                      "os=android&package_name=any.app&language=korean",
+                                      "application/x-www-form-urlencoded");
+      status[i] = res ? res->status : -1;
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(status, std::vector<int>(6, 200));
+  server.stop();
+
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "at once");
+    options.loadInBackground = background;
+    options.storeInMemoryOnFailure = true;
+    options.dbPath = "/nonexistent/r.sqlite";
+    start();
+    const auto res = client().Post("/rpc/mobile/advertise/event",
+                                   "country=korean&event_name=e&os=android&package=p&type=show&"
+                                   "language=korean",
+                                   "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(logged("/nonexistent/r.sqlite", "kept in memory"));
   }
 }
 
