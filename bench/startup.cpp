@@ -2,7 +2,10 @@
 // program that opens the same window, clears it and swaps once (bench/minimal_window), both
 // started as processes in turn in every iteration. Each prints the monotonic clock once its
 // first frame is on the screen; the time counted is from just before the spawn to that clock.
-// Two displays: SDL's offscreen video driver, and an X server (Xvfb) this benchmark starts.
+// The game's first frame is the splash's black; beside it, the time to its first frame that
+// draws more than one colour (the splash picture under its fading cover), against the same
+// baseline. Two displays: SDL's offscreen video driver, and an X server (Xvfb) this benchmark
+// starts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -91,19 +94,25 @@ std::string readAll(int fd) {
   return text;
 }
 
-// Milliseconds from the spawn to the child's first-frame line; negative when it printed none.
-double firstFrameMs(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Milliseconds from the spawn to each of the child's first-frame lines; empty when it printed
+// none.
+std::vector<double> firstFrameMs(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env) {
   int out = -1;
   const long long start = nowNs();
   const pid_t pid = spawn(args, env, &out);
-  if (pid < 0) return -1;
+  if (pid < 0) return {};
   const std::string text = readAll(out);
   int status = 0;
   waitpid(pid, &status, 0);
-  char* end = nullptr;
-  const long long shown = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str()) return -1;
-  return static_cast<double>(shown - start) / 1e6;
+  std::vector<double> times;
+  const char* at = text.c_str();
+  for (char* end = nullptr;; at = end) {
+    const long long shown = std::strtoll(at, &end, 10);
+    if (end == at) break;
+    times.push_back(static_cast<double>(shown - start) / 1e6);
+  }
+  return times;
 }
 
 // An X server on a free display for the whole benchmark; empty name when it does not start.
@@ -180,11 +189,11 @@ void firstFrame(benchmark::State& state, Display display) {
                                          "--data-dir",
                                          dataDir};
   const std::vector<std::string> minimal = {MINIMAL_WINDOW_PROGRAM};
-  std::vector<double> oursMs, minimalMs;
+  std::vector<double> oursMs, picturesMs, minimalMs;
   bool oursFirst = false;
   for (auto _ : state) {
     oursFirst = !oursFirst;
-    double o = 0, m = 0;
+    std::vector<double> o, m;
     if (oursFirst) {
       o = firstFrameMs(ours, env);
       m = firstFrameMs(minimal, env);
@@ -192,18 +201,23 @@ void firstFrame(benchmark::State& state, Display display) {
       m = firstFrameMs(minimal, env);
       o = firstFrameMs(ours, env);
     }
-    if (o < 0 || m < 0) {
-      state.SkipWithError(o < 0 ? "hangul showed no frame" : "the minimal program showed no frame");
+    if (o.size() < 2 || m.empty()) {
+      state.SkipWithError(m.empty()    ? "the minimal program showed no frame"
+                          : o.empty() ? "hangul showed no frame"
+                                      : "hangul showed no frame that draws the splash");
       break;
     }
-    oursMs.push_back(o);
-    minimalMs.push_back(m);
-    state.SetIterationTime((o + m) / 1000);
+    oursMs.push_back(o[0]);
+    picturesMs.push_back(o[1]);
+    minimalMs.push_back(m[0]);
+    state.SetIterationTime((o[0] + m[0]) / 1000);
   }
-  const double om = median(oursMs), mm = median(minimalMs);
+  const double om = median(oursMs), pm = median(picturesMs), mm = median(minimalMs);
   state.counters["ours_ms"] = om;
   state.counters["minimal_ms"] = mm;
   state.counters["ratio"] = mm > 0 ? om / mm : 0;
+  state.counters["picture_ms"] = pm;
+  state.counters["picture_ratio"] = mm > 0 ? pm / mm : 0;
   std::error_code ignored;
   std::filesystem::remove_all(dataDir, ignored);
 }
