@@ -202,7 +202,7 @@ void firstFrame(benchmark::State& state, Display display) {
       o = firstFrameMs(ours, env);
     }
     if (o.size() < 2 || m.empty()) {
-      state.SkipWithError(m.empty()    ? "the minimal program showed no frame"
+      state.SkipWithError(m.empty()   ? "the minimal program showed no frame"
                           : o.empty() ? "hangul showed no frame"
                                       : "hangul showed no frame that draws the splash");
       break;

@@ -90,9 +90,8 @@ int runWindowed(desktop::Automation& automation) {
     return true;
   };
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
-  loop.setPresented([&automation, &loop] {
-    automation.framePresented(loop.renderer()->getFrameStats());
-  });
+  loop.setPresented(
+      [&automation, &loop] { automation.framePresented(loop.renderer()->getFrameStats()); });
   // A page opens beside the window: the game comes back from it at once, as on a phone when the
   // child returns (the store button paused the engine; the resume goes on with the events).
   if (auto* desktopHost = dynamic_cast<host::DesktopBridge*>(&host::bridge())) {

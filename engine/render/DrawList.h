@@ -100,7 +100,7 @@ class DrawList {
   // nor shaded. Without such a cover: black, every command.
   struct Backdrop {
     uint8_t rgba[4] = {0, 0, 0, 255};
-    size_t firstCommand = 0;  // the first command that reaches the pixels
+    size_t firstCommand = 0;      // the first command that reaches the pixels
     unsigned shownDrawCalls = 0;  // draw calls from there on
   };
   Backdrop backdrop() const;

@@ -362,12 +362,11 @@ TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
   } cases[] = {
       {"unknown situation", [](auto& o) { o.answer = "sunny"; }, "--answer sunny", false},
       {"no answers", [](auto& o) { o.answersDir = "/nonexistent"; }, "/nonexistent", false},
-      {"no answer files", [&](auto& o) { o.answersDir = noFiles; }, "holds no answer files",
-       true},
+      {"no answer files", [&](auto& o) { o.answersDir = noFiles; }, "holds no answer files", true},
       {"no pictures", [](auto& o) { o.picturesDir = "/nonexistent-pics"; }, "/nonexistent-pics",
        false},
-      {"bad database", [](auto& o) { o.dbPath = "/nonexistent/r.sqlite"; },
-       "/nonexistent/r.sqlite", true},
+      {"bad database", [](auto& o) { o.dbPath = "/nonexistent/r.sqlite"; }, "/nonexistent/r.sqlite",
+       true},
       {"quote in the public address", [](auto& o) { o.publicUrl = "http://a\"b"; }, "--public-url",
        false},
   };

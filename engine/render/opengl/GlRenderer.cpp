@@ -121,7 +121,7 @@ struct GlRenderer::State {
   // previous one is kept to tell whether a frame repeats what is on screen.
   DrawList list, shown;
   DrawList::Backdrop backdrop;  // of `list`
-  bool redraw = true;  // what is on screen no longer matches `shown`
+  bool redraw = true;           // what is on screen no longer matches `shown`
   bool presented = false;
   bool skipUnchanged = false;
   bool drawOnlyCaptured = false;

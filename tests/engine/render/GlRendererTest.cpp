@@ -256,26 +256,25 @@ TEST_F(GlRendererTest, AnOpaqueColourOverTheScreenHidesWhatCameBeforeIt) {
     bool hides;
     unsigned shown;  // draw calls that reach the pixels when drawn as one quad
   } cases[] = {
-      {"opaque black", screen, Color4F(0, 0, 0, 1), false, false, false, false, false, false,
-       true, 0},
-      {"a colour, beyond the edges", Rect(-10, -20, 1100, 700), Color4F(0.2f, 0.4f, 0.6f, 1),
-       false, false, false, false, false, false, true, 0},
+      {"opaque black", screen, Color4F(0, 0, 0, 1), false, false, false, false, false, false, true,
+       0},
+      {"a colour, beyond the edges", Rect(-10, -20, 1100, 700), Color4F(0.2f, 0.4f, 0.6f, 1), false,
+       false, false, false, false, false, true, 0},
       {"a picture drawn after it", screen, Color4F(0, 0, 0, 1), false, false, false, false, true,
        false, true, 1},
-      {"a colour before it in its batch", screen, Color4F(0.5f, 0, 0, 1), false, false, false,
-       true, false, false, true, 0},
+      {"a colour before it in its batch", screen, Color4F(0.5f, 0, 0, 1), false, false, false, true,
+       false, false, true, 0},
       {"alpha 254", screen, Color4F(0, 0, 0, almost), false, false, false, false, false, false,
        false, 2},  // in one batch with the blue quad
       {"one pixel short", Rect(0, 0, 1023, 614), Color4F(0, 0, 0, 1), false, false, false, false,
        false, false, false, 2},
       {"one triangle twice", screen, Color4F(0, 0, 0, 1), false, false, false, false, false, true,
        false, 2},
-      {"textured", screen, Color4F(0, 0, 0, 1), true, false, false, false, false, false, false,
-       3},
+      {"textured", screen, Color4F(0, 0, 0, 1), true, false, false, false, false, false, false, 3},
       {"additive", screen, Color4F(0, 0, 0.5f, 1), false, true, false, false, false, false, false,
        3},
-      {"inside a clip", screen, Color4F(0, 0, 0, 1), false, false, true, false, false, false,
-       false, 4},
+      {"inside a clip", screen, Color4F(0, 0, 0, 1), false, false, true, false, false, false, false,
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -204,9 +204,8 @@ TEST(WindowLoopFirstFrameTest, ARendererThatCannotDrawEndsTheRunWithAnError) {
     bool broken() const override { return drewOnce; }
   };
   RecordingApp app;
-  WindowLoop loop(app, [](const std::function<void*(const char*)>&) {
-    return std::make_unique<Broken>();
-  });
+  WindowLoop loop(
+      app, [](const std::function<void*(const char*)>&) { return std::make_unique<Broken>(); });
   if (!loop.launch()) GTEST_SKIP() << "no window here";
   EXPECT_FALSE(loop.failed());  // the launch frame is drawn before anything is checked
   EXPECT_FALSE(loop.step());
