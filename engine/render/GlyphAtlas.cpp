@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "engine/text/Font.h"
 
@@ -10,7 +11,27 @@ namespace {
 constexpr int kPadding = 1;  // empty texels between glyphs so linear filtering stays inside
 }
 
-GlyphAtlas::GlyphAtlas(int pageSize) : _pageSize(std::max(16, pageSize)) {}
+GlyphAtlas::GlyphAtlas(int pageSize) : _pageSize(std::max(16, pageSize)) {
+  prepareBlankPage();
+}
+
+GlyphAtlas::~GlyphAtlas() = default;  // waits for a page still being cleared
+
+void GlyphAtlas::prepareBlankPage() {
+  const size_t bytes = static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * 4;
+  // The browser build runs on the page's one thread: cleared when first needed there.
+#ifdef __EMSCRIPTEN__
+  const auto policy = std::launch::deferred;
+#else
+  const auto policy = std::launch::async;
+#endif
+  auto clear = [bytes] { return std::vector<uint8_t>(bytes, 0); };
+  try {
+    _blankPage = std::async(policy, clear);
+  } catch (const std::system_error&) {  // no thread to be had: cleared when needed
+    _blankPage = std::async(std::launch::deferred, clear);
+  }
+}
 
 const GlyphAtlas::Entry& GlyphAtlas::find(Font& font, uint32_t glyph, float outline) {
   const Key key{font.id(), glyph, static_cast<int32_t>(std::lround(std::max(0.0f, outline) * 64))};
@@ -52,8 +73,9 @@ bool GlyphAtlas::place(int w, int h, Entry& entry) {
   if (_pages.empty() || !fits(_pages.back())) {
     Page p;
     p.image.width = p.image.height = _pageSize;
-    p.image.pixels.assign(static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * 4, 0);
+    p.image.pixels = _blankPage.get();
     _pages.push_back(std::move(p));
+    prepareBlankPage();
   }
   Page& p = _pages.back();
   entry.page = static_cast<int>(_pages.size() - 1);

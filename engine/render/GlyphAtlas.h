@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,9 @@ class GlyphAtlas {
   };
 
   explicit GlyphAtlas(int pageSize = 1024);
+  ~GlyphAtlas();
+  GlyphAtlas(const GlyphAtlas&) = delete;
+  GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
   const Entry& find(Font& font, uint32_t glyph, float outline);
 
@@ -63,9 +67,13 @@ class GlyphAtlas {
 
   // Room for a w x h bitmap (plus padding) in the last page or a new one.
   bool place(int w, int h, Entry& entry);
+  // Clears the next page's pixels on a worker: megabytes to clear and fault in would cost a
+  // millisecond or two of the frame that first shows text.
+  void prepareBlankPage();
 
   int _pageSize;
   std::vector<Page> _pages;
+  std::future<std::vector<uint8_t>> _blankPage;
   std::unordered_map<Key, Entry, KeyHash> _entries;
   uint64_t _rasterised = 0;
 };

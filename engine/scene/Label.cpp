@@ -53,6 +53,12 @@ void Label::relayout() {
   _style.margin = _outline;
   if (_font) {
     _layout = TextLayout::make(*_font, _codePoints, _style);
+    // Rasterised on the worker meanwhile: a label is often made before it is first drawn.
+    std::vector<uint32_t> glyphs;
+    glyphs.reserve(_layout.glyphs.size());
+    for (const TextLayout::Placed& p : _layout.glyphs) glyphs.push_back(p.glyph);
+    _font->prepare(glyphs, 0);
+    if (_outline > 0) _font->prepare(glyphs, _outline);
   } else {
     _layout = TextLayout();
     _layout.width = _style.width;

@@ -1,12 +1,17 @@
 #include "engine/text/Font.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/text/GlyphPreloader.h"
 
 namespace engine {
 namespace {
@@ -14,39 +19,82 @@ namespace {
 uint64_t g_rasterised = 0;
 uint64_t g_nextFontId = 1;
 
+// Null once destroyed at exit, for fonts that outlive it.
+GlyphPreloader* g_preloader = nullptr;
+GlyphPreloader* preloader() {
+  struct Owner {
+    GlyphPreloader preloader;
+    Owner() { g_preloader = &preloader; }
+    ~Owner() { g_preloader = nullptr; }
+  };
+  static Owner owner;
+  return g_preloader;
+}
+
+// 1/64 points, as glyph caches key an outline.
+int32_t outlineKey(float outline) {
+  return static_cast<int32_t>(std::lround(std::max(0.0f, outline) * 64));
+}
+
+uint64_t askedKey(uint32_t glyph, int32_t outline) {
+  return uint64_t{glyph} << 32 | static_cast<uint32_t>(outline);
+}
+
 using FontCache = std::map<std::pair<std::string, float>, std::shared_ptr<Font>>;
 FontCache& fontCache() {
+  preloader();  // made first, so that it outlives the cached fonts
   static FontCache cache;
   return cache;
 }
 
-std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>>& fileCache() {
-  static std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> cache;
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+std::map<std::string, Bytes>& fileCache() {
+  static std::map<std::string, Bytes> cache;
   return cache;
 }
 
-}  // namespace
+// Font files being read ahead on a worker.
+std::map<std::string, std::future<Bytes>>& pendingFiles() {
+  static std::map<std::string, std::future<Bytes>> pending;
+  return pending;
+}
 
-namespace {
-
-// The bytes of a font file, read once with one sized read and kept; null (logged) when the
-// file cannot be read.
-std::shared_ptr<const std::vector<uint8_t>> fileBytes(const std::string& fullPath) {
-  auto& files = fileCache();
-  auto it = files.find(fullPath);
-  if (it != files.end()) return it->second;
+// A whole file with one sized read (a font is megabytes, too many to take a character at a
+// time); null and *error when it cannot be read. Any thread.
+Bytes readWhole(const std::string& fullPath, std::string* error) {
   std::ifstream in(fullPath, std::ios::binary);
   if (!in) {
-    log("font: cannot open %s", fullPath.c_str());
+    *error = "cannot open";
     return nullptr;
   }
-  // One sized read: a font is megabytes, too many to take a character at a time.
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
   in.seekg(0, std::ios::beg);
   auto bytes = std::make_shared<std::vector<uint8_t>>(length > 0 ? static_cast<size_t>(length) : 0);
   if (length < 0 || !in.read(reinterpret_cast<char*>(bytes->data()), length)) {
-    log("font: cannot read %s", fullPath.c_str());
+    *error = "cannot read";
+    return nullptr;
+  }
+  return bytes;
+}
+
+// The bytes of a font file, read once and kept; null (logged) when the file cannot be read.
+// A read on its way is waited for; one that failed there is tried again here, where it logs.
+Bytes fileBytes(const std::string& fullPath) {
+  auto& files = fileCache();
+  auto it = files.find(fullPath);
+  if (it != files.end()) return it->second;
+  Bytes bytes;
+  auto& pending = pendingFiles();
+  if (auto ahead = pending.find(fullPath); ahead != pending.end()) {
+    bytes = ahead->second.get();
+    pending.erase(ahead);
+  }
+  std::string error;
+  if (!bytes) bytes = readWhole(fullPath, &error);
+  if (!bytes) {
+    log("font: %s %s", error.c_str(), fullPath.c_str());
     return nullptr;
   }
   return files.emplace(fullPath, std::move(bytes)).first->second;
@@ -61,7 +109,26 @@ std::shared_ptr<Font> Font::load(const std::string& fullPath, float size) {
 }
 
 void Font::preloadFile(const std::string& fullPath) {
-  fileBytes(fullPath);
+  if (fileCache().count(fullPath) || pendingFiles().count(fullPath)) return;
+  auto read = [fullPath] {
+    std::string error;  // dropped: fileBytes() reads again and logs
+    try {
+      return readWhole(fullPath, &error);
+    } catch (const std::exception&) {
+      return Bytes();
+    }
+  };
+  // The browser build runs on the page's one thread: read when first needed there.
+#ifdef __EMSCRIPTEN__
+  const auto policy = std::launch::deferred;
+#else
+  const auto policy = std::launch::async;
+#endif
+  try {
+    pendingFiles().emplace(fullPath, std::async(policy, read));
+  } catch (const std::system_error&) {
+    fileBytes(fullPath);  // no thread to be had
+  }
 }
 
 std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
@@ -79,12 +146,12 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
     return nullptr;
   }
   std::string error;
-  std::unique_ptr<FontFace> face = fontRasteriser().open(std::move(bytes), size, &error);
+  std::unique_ptr<FontFace> face = fontRasteriser().open(bytes, size, &error);
   if (!face) {
     log("font: %s: %s", key.c_str(), error.c_str());
     return nullptr;
   }
-  std::shared_ptr<Font> font(new Font(std::move(face), key, size));
+  std::shared_ptr<Font> font(new Font(std::move(face), std::move(bytes), key, size));
   cache.emplace(std::make_pair(key, size), font);
   return font;
 }
@@ -92,14 +159,29 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
 void Font::purgeCache() {
   fontCache().clear();
   fileCache().clear();
+  pendingFiles().clear();  // waits for reads under way
 }
 
 uint64_t Font::rasterisedCount() {
   return g_rasterised;
 }
 
-Font::Font(std::unique_ptr<FontFace> face, std::string key, float size)
-    : _face(std::move(face)), _id(g_nextFontId++), _key(std::move(key)), _size(size) {
+void Font::waitForPrepared() {
+  if (GlyphPreloader* p = preloader()) p->waitUntilMade();
+}
+
+size_t Font::preparedPending() {
+  GlyphPreloader* p = preloader();
+  return p ? p->count() : 0;
+}
+
+Font::Font(std::unique_ptr<FontFace> face, std::shared_ptr<const std::vector<uint8_t>> bytes,
+           std::string key, float size)
+    : _face(std::move(face)),
+      _bytes(std::move(bytes)),
+      _id(g_nextFontId++),
+      _key(std::move(key)),
+      _size(size) {
   const FontFace::Metrics m = _face->metrics();
   _ascender = m.ascender;
   _descender = m.descender;
@@ -107,7 +189,9 @@ Font::Font(std::unique_ptr<FontFace> face, std::string key, float size)
   if (_lineHeight <= 0) _lineHeight = _ascender - _descender;
 }
 
-Font::~Font() = default;
+Font::~Font() {
+  if (g_preloader) g_preloader->cancel(_id);
+}
 
 const Font::Glyph& Font::glyph(char32_t codePoint) {
   auto it = _glyphs.find(codePoint);
@@ -125,7 +209,24 @@ float Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
 
 Font::Bitmap Font::rasterise(uint32_t glyphIndex, float outline) const {
   ++g_rasterised;
+  const int32_t key = outlineKey(outline);
+  _asked.insert(askedKey(glyphIndex, key));
+  // The worker made it at the outline as glyph caches key it.
+  if (g_preloader && outline == static_cast<float>(key) / 64) {
+    if (std::optional<Bitmap> made = g_preloader->take(_id, glyphIndex, key)) return *made;
+  }
   return _face->rasterise(glyphIndex, outline);
+}
+
+void Font::prepare(const std::vector<uint32_t>& glyphIndices, float outline) {
+  const int32_t key = outlineKey(outline);
+  std::vector<uint32_t> wanted;
+  for (uint32_t glyph : glyphIndices) {
+    if (_asked.insert(askedKey(glyph, key)).second) wanted.push_back(glyph);
+  }
+  if (GlyphPreloader* p = preloader(); p && !wanted.empty()) {
+    p->request(_id, {_bytes, _size}, wanted, key);
+  }
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/text/FontFace.h"
@@ -31,12 +32,17 @@ class Font {
   static std::shared_ptr<Font> loadFromMemory(const std::string& key,
                                               std::shared_ptr<const std::vector<uint8_t>> bytes,
                                               float size);
-  // Reads the file into the cache ahead of the first label that needs it.
+  // Reads the file on a worker ahead of the first label that needs it; a load meanwhile waits
+  // for the read, and one that failed there is read again, and logged, by the load.
   static void preloadFile(const std::string& fullPath);
   // Drops every cached font. Callers must also drop glyph caches keyed on them.
   static void purgeCache();
   // How many glyph bitmaps have been rasterised in this process (benchmarks, tests).
   static uint64_t rasterisedCount();
+  // Blocks until every glyph asked of prepare() so far is made; glyphs of fonts still on their
+  // way (tests).
+  static void waitForPrepared();
+  static size_t preparedPending();
 
   ~Font();
   Font(const Font&) = delete;
@@ -54,12 +60,20 @@ class Font {
   const Glyph& glyph(char32_t codePoint);
   float kerning(uint32_t leftIndex, uint32_t rightIndex) const;
   // The glyph's coverage; outline > 0 gives the glyph grown by that many points on every side.
+  // One prepared ahead is taken when ready; the rest are made here, never waiting for the worker.
   Bitmap rasterise(uint32_t glyphIndex, float outline) const;
+  // Has these glyphs rasterised on a worker ahead of their first draw; glyphs asked before
+  // are skipped. Nothing depends on the worker's pace: rasterise() gives the same bitmap.
+  void prepare(const std::vector<uint32_t>& glyphIndices, float outline);
 
  private:
-  Font(std::unique_ptr<FontFace> face, std::string key, float size);
+  Font(std::unique_ptr<FontFace> face, std::shared_ptr<const std::vector<uint8_t>> bytes,
+       std::string key, float size);
 
   std::unique_ptr<FontFace> _face;
+  std::shared_ptr<const std::vector<uint8_t>> _bytes;  // for the worker's own face
+  // Glyphs (index and outline) prepared or rasterised already.
+  mutable std::unordered_set<uint64_t> _asked;
   uint64_t _id = 0;
   std::string _key;
   float _size = 0;

@@ -45,6 +45,10 @@ struct FontRasteriser {
   // bytes are no font the backend reads or cannot be scaled.
   std::unique_ptr<FontFace> (*open)(std::shared_ptr<const std::vector<uint8_t>> bytes, float size,
                                     std::string* error) = nullptr;
+  // The same face with no state shared with other faces, for one other thread to use
+  // (glyphs made ahead); its bitmaps equal open()'s.
+  std::unique_ptr<FontFace> (*openDetached)(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                            float size, std::string* error) = nullptr;
 };
 
 // The rasteriser of this build.

@@ -11,7 +11,8 @@
 namespace engine {
 namespace {
 
-// FreeType is not thread-safe; fonts belong to the main thread like the rest of the scene.
+// FreeType is not thread-safe; fonts belong to the main thread like the rest of the scene, and
+// a face made for another thread has a library of its own.
 FT_Library library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
@@ -29,9 +30,13 @@ float from26Dot6(FT_Pos v) {
 
 class FreetypeFace : public FontFace {
  public:
-  FreetypeFace(FT_Face face, std::shared_ptr<const std::vector<uint8_t>> bytes)
-      : _face(face), _bytes(std::move(bytes)) {}
-  ~FreetypeFace() override { FT_Done_Face(_face); }
+  FreetypeFace(FT_Library library, bool ownsLibrary, FT_Face face,
+               std::shared_ptr<const std::vector<uint8_t>> bytes)
+      : _library(library), _ownsLibrary(ownsLibrary), _face(face), _bytes(std::move(bytes)) {}
+  ~FreetypeFace() override {
+    FT_Done_Face(_face);
+    if (_ownsLibrary) FT_Done_FreeType(_library);
+  }
   FreetypeFace(const FreetypeFace&) = delete;
   FreetypeFace& operator=(const FreetypeFace&) = delete;
 
@@ -63,7 +68,7 @@ class FreetypeFace : public FontFace {
     if (FT_Get_Glyph(_face->glyph, &glyph) != 0) return out;
     if (outline > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Stroker stroker = nullptr;
-      if (FT_Stroker_New(library(), &stroker) == 0) {
+      if (FT_Stroker_New(_library, &stroker) == 0) {
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::lround(outline * 64)),
                        FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         // The outer border alone, filled, is the glyph grown by the outline width.
@@ -90,23 +95,26 @@ class FreetypeFace : public FontFace {
   }
 
  private:
+  FT_Library _library;
+  bool _ownsLibrary;
   FT_Face _face;
   std::shared_ptr<const std::vector<uint8_t>> _bytes;  // FreeType reads from them for life
 };
 
-std::unique_ptr<FontFace> open(std::shared_ptr<const std::vector<uint8_t>> bytes, float size,
-                               std::string* error) {
-  if (!library()) {
+std::unique_ptr<FontFace> openIn(FT_Library lib, bool ownsLibrary,
+                                 std::shared_ptr<const std::vector<uint8_t>> bytes, float size,
+                                 std::string* error) {
+  if (!lib) {
     *error = "FreeType failed to start";
     return nullptr;
   }
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library(), bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face) !=
-      0) {
+  if (FT_New_Memory_Face(lib, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face) != 0) {
+    if (ownsLibrary) FT_Done_FreeType(lib);
     *error = "not a font FreeType can read";
     return nullptr;
   }
-  auto result = std::make_unique<FreetypeFace>(face, std::move(bytes));
+  auto result = std::make_unique<FreetypeFace>(lib, ownsLibrary, face, std::move(bytes));
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72) != 0) {
     *error = "cannot be scaled";
     return nullptr;
@@ -114,10 +122,22 @@ std::unique_ptr<FontFace> open(std::shared_ptr<const std::vector<uint8_t>> bytes
   return result;
 }
 
+std::unique_ptr<FontFace> open(std::shared_ptr<const std::vector<uint8_t>> bytes, float size,
+                               std::string* error) {
+  return openIn(library(), false, std::move(bytes), size, error);
+}
+
+std::unique_ptr<FontFace> openDetached(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                       float size, std::string* error) {
+  FT_Library own = nullptr;
+  if (FT_Init_FreeType(&own) != 0) own = nullptr;
+  return openIn(own, true, std::move(bytes), size, error);
+}
+
 }  // namespace
 
 const FontRasteriser& freetypeFontRasteriser() {
-  static const FontRasteriser rasteriser{"freetype", open};
+  static const FontRasteriser rasteriser{"freetype", open, openDetached};
   return rasteriser;
 }
 

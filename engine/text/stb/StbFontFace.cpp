@@ -148,7 +148,8 @@ std::unique_ptr<FontFace> open(std::shared_ptr<const std::vector<uint8_t>> bytes
 }  // namespace
 
 const FontRasteriser& stbFontRasteriser() {
-  static const FontRasteriser rasteriser{"stb", open};
+  // stb_truetype keeps no state outside the face.
+  static const FontRasteriser rasteriser{"stb", open, open};
   return rasteriser;
 }
 
