@@ -8,7 +8,9 @@ void preload(const SceneFiles& files) {
   for (const SceneFiles::Folder& folder : files.folders) {
     engine::TextureCache::getInstance().preloadFolder(folder.path, folder.subfolders);
   }
-  for (const std::string& font : files.fonts) {
-    engine::Font::preloadFile(engine::FileUtils::getInstance().fullPath(font));
+  engine::FileUtils& fileUtils = engine::FileUtils::getInstance();
+  for (const std::string& font : files.fonts) engine::Font::preloadFile(fileUtils.fullPath(font));
+  for (const SceneFiles::Face& face : files.faces) {
+    engine::Font::preload(fileUtils.fullPath(face.font), face.size);
   }
 }

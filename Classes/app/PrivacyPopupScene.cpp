@@ -21,6 +21,8 @@ namespace {
 
 const std::string kFolder = "common/img/popup/privacy/";
 const std::string kFont = "common/font/pandu.ttf";
+// The sizes of the title, the rows, their "View" and the accept button.
+constexpr float kTitleSize = 31, kRowSize = 20, kReadSize = 21, kAcceptSize = 27;
 const Color4B kTextColor(73, 42, 21, 255);
 
 enum Tag {
@@ -70,7 +72,9 @@ Scene* PrivacyPopupScene::createScene() {
 }
 
 SceneFiles PrivacyPopupScene::files() {
-  return {{{kFolder}}, {kFont}};
+  return {{{kFolder}},
+          {},
+          {{kFont, kTitleSize}, {kFont, kRowSize}, {kFont, kReadSize}, {kFont, kAcceptSize}}};
 }
 
 PrivacyPopupScene* PrivacyPopupScene::create() {
@@ -102,7 +106,7 @@ void PrivacyPopupScene::setUi() {
   const float h = board->getContentSize().height;
 
   Label* title = text(ko ? "서비스 약관 / 개인정보 보호 정책" : "Term of Service / Privacy Policy",
-                      31, TextAlign::Center);
+                      kTitleSize, TextAlign::Center);
   place(title, middle, Vec2(w / 2, h - 65));
   board->addChild(title, 3);
 
@@ -117,7 +121,7 @@ void PrivacyPopupScene::setUi() {
       {"서비스 이용 약관 동의 (필수)", "I've read and accept the terms of Service (Rquired)"},
       {"개인정보 수집 및 이용 동의 (필수)", "I've read and Accept the Privacy Policy (Required)"}};
   for (int row = 0; row < 2; ++row) {
-    Label* label = text(rowTexts[row][ko ? 0 : 1], 20, TextAlign::Left);
+    Label* label = text(rowTexts[row][ko ? 0 : 1], kRowSize, TextAlign::Left);
     place(label, Vec2(0, 0.5f), Vec2(126, rows[row]));
     board->addChild(label, 3);
   }
@@ -161,7 +165,7 @@ void PrivacyPopupScene::setMenu() {
   const float readRows[] = {h - 165, h - 254};
   for (int row = 0; row < 2; ++row) {
     MenuItemLabel* read =
-        MenuItemLabel::create(text(ko ? "읽기" : "View", 21, TextAlign::Center), callback);
+        MenuItemLabel::create(text(ko ? "읽기" : "View", kReadSize, TextAlign::Center), callback);
     place(read, Vec2(0.5f, 0.5f), Vec2(readX, readRows[row]));
     _menu->addChild(read, 0, row == 0 ? kRow1Read : kRow2Read);
   }
@@ -169,7 +173,7 @@ void PrivacyPopupScene::setMenu() {
   MenuItemImage* accept =
       MenuItemImage::create(kFolder + "button_off.png", kFolder + "button_on.png", callback);
   place(accept, Vec2(0.5f, 0.5f), Vec2(w / 2, h - 351));
-  Label* acceptText = text(ko ? "확인" : "Accept", 27, TextAlign::Center);
+  Label* acceptText = text(ko ? "확인" : "Accept", kAcceptSize, TextAlign::Center);
   const Size button = accept->getContentSize();
   place(acceptText, Vec2(0.5f, 0.5f), Vec2(button.width / 2, button.height / 2));
   accept->addChild(acceptText, 3);

@@ -52,8 +52,14 @@ bool GameKorean::init() {
   if (!GameScene::init()) return false;
   seedRandom();
   initOpeningScene();
-  // The first step decodes while the opening waits for its start press.
-  preload({{{stepFolder(s_startStep), true}}, {}});
+  // The first step decodes while the opening waits for its start press; the course's fonts
+  // are kept, so their faces are made once.
+  SceneFiles first{{{stepFolder(s_startStep), true}}, {}, {}};
+  for (auto faces :
+       {KoreanStory::faces(), KoreanGameA::faces(), KoreanGameB::faces(), KoreanGameC::faces()}) {
+    first.faces.insert(first.faces.end(), faces.begin(), faces.end());
+  }
+  preload(first);
   schedule([this](float dt) { gameSchedule(dt); }, 0.1f, "gameSchedule");
   return true;
 }

@@ -30,6 +30,7 @@ const Character kCharacters[] = {
 constexpr int kCharacterCount = 5;
 
 const char* kFont = "BMJUA_ttf.ttf";
+constexpr float kEmptySize = 45, kWordSize = 40;  // the blanks' letters, the words
 constexpr float kSnap = 100;  // how near a tile must be to the empty box, or a touch to a tile
 constexpr float kFlightSpeed = 3500;  // points per second of a tile flying home
 constexpr uint8_t kDimmed = 150;
@@ -58,6 +59,10 @@ void setOpacityWithLabel(Node* node, uint8_t opacity) {
 }
 
 }  // namespace
+
+std::vector<SceneFiles::Face> KoreanGameA::faces() {
+  return {{kFont, kEmptySize}, {kFont, kWordSize}};
+}
 
 KoreanGameA* KoreanGameA::createLayer(const std::string& folder, int courseIdx, int playNo,
                                       int charIdx) {
@@ -164,7 +169,8 @@ void KoreanGameA::makeBg() {
     tile->setOpacity(0);
     _itemLayer->addChild(tile);
     _items.push_back(tile);
-    Label* label = Label::createWithTTF(empty.list[i], kFont, 45, Size(), TextAlign::Center);
+    Label* label =
+        Label::createWithTTF(empty.list[i], kFont, kEmptySize, Size(), TextAlign::Center);
     label->setPosition(tile->getContentSize().width / 2, tile->getContentSize().height / 2);
     label->setTextColor(Color4B(0, 0, 0, 255));
     label->setOpacity(0);
@@ -181,7 +187,8 @@ void KoreanGameA::makeBg() {
     _questionLayer->addChild(box);
     _boxes.push_back(box);
     _sndName = word[j].sound;
-    Label* label = Label::createWithTTF(word[j].correct, kFont, 40, Size(), TextAlign::Center);
+    Label* label =
+        Label::createWithTTF(word[j].correct, kFont, kWordSize, Size(), TextAlign::Center);
     label->setPosition(box->getContentSize().width / 2, box->getContentSize().height / 2);
     label->setScale(1.75f);
     label->setTextColor(Color4B(0, 0, 0, 255));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/app/Preload.h"
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/course/KoreanGameAData.h"
 #include "engine/scene/Sprite.h"
@@ -16,6 +17,8 @@ class KoreanGameA : public KoreanFormat {
  public:
   // folder: the activity's content folder ("game9_1/A/"); courseIdx: 0-based course; playNo:
   // 1 or 2; charIdx: the cartoon character, 0 to 4.
+  // The fonts and sizes its labels write in, made ahead by the course.
+  static std::vector<SceneFiles::Face> faces();
   static KoreanGameA* createLayer(const std::string& folder, int courseIdx, int playNo,
                                   int charIdx);
   bool initLayer(const std::string& folder, int courseIdx, int playNo, int charIdx);

@@ -39,6 +39,7 @@ constexpr float kJudgeY = 260;  // a bubble held higher than this is not judged
 constexpr float kFlightSpeed = 3500;
 constexpr int kFlightTag = 1;  // the flight home, which autoplay waits for
 const char* kFont = "BMJUA_ttf.ttf";
+constexpr float kWordSize = 30;
 
 void centreOn(Node* parent, Node* child) {
   child->setPosition(parent->getContentSize().width / 2, parent->getContentSize().height / 2);
@@ -46,6 +47,10 @@ void centreOn(Node* parent, Node* child) {
 }
 
 }  // namespace
+
+std::vector<SceneFiles::Face> KoreanGameB::faces() {
+  return {{kFont, kWordSize}};
+}
 
 KoreanGameB* KoreanGameB::createLayer(const std::string& folder, int courseIdx, int playNo) {
   return createRef<KoreanGameB>(
@@ -174,7 +179,8 @@ void KoreanGameB::makeBg() {
     const KOREAN_GAMEB_DATA& candidate = candidates[p[k]];
     MenuItemImage* button = _wordBtns[k];
     button->setName(candidate.word);
-    Label* label = Label::createWithTTF(candidate.word, kFont, 30, Size(), TextAlign::Center);
+    Label* label =
+        Label::createWithTTF(candidate.word, kFont, kWordSize, Size(), TextAlign::Center);
     label->setTextColor(Color4B(0, 0, 0, 255));
     label->setName("label");
     centreOn(button, label);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/app/Preload.h"
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/course/KoreanGameBData.h"
 #include "engine/scene/Menu.h"
@@ -18,6 +19,8 @@ class KoreanGameB : public KoreanFormat {
  public:
   // folder: the activity's content folder ("game9_1/B/"); courseIdx: 0-based course; playNo: 1
   // or 2.
+  // The fonts and sizes its labels write in, made ahead by the course.
+  static std::vector<SceneFiles::Face> faces();
   static KoreanGameB* createLayer(const std::string& folder, int courseIdx, int playNo);
   bool initLayer(const std::string& folder, int courseIdx, int playNo);
 

@@ -21,6 +21,8 @@ using namespace engine;
 namespace {
 
 constexpr int kQuestions = static_cast<int>(kGameCMaxQuestions);
+constexpr const char* kCardFont = "BMJUA_ttf.ttf";
+constexpr float kCardSize = 45;
 const float kCharacterX[4] = {156, 405.5f, 640, 864.5f};
 const float kCardX[4] = {152, 390, 632, 870};
 const float kCardRotation[4] = {1, 0, -2, 0};
@@ -38,6 +40,10 @@ void moveOnSuccess(Node* node, int moveX, int moveY, int speed) {
 }
 
 }  // namespace
+
+std::vector<SceneFiles::Face> KoreanGameC::faces() {
+  return {{kCardFont, kCardSize}};
+}
 
 KoreanGameC* KoreanGameC::createLayer(const std::string& path, int courseIdx, int playNo) {
   return createRef<KoreanGameC>(
@@ -200,7 +206,7 @@ void KoreanGameC::makeBg() {
     const Size size = card->getContentSize();
     for (Node* image : {card->getNormalImage(), card->getSelectedImage()}) {
       if (!image) continue;
-      auto* label = Label::createWithTTF("", "BMJUA_ttf.ttf", 45);
+      auto* label = Label::createWithTTF("", kCardFont, kCardSize);
       label->setAlignment(TextAlign::Center);
       label->setTextColor(Color4B(0, 0, 0, 255));
       label->setName("label");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/app/Preload.h"
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/course/KoreanGameCData.h"
 #include "engine/base/RefVector.h"
@@ -18,6 +19,8 @@ class MyMenuItem;
 // questions a play, in random order; the next slides in under the one answered.
 class KoreanGameC : public KoreanFormat {
  public:
+  // The fonts and sizes its labels write in, made ahead by the course.
+  static std::vector<SceneFiles::Face> faces();
   static KoreanGameC* createLayer(const std::string& path, int courseIdx, int playNo);
 
   const char* getTypeName() const override { return "KoreanGameC"; }

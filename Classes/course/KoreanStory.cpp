@@ -39,6 +39,10 @@ Label* narrationLabel(const std::string& text) {
 
 }  // namespace
 
+std::vector<SceneFiles::Face> KoreanStory::faces() {
+  return {{kNarrationFont, kNarrationSize}};
+}
+
 KoreanStory* KoreanStory::createLayer(const std::string& path, int storyNum, int courseIdx) {
   return createRef<KoreanStory>(
       [&](KoreanStory& story) { return story.initLayer(path, storyNum, courseIdx); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/app/Preload.h"
 #include "Classes/course/KoreanFormat.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -27,6 +28,8 @@ struct KOREAN_STORY_INFO {
 
 class KoreanStory : public KoreanFormat {
  public:
+  // The fonts and sizes its labels write in, made ahead by the course.
+  static std::vector<SceneFiles::Face> faces();
   static KoreanStory* createLayer(const std::string& path, int storyNum, int courseIdx);
   bool initLayer(const std::string& path, int storyNum, int courseIdx);
   const char* getTypeName() const override { return "KoreanStory"; }

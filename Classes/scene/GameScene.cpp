@@ -34,6 +34,7 @@ constexpr int kTitleTag = 0;
 constexpr const char* kOpeningName = "opening";
 constexpr const char* kClick = "sound/game_base_5.mp3";
 constexpr const char* kTitleFont = "BMJUA_ttf.ttf";
+constexpr float kTitleSize = 36;
 
 bool soundOn() {
   return Util::getInstance()->_soundOn;
@@ -84,7 +85,7 @@ std::string GameScene::coursePath() {
 }
 
 SceneFiles GameScene::openingFiles() {
-  return {{{coursePath()}}, {kTitleFont}};
+  return {{{coursePath()}}, {}, {{kTitleFont, kTitleSize}}};
 }
 
 bool GameScene::init() {
@@ -184,7 +185,7 @@ void GameScene::initOpeningScene() {
   placeFace(_opVal, util->_faceSetIndex, start);
   placeFace(_opSubVal, util->_faceSetIndex, start);
 
-  Label* title = Label::createWithTTF(_opText, kTitleFont, 36, Size(), TextAlign::Center);
+  Label* title = Label::createWithTTF(_opText, kTitleFont, kTitleSize, Size(), TextAlign::Center);
   title->enableOutline(Color4B(0, 0, 0, 255), 2);
   title->enableShadow(Color4B(0, 0, 0, 255), Size(0, -3), 0);
   title->setAdditionalKerning(-1);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 
+#include "engine/base/Ahead.h"
 #include "engine/text/Font.h"
 
 namespace engine {
@@ -19,18 +19,7 @@ GlyphAtlas::~GlyphAtlas() = default;  // waits for a page still being cleared
 
 void GlyphAtlas::prepareBlankPage() {
   const size_t bytes = static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * 4;
-  // The browser build runs on the page's one thread: cleared when first needed there.
-#ifdef __EMSCRIPTEN__
-  const auto policy = std::launch::deferred;
-#else
-  const auto policy = std::launch::async;
-#endif
-  auto clear = [bytes] { return std::vector<uint8_t>(bytes, 0); };
-  try {
-    _blankPage = std::async(policy, clear);
-  } catch (const std::system_error&) {  // no thread to be had: cleared when needed
-    _blankPage = std::async(std::launch::deferred, clear);
-  }
+  _blankPage = runAhead([bytes] { return std::vector<uint8_t>(bytes, 0); });
 }
 
 const GlyphAtlas::Entry& GlyphAtlas::find(Font& font, uint32_t glyph, float outline) {

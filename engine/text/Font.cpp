@@ -7,9 +7,9 @@
 #include <future>
 #include <iterator>
 #include <map>
-#include <system_error>
 #include <utility>
 
+#include "engine/base/Ahead.h"
 #include "engine/base/Log.h"
 #include "engine/text/GlyphPreloader.h"
 
@@ -55,10 +55,24 @@ std::map<std::string, Bytes>& fileCache() {
 }
 
 // Font files being read ahead on a worker.
-std::map<std::string, std::future<Bytes>>& pendingFiles() {
-  static std::map<std::string, std::future<Bytes>> pending;
+std::map<std::string, std::shared_future<Bytes>>& pendingFiles() {
+  static std::map<std::string, std::shared_future<Bytes>> pending;
   return pending;
 }
+
+// Faces being made ahead on a worker, by file and size.
+struct MadeFace {
+  Bytes bytes;
+  std::unique_ptr<FontFace> face;  // null: made by load() as without it
+};
+std::map<std::pair<std::string, float>, std::future<MadeFace>>& pendingFaces() {
+  static std::map<std::pair<std::string, float>, std::future<MadeFace>> pending;
+  return pending;
+}
+
+// Loading a face's first glyph of a script sets up its hinting for the script: about a
+// millisecond, done ahead for the scripts the game writes in.
+constexpr char32_t kWarmUp[] = U"가Aa1";
 
 // A whole file with one sized read (a font is megabytes, too many to take a character at a
 // time); null and *error when it cannot be read. Any thread.
@@ -108,27 +122,56 @@ std::shared_ptr<Font> Font::load(const std::string& fullPath, float size) {
   return loadFromMemory(fullPath, std::move(bytes), size);
 }
 
-void Font::preloadFile(const std::string& fullPath) {
-  if (fileCache().count(fullPath) || pendingFiles().count(fullPath)) return;
-  auto read = [fullPath] {
-    std::string error;  // dropped: fileBytes() reads again and logs
-    try {
-      return readWhole(fullPath, &error);
-    } catch (const std::exception&) {
-      return Bytes();
-    }
-  };
-  // The browser build runs on the page's one thread: read when first needed there.
-#ifdef __EMSCRIPTEN__
-  const auto policy = std::launch::deferred;
-#else
-  const auto policy = std::launch::async;
-#endif
-  try {
-    pendingFiles().emplace(fullPath, std::async(policy, read));
-  } catch (const std::system_error&) {
-    fileBytes(fullPath);  // no thread to be had
+namespace {
+
+// The bytes of a font file as a future: read already, on their way, or read now on a worker.
+std::shared_future<Bytes> bytesAhead(const std::string& fullPath) {
+  if (auto cached = fileCache().find(fullPath); cached != fileCache().end()) {
+    std::promise<Bytes> ready;
+    ready.set_value(cached->second);
+    return ready.get_future().share();
   }
+  auto& pending = pendingFiles();
+  if (auto ahead = pending.find(fullPath); ahead != pending.end()) return ahead->second;
+  std::shared_future<Bytes> read =
+      runAhead([fullPath] {
+        std::string error;  // dropped: fileBytes() reads again and logs
+        try {
+          return readWhole(fullPath, &error);
+        } catch (const std::exception&) {
+          return Bytes();
+        }
+      }).share();
+  return pending.emplace(fullPath, read).first->second;
+}
+
+}  // namespace
+
+void Font::preloadFile(const std::string& fullPath) {
+  bytesAhead(fullPath);
+}
+
+void Font::preload(const std::string& fullPath, float size) {
+  const auto key = std::make_pair(fullPath, size);
+  if (!(size > 0) || !std::isfinite(size) || fontCache().count(key) || pendingFaces().count(key)) {
+    return;
+  }
+  std::shared_future<Bytes> bytes = bytesAhead(fullPath);
+  pendingFaces().emplace(key, runAhead([bytes, size] {
+                           MadeFace made;
+                           try {
+                             made.bytes = bytes.get();
+                             if (!made.bytes || made.bytes->empty()) return made;
+                             std::string error;  // dropped: load() opens it again and logs
+                             made.face = fontRasteriser().openDetached(made.bytes, size, &error);
+                             for (const char32_t* c = kWarmUp; made.face && *c; ++c) {
+                               made.face->advance(made.face->glyphIndex(*c));
+                             }
+                           } catch (const std::exception&) {
+                             made.face.reset();
+                           }
+                           return made;
+                         }));
 }
 
 std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
@@ -145,8 +188,14 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
     log("font: %s is empty", key.c_str());
     return nullptr;
   }
+  std::unique_ptr<FontFace> face;
+  if (auto ahead = pendingFaces().find({key, size}); ahead != pendingFaces().end()) {
+    MadeFace made = ahead->second.get();
+    pendingFaces().erase(ahead);
+    if (made.bytes == bytes) face = std::move(made.face);
+  }
   std::string error;
-  std::unique_ptr<FontFace> face = fontRasteriser().open(bytes, size, &error);
+  if (!face) face = fontRasteriser().open(bytes, size, &error);
   if (!face) {
     log("font: %s: %s", key.c_str(), error.c_str());
     return nullptr;
@@ -159,7 +208,8 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
 void Font::purgeCache() {
   fontCache().clear();
   fileCache().clear();
-  pendingFiles().clear();  // waits for reads under way
+  pendingFaces().clear();  // waits for work under way
+  pendingFiles().clear();
 }
 
 uint64_t Font::rasterisedCount() {
@@ -167,6 +217,8 @@ uint64_t Font::rasterisedCount() {
 }
 
 void Font::waitForPrepared() {
+  for (auto& file : pendingFiles()) file.second.wait();
+  for (auto& face : pendingFaces()) face.second.wait();
   if (GlyphPreloader* p = preloader()) p->waitUntilMade();
 }
 

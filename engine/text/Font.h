@@ -35,12 +35,16 @@ class Font {
   // Reads the file on a worker ahead of the first label that needs it; a load meanwhile waits
   // for the read, and one that failed there is read again, and logged, by the load.
   static void preloadFile(const std::string& fullPath);
+  // The font file's face at a size made on a worker ahead of the first label that needs it
+  // (the file read, the face opened, its hinting set up); load() meanwhile waits for it, and
+  // one that failed there is made again, and logged, by load().
+  static void preload(const std::string& fullPath, float size);
   // Drops every cached font. Callers must also drop glyph caches keyed on them.
   static void purgeCache();
   // How many glyph bitmaps have been rasterised in this process (benchmarks, tests).
   static uint64_t rasterisedCount();
-  // Blocks until every glyph asked of prepare() so far is made; glyphs of fonts still on their
-  // way (tests).
+  // Blocks until every file, face and glyph asked for ahead so far is made; glyphs made and not
+  // yet taken (tests).
   static void waitForPrepared();
   static size_t preparedPending();
 

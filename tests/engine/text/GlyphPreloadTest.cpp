@@ -150,5 +150,46 @@ TEST_F(GlyphPreloadTest, AFontFileReadAheadIsTheLoadedOneAndFailuresAreLoggedByT
   EXPECT_EQ(log.lines().size(), 3u);
 }
 
+// A face made ahead lays out and rasterises as one load() opens, whether load() comes while it
+// is still being made or after; one that cannot be made is quiet ahead and logged by load().
+TEST_F(GlyphPreloadTest, AFaceMadeAheadIsTheLoadedOneAndFailuresAreLoggedByTheLoad) {
+  const std::string text = "서비스 약관 Privacy 123";
+  std::shared_ptr<Font> plainFont = Font::load(kFontFile, kSize);
+  ASSERT_NE(plainFont, nullptr);
+  const std::vector<uint32_t> glyphs = glyphsOf(*plainFont, text);
+  std::vector<float> advances;
+  for (char32_t c : decodeUtf8(text)) advances.push_back(plainFont->glyph(c).advance);
+  const std::vector<Font::Bitmap> expected = plain(glyphs, 2);
+  const float lineHeight = plainFont->lineHeight();
+  plainFont.reset();
+
+  for (const bool wait : {false, true}) {
+    SCOPED_TRACE(wait ? "made" : "at once");
+    Font::purgeCache();
+    Font::preload(kFontFile, kSize);
+    if (wait) Font::waitForPrepared();
+    std::shared_ptr<Font> font = Font::load(kFontFile, kSize);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(Font::load(kFontFile, kSize), font) << "one font per file and size";
+    EXPECT_FLOAT_EQ(font->lineHeight(), lineHeight);
+    EXPECT_EQ(glyphsOf(*font, text), glyphs);
+    size_t i = 0;
+    for (char32_t c : decodeUtf8(text)) EXPECT_FLOAT_EQ(font->glyph(c).advance, advances[i++]);
+    for (i = 0; i < glyphs.size(); ++i) expectSame(font->rasterise(glyphs[i], 2), expected[i]);
+  }
+
+  LogCapture log;
+  const std::string missing = "/nonexistent/face.ttf";
+  Font::preload(missing, kSize);
+  Font::preload(HANGUL_SOURCE_DIR "/README.md", kSize);  // not a font
+  Font::waitForPrepared();
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(Font::load(missing, kSize), nullptr);
+  EXPECT_EQ(Font::load(HANGUL_SOURCE_DIR "/README.md", kSize), nullptr);
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_NE(log.lines()[0].find(missing), std::string::npos);
+  EXPECT_NE(log.lines()[1].find("README.md"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine
