@@ -6,15 +6,12 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/base/Ahead.h"
+
 namespace engine {
 namespace {
 
-// The browser build runs on the page's one thread.
-#ifdef __EMSCRIPTEN__
-constexpr bool kWorker = false;
-#else
-constexpr bool kWorker = true;
-#endif
+constexpr bool kWorker = kAheadThreads;
 
 struct Job {
   std::string key;

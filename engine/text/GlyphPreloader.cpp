@@ -6,17 +6,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
 #include <tuple>
+#include "engine/base/Ahead.h"
 
 namespace engine {
 namespace {
 
-// The browser build runs on the page's one thread.
-#ifdef __EMSCRIPTEN__
-constexpr bool kWorker = false;
-#else
-constexpr bool kWorker = true;
-#endif
+constexpr bool kWorker = kAheadThreads;
 
 struct Key {
   uint64_t font = 0;
