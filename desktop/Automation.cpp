@@ -24,7 +24,7 @@
 #include "host/HostBridge.h"
 #include "host/recording/RecordingBridge.h"
 #ifdef HANGUL_EMBEDDED_SERVER
-#include "server/Server.h"
+#include "desktop/EmbeddedServer.h"
 #endif
 
 namespace desktop {
@@ -195,12 +195,11 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     // Its request lines join the program's log (and the trace) on the main thread.
     so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](
                  const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };
-    // Its address is known at once; it reads its files while the window opens. A full or
-    // read-only data folder must not keep the game from starting: the reports stay in memory.
-    so.loadInBackground = true;
+    // Its address is known at once; it starts while the window opens. A full or read-only
+    // data folder must not keep the game from starting: the reports stay in memory.
     so.storeInMemoryOnFailure = true;
-    _server = std::make_shared<hangulserver::Server>();
-    if (!_server->start(so, error)) {
+    _server = std::make_shared<EmbeddedServer>();
+    if (!_server->start(so, HANGUL_SERVER_MODULE, error)) {
       *error = "embedded server: " + *error;
       return false;
     }
@@ -270,6 +269,10 @@ void Automation::attachObservers() {
   });
   _httpObserver = engine::HttpClient::getInstance().addObserver([this](const engine::HttpEvent& e) {
     if (e.kind == engine::HttpEvent::Kind::Request) {
+#ifdef HANGUL_EMBEDDED_SERVER
+      // A request made before the embedded server listens would be refused: it waits instead.
+      if (_server) _server->waitUntilListening();
+#endif
       _trace.write("http", [&](Writer& w) {
         str(w, "method", engine::toString(e.method));
         str(w, "url", e.url);

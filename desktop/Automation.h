@@ -18,11 +18,9 @@
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
 
-namespace hangulserver {
-class Server;
-}
-
 namespace desktop {
+
+class EmbeddedServer;
 
 // How the running loop takes the script's lifecycle and picture commands.
 struct LoopControl {
@@ -95,7 +93,7 @@ class Automation {
   engine::ObserverToken _audioObserver;
   engine::ObserverToken _httpObserver;
   engine::ObserverToken _hostObserver;
-  std::shared_ptr<hangulserver::Server> _server;  // shared: the web build never completes the type
+  std::shared_ptr<EmbeddedServer> _server;  // shared: the web build never completes the type
 };
 
 }  // namespace desktop

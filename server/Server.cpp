@@ -16,6 +16,7 @@
 #include "server/Answers.h"
 #include "server/FormBody.h"
 #include "server/ReportStore.h"
+#include "server/StartChecks.h"
 
 namespace hangulserver {
 namespace {
@@ -140,15 +141,6 @@ std::string html(const std::string& s) {
   return out;
 }
 
-// No quote, backslash, control character or space: it goes into JSON text and URLs as it is.
-bool plainUrl(const std::string& url) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
-  for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 struct Server::State {
@@ -266,11 +258,6 @@ bool Server::State::load(std::string* error) {
     return false;
   }
   pictureOf = answers.pictures();
-  std::error_code ec;
-  if (!fs::is_directory(options.picturesDir, ec)) {
-    *error = options.picturesDir + ": no pictures folder";
-    return false;
-  }
   pictures = readPictures(options.picturesDir);
   store = openSqliteStore(options.dbPath, error);
   if (!store && options.storeInMemoryOnFailure) {
@@ -439,26 +426,8 @@ bool Server::start(const ServerOptions& options, std::string* error) {
   stop();
   auto state = std::make_unique<State>();
   state->options = options;
-  if (!options.publicUrl.empty() && !plainUrl(options.publicUrl)) {
-    *error = "--public-url " + options.publicUrl + ": not a plain http(s) address";
-    return false;
-  }
-  if (options.loadInBackground) {
-    // What can be told at once without reading anything.
-    std::error_code ec;
-    if (!fs::is_directory(options.answersDir, ec)) {
-      *error = options.answersDir + ": no answers folder";
-      return false;
-    }
-    if (!fs::is_directory(fs::path(options.answersDir) / options.answer, ec)) {
-      *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
-      return false;
-    }
-    if (!fs::is_directory(options.picturesDir, ec)) {
-      *error = options.picturesDir + ": no pictures folder";
-      return false;
-    }
-  } else {
+  if (!checkAtOnce(options, error)) return false;
+  if (!options.loadInBackground) {
     if (!state->load(error)) return false;
     state->finishLoad("");
   }

@@ -1,0 +1,58 @@
+#include "desktop/EmbeddedServer.h"
+
+#ifdef HANGUL_EMBEDDED_SERVER
+
+#include "engine/base/SharedLibrary.h"
+#include "server/EmbeddedModule.h"
+#include "server/ReservedPort.h"
+#include "server/StartChecks.h"
+
+namespace desktop {
+
+EmbeddedServer::EmbeddedServer() = default;
+
+EmbeddedServer::~EmbeddedServer() {
+  stop();
+}
+
+bool EmbeddedServer::start(hangulserver::ServerOptions options, const std::string& module,
+                           std::string* error) {
+  stop();
+  if (!hangulserver::checkAtOnce(options, error)) return false;
+  _port = std::make_unique<hangulserver::ReservedPort>(options.host, error);
+  if (_port->port() == 0) {
+    _port.reset();
+    return false;
+  }
+  options.port = _port->port();
+  options.loadInBackground = true;
+  _url = "http://" + options.host + ":" + std::to_string(options.port);
+  _starting = std::thread([this, options, module] {
+    engine::SharedLibrary library(module.c_str());
+    decltype(&hangul_server_start) startServer = nullptr;
+    library.resolve(startServer, "hangul_server_start");
+    library.resolve(_stopServer, "hangul_server_stop");
+    std::string why = library.error();
+    if (why.empty()) _server = startServer(&options, &why);
+    if (!_server) {
+      const std::string line = "embedded server: " + why;
+      if (options.log) options.log(line);
+    }
+  });
+  return true;
+}
+
+void EmbeddedServer::waitUntilListening() {
+  if (_starting.joinable()) _starting.join();
+  _port.reset();  // the server holds the port now
+}
+
+void EmbeddedServer::stop() {
+  waitUntilListening();
+  if (_server) _stopServer(_server);
+  _server = nullptr;
+}
+
+}  // namespace desktop
+
+#endif
