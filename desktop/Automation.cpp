@@ -417,6 +417,12 @@ void Automation::framePresented(const engine::RenderStats& frame) {
   if (drawn) _firstFrame.clear();
 }
 
+void Automation::openServer() {
+#ifdef HANGUL_EMBEDDED_SERVER
+  if (_server) _server->open();
+#endif
+}
+
 bool Automation::finished(double time) const {
   return _quit || (_until >= 0 && time >= _until - kTimeSlack) ||
          (_until < 0 && _autoplay.finished()) || engine::Director::getInstance()->isEnded();

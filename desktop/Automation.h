@@ -54,6 +54,9 @@ class Automation {
   // Call after each frame the loop has put on the screen, with what it drew: the times of the
   // first one and of the first one drawing more than a colour go where --first-frame says.
   void framePresented(const engine::RenderStats& frame);
+  // The embedded server opens its libraries now, on a thread (see EmbeddedServer); a request
+  // before that opens them itself. For a window: once its first frames are on the screen.
+  void openServer();
   // The run is over: "quit" ran, --until passed, or the Director ended.
   bool finished(double time) const;
 

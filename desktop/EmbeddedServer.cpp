@@ -27,7 +27,16 @@ bool EmbeddedServer::start(hangulserver::ServerOptions options, const std::strin
   options.port = _port->port();
   options.loadInBackground = true;
   _url = "http://" + options.host + ":" + std::to_string(options.port);
-  _starting = std::thread([this, options, module] {
+  _options = std::move(options);
+  _module = module;
+  _opened = false;
+  return true;
+}
+
+void EmbeddedServer::open() {
+  if (_opened || !_port) return;
+  _opened = true;
+  _starting = std::thread([this, options = _options, module = _module] {
     engine::SharedLibrary library(module.c_str());
     decltype(&hangul_server_start) startServer = nullptr;
     library.resolve(startServer, "hangul_server_start");
@@ -39,16 +48,17 @@ bool EmbeddedServer::start(hangulserver::ServerOptions options, const std::strin
       if (options.log) options.log(line);
     }
   });
-  return true;
 }
 
 void EmbeddedServer::waitUntilListening() {
+  open();
   if (_starting.joinable()) _starting.join();
   _port.reset();  // the server holds the port now
 }
 
 void EmbeddedServer::stop() {
-  waitUntilListening();
+  if (_starting.joinable()) _starting.join();  // never opened: nothing to open now
+  _port.reset();
   if (_server) _stopServer(_server);
   _server = nullptr;
 }

@@ -60,6 +60,7 @@ int runHeadless(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
+    automation.openServer();
     while (!automation.finished(director->getTotalTime())) {
       loop.step();
       automation.framePresented(director->getRenderer()->getFrameStats());
@@ -108,8 +109,15 @@ int runWindowed(desktop::Automation& automation) {
   if (!loop.launch()) {
     status = 1;
   } else {
-    const std::unique_ptr<engine::AudioDeviceOpener> audioDevice = engine::startAudioDevice();
+    // Opening the sound device's and the server's libraries holds the dynamic loader's lock,
+    // which the driver's shader compiler waits for: they open once the first step (the
+    // splash picture) is on the screen.
+    std::unique_ptr<engine::AudioDeviceOpener> audioDevice;
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
+      if (!audioDevice) {
+        audioDevice = engine::startAudioDevice();
+        automation.openServer();
+      }
     }
     if (loop.failed()) status = 1;
   }
