@@ -105,6 +105,8 @@ def one_run(hangul, seed, until, keep):
         args += ["--set", "isCheckPrivacy=true"]
     env = dict(os.environ)
     env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
+    env.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt"))
     env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     started = time.monotonic()
     with open(os.path.join(data, "err.txt"), "wb") as err:
