@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,9 +64,12 @@ struct GlyphPreloader::State {
         it = sources.count(it->first) ? std::next(it) : faces.erase(it);
       }
       if (queue.empty()) continue;
-      const Key key = queue.begin()->second;
+      // Newest first: a label drawn in the frame that made it is drawn from its first glyph on,
+      // so the worker meets the drawing half-way instead of racing it for the same glyphs.
+      const auto newest = std::prev(queue.end());
+      const Key key = newest->second;
       queued.erase(key);
-      queue.erase(queue.begin());
+      queue.erase(newest);
       const Source source = sources[key.font];
       making = key;
       makingDropped = false;
