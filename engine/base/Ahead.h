@@ -1,7 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <future>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -12,14 +15,26 @@ constexpr bool kAheadThreads = false;
 constexpr bool kAheadThreads = true;
 #endif
 
-// Runs `work` on a thread of its own, for data made ahead of need; its future waits for it.
-// Where there is no thread to be had (the browser build, or none left) the work runs when its
-// result is first asked for, so callers never depend on a thread.
+// Runs `work` (which owns what it reads) on a thread of its own, for data made ahead of need;
+// its future waits for it, and dropping the future drops the result. Where there is no thread
+// to be had (the browser build, or none left) the work runs when its result is first asked
+// for, so callers never depend on a thread. The thread is detached: nothing is left to join
+// when its future lives in an object kept to the end.
 template <class Work>
 auto runAhead(Work work) -> std::future<decltype(work())> {
+  using Result = decltype(work());
   if (kAheadThreads) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> result = promise->get_future();
     try {
-      return std::async(std::launch::async, work);
+      std::thread([promise, work]() mutable {
+        try {
+          promise->set_value(work());
+        } catch (...) {
+          promise->set_exception(std::current_exception());
+        }
+      }).detach();
+      return result;
     } catch (const std::system_error&) {
     }
   }

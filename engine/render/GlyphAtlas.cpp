@@ -15,8 +15,6 @@ GlyphAtlas::GlyphAtlas(int pageSize) : _pageSize(std::max(16, pageSize)) {
   prepareBlankPage();
 }
 
-GlyphAtlas::~GlyphAtlas() = default;  // waits for a page still being cleared
-
 void GlyphAtlas::prepareBlankPage() {
   const size_t bytes = static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * 4;
   _blankPage = runAhead([bytes] { return std::vector<uint8_t>(bytes, 0); });

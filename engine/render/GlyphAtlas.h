@@ -29,7 +29,6 @@ class GlyphAtlas {
   };
 
   explicit GlyphAtlas(int pageSize = 1024);
-  ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 

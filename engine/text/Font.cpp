@@ -208,7 +208,7 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
 void Font::purgeCache() {
   fontCache().clear();
   fileCache().clear();
-  pendingFaces().clear();  // waits for work under way
+  pendingFaces().clear();  // what is under way is dropped when done
   pendingFiles().clear();
 }
 
