@@ -2,11 +2,13 @@
 
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/TextureCache.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/text/Font.h"
 
 void preload(const SceneFiles& files) {
   for (const SceneFiles::Folder& folder : files.folders) {
     engine::TextureCache::getInstance().preloadFolder(folder.path, folder.subfolders);
+    engine::SkeletonAnimation::preloadFolder(folder.path, folder.subfolders);
   }
   engine::FileUtils& fileUtils = engine::FileUtils::getInstance();
   for (const std::string& font : files.fonts) engine::Font::preloadFile(fileUtils.fullPath(font));

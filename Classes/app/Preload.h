@@ -1,7 +1,8 @@
 #pragma once
 
 // What a scene reads when it is built, so that the scene before it can have it ready: the
-// folders whose pictures it shows, the fonts of its labels and the sizes it writes them in.
+// folders whose pictures and skeletons it shows, the fonts of its labels and the sizes it writes
+// them in.
 
 #include <string>
 #include <vector>

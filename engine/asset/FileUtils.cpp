@@ -185,6 +185,10 @@ std::string FileUtils::readText(const std::string& name) const {
   return data;
 }
 
+bool FileUtils::readText(const std::string& name, std::string& out, std::string* error) const {
+  return readFile(name, out, limits::kTextFileBytes, error);
+}
+
 std::vector<std::string> FileUtils::listFiles(const std::string& folder, bool subfolders) const {
   std::vector<std::string> files;
   const std::string prefix = withSlash(folder);

@@ -34,6 +34,8 @@ class FileUtils {
   // Text is data for a reader (JSON, plist, atlas, XML): a file larger than
   // limits::kTextFileBytes is refused the same way.
   std::string readText(const std::string& name) const;
+  // The same, its failure's line into *error (worker threads).
+  bool readText(const std::string& name, std::string& out, std::string* error) const;
 
   // The game asks again for a file it lacks (a sound on every tap, the font of every label),
   // and the first line saying why is enough. True the first time `name` is passed since the

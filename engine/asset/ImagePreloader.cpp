@@ -120,6 +120,8 @@ void ImagePreloader::request(const std::string& key, const std::string& file) {
 }
 
 std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& key) {
+  // Never asked (request() refuses it), and an idle worker's `decoding` is empty too.
+  if (key.empty()) return std::nullopt;
   State& s = *_state;
   std::unique_lock<std::mutex> lock(s.mutex);
   if (auto result = State::takeFrom(s.finished, key)) return result;

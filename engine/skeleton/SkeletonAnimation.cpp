@@ -1,11 +1,15 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 
 #include <cstdio>
+#include <exception>
+#include <future>
 #include <map>
+#include <set>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
 #include "engine/asset/TextureCache.h"
+#include "engine/base/Ahead.h"
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -33,16 +37,87 @@ BlendMode rendererBlend(skeleton::BlendMode blend) {
 
 }  // namespace
 
+namespace {
+
+// A pair of files parsed on a worker; no data when that failed there (the node reads them
+// again and logs why).
+struct Parsed {
+  std::shared_ptr<skeleton::Atlas> atlas;
+  std::shared_ptr<skeleton::SkeletonData> data;
+  std::vector<std::string> skipped;  // logged when taken, as a plain read logs them
+};
+
+// By the key loadFiles() caches under.
+std::map<std::string, std::shared_future<Parsed>>& parsedAhead() {
+  static std::map<std::string, std::shared_future<Parsed>> pending;
+  return pending;
+}
+
+std::string cacheKey(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+  FileUtils& files = FileUtils::getInstance();
+  char scaleText[32];
+  std::snprintf(scaleText, sizeof scaleText, "%g", static_cast<double>(scale));
+  return files.fullPath(jsonFile) + '\n' + files.fullPath(atlasFile) + '\n' + scaleText;
+}
+
+// Any thread: reads quietly, pure parsing.
+Parsed parse(const std::string& jsonFile, const std::string& atlasFile) {
+  Parsed parsed;
+  try {
+    FileUtils& files = FileUtils::getInstance();
+    std::string atlasText, jsonText, why;
+    if (!files.readText(atlasFile, atlasText, &why) || !files.readText(jsonFile, jsonText, &why)) {
+      return parsed;
+    }
+    parsed.atlas = skeleton::Atlas::parse(atlasText, why);
+    if (!parsed.atlas) return parsed;
+    // A page without a size takes its picture's, known only once the main thread loads it.
+    for (const skeleton::AtlasPage& page : parsed.atlas->pages()) {
+      if (page.width <= 0) return {};
+    }
+    parsed.data =
+        skeleton::SkeletonJson::read(jsonText, parsed.atlas, 1, jsonFile, why, &parsed.skipped);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return parsed;
+}
+
+}  // namespace
+
+void SkeletonAnimation::preloadFolder(const std::string& folder, bool subfolders) {
+  const std::vector<std::string> names = FileUtils::getInstance().listFiles(folder, subfolders);
+  const std::set<std::string> present(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.compare(dot, std::string::npos, ".json") != 0) continue;
+    const std::string atlas = name.substr(0, dot) + ".atlas";
+    if (!present.count(atlas)) continue;
+    const std::string key = cacheKey(name, atlas, 1);
+    if (parsedAhead().count(key)) continue;
+    parsedAhead().emplace(key, runAhead([name, atlas] { return parse(name, atlas); }).share());
+  }
+}
+
+void SkeletonAnimation::cancelPreloads() {
+  parsedAhead().clear();
+}
+
+void SkeletonAnimation::waitForPreloads() {
+  for (auto& parsed : parsedAhead()) parsed.second.wait();
+}
+
+size_t SkeletonAnimation::preloadsPending() {
+  return parsedAhead().size();
+}
+
 std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
     const std::string& jsonFile, const std::string& atlasFile, float scale, std::string& error,
     std::string& failed) {
   // Shared while some node uses them; read again after the last one is gone.
   static std::map<std::string, std::weak_ptr<const Files>> cache;
   FileUtils& files = FileUtils::getInstance();
-  char scaleText[32];
-  std::snprintf(scaleText, sizeof scaleText, "%g", scale);
-  const std::string key =
-      files.fullPath(jsonFile) + '\n' + files.fullPath(atlasFile) + '\n' + scaleText;
+  const std::string key = cacheKey(jsonFile, atlasFile, scale);
   if (auto found = cache[key].lock()) return found;
 
   for (const std::string* name : {&atlasFile, &jsonFile}) {
@@ -52,8 +127,15 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
       return nullptr;
     }
   }
+  // Parsed ahead: taken, waiting while the worker is on it.
+  Parsed ahead;
+  if (auto it = parsedAhead().find(key); it != parsedAhead().end()) {
+    ahead = it->second.get();
+    parsedAhead().erase(it);
+  }
   std::string why;
-  auto atlas = skeleton::Atlas::parse(files.readText(atlasFile), why);
+  std::shared_ptr<skeleton::Atlas> atlas =
+      ahead.data ? ahead.atlas : skeleton::Atlas::parse(files.readText(atlasFile), why);
   if (!atlas) {
     error = atlasFile + ": " + why;
     failed = atlasFile;
@@ -73,8 +155,14 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
     if (Texture* texture = loadPage(i))
       atlas->setPageSize(i, texture->pixelsWide(), texture->pixelsHigh());
   }
-  loaded->data =
-      skeleton::SkeletonJson::read(files.readText(jsonFile), atlas, scale, jsonFile, why);
+  if (ahead.data) {
+    for (const std::string& line : ahead.skipped)
+      log("skeleton %s: %s", jsonFile.c_str(), line.c_str());
+    loaded->data = ahead.data;
+  } else {
+    loaded->data =
+        skeleton::SkeletonJson::read(files.readText(jsonFile), atlas, scale, jsonFile, why);
+  }
   if (!loaded->data) {
     error = jsonFile + ": " + why;
     failed = jsonFile;

@@ -35,6 +35,16 @@ class SkeletonAnimation : public Node {
   static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile,
                                                const std::string& atlasFile, float scale = 1);
 
+  // The skeletons of a folder (each .json beside an .atlas of the same name) read and parsed
+  // on workers ahead of the scene that shows them, at scale 1. A node made meanwhile takes its
+  // data, waiting while it is parsed. Nothing is logged ahead: what the parse skipped is logged
+  // when taken, and a pair that fails there is read again, and logged, by the node.
+  static void preloadFolder(const std::string& folder, bool subfolders);
+  // Drops what was parsed ahead and not taken (a test ending); waits for it; counts it.
+  static void cancelPreloads();
+  static void waitForPreloads();
+  static size_t preloadsPending();
+
   const char* getTypeName() const override { return "SkeletonAnimation"; }
   // False for the empty node of a file that did not load.
   bool hasSkeleton() const { return _skeleton != nullptr; }

@@ -450,7 +450,8 @@ void Reader::readSlotTimelines(AnimationClip& clip, const Value& v, const std::s
 
 std::shared_ptr<SkeletonData> SkeletonJson::read(const std::string& text,
                                                  std::shared_ptr<const Atlas> atlas, float scale,
-                                                 const std::string& file, std::string& error) {
+                                                 const std::string& file, std::string& error,
+                                                 std::vector<std::string>* skipped) {
   if (limits::jsonNesting(text) > limits::kNesting) {
     error = "top level: nested deeper than " + std::to_string(limits::kNesting);
     return nullptr;
@@ -471,8 +472,12 @@ std::shared_ptr<SkeletonData> SkeletonJson::read(const std::string& text,
     error = e.message;
     return nullptr;
   }
-  for (const std::string& line : reader.skipped())
-    log("skeleton %s: %s", file.c_str(), line.c_str());
+  if (skipped) {
+    skipped->assign(reader.skipped().begin(), reader.skipped().end());
+  } else {
+    for (const std::string& line : reader.skipped())
+      log("skeleton %s: %s", file.c_str(), line.c_str());
+  }
   return data;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/schedule/Scheduler.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 namespace engine {
 namespace testing {
@@ -42,9 +43,10 @@ Harness::~Harness() {
   d->purge();
   d->setRenderer(nullptr);
   // The next test starts without sounds or an observer that points into this one, and without
-  // pictures this one preloaded.
+  // pictures or skeletons this one preloaded.
   Audio::getInstance().setBackend(nullptr);
   TextureCache::getInstance().cancelPreloads();
+  SkeletonAnimation::cancelPreloads();
 }
 
 Director& Harness::director() const {

@@ -95,6 +95,20 @@ TEST(ImagePreloader, AnExceptionOnTheWorkerGivesUpThatPictureOnly) {
   EXPECT_FALSE(good->image.empty());
 }
 
+// Taking what was never asked for answers at once, the empty name too (an empty search root
+// makes it a key), however the worker stands.
+TEST(ImagePreloader, TakingWhatWasNeverAskedForDoesNotWait) {
+  HeldDecode held;
+  held.release();
+  auto preloader = preloaderWith(held);
+  EXPECT_FALSE(preloader->take(""));
+  preloader->request("/a.png", "a.png");
+  preloader->waitUntilDecoded();
+  EXPECT_FALSE(preloader->take(""));
+  EXPECT_FALSE(preloader->take("/b.png"));
+  EXPECT_TRUE(preloader->take("/a.png"));
+}
+
 // The engine ends while a decode is under way: the preloader waits for it and goes.
 TEST(ImagePreloader, GoesWhileADecodeIsUnderWay) {
   HeldDecode held;
