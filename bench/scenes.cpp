@@ -2,8 +2,9 @@
 // screen, course opening, then every step of the course), autoplayed on virtual time, through
 // the null renderer (the engine alone) and through the GL renderer offscreen (each frame
 // finished on the GPU, as a swap would wait).
-// A device gives the worker that decodes the next scene's pictures real time: while pictures
-// are on their way, frames keep a 60 Hz pace (waits outside the frames' times).
+// A device gives the workers that make the next scene's pictures, skeletons, faces and glyphs
+// real time: while such work is under way, frames keep a 60 Hz pace (waits outside the
+// frames' times).
 // A change begins in the frame where the running scene changes or the course creates a step's
 // activity, and lasts kChangeSeconds of game time or until the next change: a curtain shows
 // its new step 2 s in, the home screen's fade shows the course at 1 s. Counters: the median
@@ -29,6 +30,7 @@
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Director.h"
 #include "engine/setup/OffscreenContext.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/testing/Harness.h"
 #include "engine/text/Font.h"
 #include "tests/Classes/menu/MenuTestSupport.h"
@@ -119,7 +121,8 @@ Run play(engine::GlRenderer* gl, int stepsWanted) {
     const FrameTime frame{
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
         threadCpuMs() - cpu0};
-    if (engine::TextureCache::getInstance().preloadsPending() > 0) {
+    if (engine::TextureCache::getInstance().preloadsPending() > 0 ||
+        engine::SkeletonAnimation::preloadsUnderWay() > 0 || engine::Font::aheadUnderWay() > 0) {
       std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
     }
     run.frames.push_back(frame);

@@ -1,5 +1,6 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -109,6 +110,14 @@ void SkeletonAnimation::waitForPreloads() {
 
 size_t SkeletonAnimation::preloadsPending() {
   return parsedAhead().size();
+}
+
+size_t SkeletonAnimation::preloadsUnderWay() {
+  size_t n = 0;
+  for (auto& parsed : parsedAhead()) {
+    n += parsed.second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+  }
+  return n;
 }
 
 std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(

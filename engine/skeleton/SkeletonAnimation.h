@@ -44,6 +44,8 @@ class SkeletonAnimation : public Node {
   static void cancelPreloads();
   static void waitForPreloads();
   static size_t preloadsPending();
+  // Still being parsed (benchmarks pace frames meanwhile).
+  static size_t preloadsUnderWay();
 
   const char* getTypeName() const override { return "SkeletonAnimation"; }
   // False for the empty node of a file that did not load.

@@ -1,6 +1,7 @@
 #include "engine/text/Font.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -220,6 +221,18 @@ void Font::waitForPrepared() {
   for (auto& file : pendingFiles()) file.second.wait();
   for (auto& face : pendingFaces()) face.second.wait();
   if (GlyphPreloader* p = preloader()) p->waitUntilMade();
+}
+
+size_t Font::aheadUnderWay() {
+  auto running = [](auto& futures) {
+    size_t n = 0;
+    for (auto& f : futures) {
+      n += f.second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    }
+    return n;
+  };
+  GlyphPreloader* p = preloader();
+  return running(pendingFiles()) + running(pendingFaces()) + (p ? p->underWay() : 0);
 }
 
 size_t Font::preparedPending() {

@@ -47,6 +47,8 @@ class Font {
   // yet taken (tests).
   static void waitForPrepared();
   static size_t preparedPending();
+  // Files, faces and glyphs still being made ahead (benchmarks pace frames meanwhile).
+  static size_t aheadUnderWay();
 
   ~Font();
   Font(const Font&) = delete;

@@ -174,6 +174,11 @@ void GlyphPreloader::waitUntilMade() {
   s.made.wait(lock, [&] { return s.queue.empty() && !s.making; });
 }
 
+size_t GlyphPreloader::underWay() const {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->queue.size() + (_state->making ? 1 : 0);
+}
+
 size_t GlyphPreloader::count() const {
   std::lock_guard<std::mutex> lock(_state->mutex);
   return _state->queue.size() + _state->ready.size() + (_state->making ? 1 : 0);

@@ -39,6 +39,8 @@ class GlyphPreloader {
   void waitUntilMade();
   // Queued, being made or waiting to be taken.
   size_t count() const;
+  // Queued or being made.
+  size_t underWay() const;
 
  private:
   struct State;
