@@ -7,8 +7,11 @@
 
 void preload(const SceneFiles& files) {
   for (const SceneFiles::Folder& folder : files.folders) {
-    engine::TextureCache::getInstance().preloadFolder(folder.path, folder.subfolders);
-    engine::SkeletonAnimation::preloadFolder(folder.path, folder.subfolders);
+    // Listed once for both: listing reads the folder tree on this thread.
+    const std::vector<std::string> listing =
+        engine::FileUtils::getInstance().listFiles(folder.path, folder.subfolders);
+    engine::TextureCache::getInstance().preloadPictures(listing);
+    engine::SkeletonAnimation::preloadSkeletons(listing);
   }
   engine::FileUtils& fileUtils = engine::FileUtils::getInstance();
   for (const std::string& font : files.fonts) engine::Font::preloadFile(fileUtils.fullPath(font));

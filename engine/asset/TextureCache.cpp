@@ -35,11 +35,15 @@ void TextureCache::preload(const std::vector<std::string>& files) {
 }
 
 void TextureCache::preloadFolder(const std::string& folder, bool subfolders) {
+  preloadPictures(FileUtils::getInstance().listFiles(folder, subfolders));
+}
+
+void TextureCache::preloadPictures(const std::vector<std::string>& listing) {
   std::vector<std::string> pictures;
-  for (std::string& file : FileUtils::getInstance().listFiles(folder, subfolders)) {
+  for (const std::string& file : listing) {
     const size_t dot = file.rfind('.');
     const std::string type = dot == std::string::npos ? "" : file.substr(dot);
-    if (type == ".png" || type == ".jpg" || type == ".jpeg") pictures.push_back(std::move(file));
+    if (type == ".png" || type == ".jpg" || type == ".jpeg") pictures.push_back(file);
   }
   preload(pictures);
 }

@@ -32,8 +32,9 @@ class TextureCache {
   // read again, and logged, by load().
   void preload(const std::vector<std::string>& files);
   // Every PNG and JPEG of a folder (FileUtils::listFiles), for a scene whose pictures are the
-  // folder's.
+  // folder's; or of such a listing.
   void preloadFolder(const std::string& folder, bool subfolders);
+  void preloadPictures(const std::vector<std::string>& listing);
   // Once per frame (the Director, inside the frame): preloaded pictures decoded since enter
   // the cache, each passed to `upload`, until `bytes` of pixels are spent (at least one).
   void takePreloaded(size_t bytes, const std::function<void(Texture&)>& upload);

@@ -87,9 +87,12 @@ Parsed parse(const std::string& jsonFile, const std::string& atlasFile) {
 }  // namespace
 
 void SkeletonAnimation::preloadFolder(const std::string& folder, bool subfolders) {
-  const std::vector<std::string> names = FileUtils::getInstance().listFiles(folder, subfolders);
-  const std::set<std::string> present(names.begin(), names.end());
-  for (const std::string& name : names) {
+  preloadSkeletons(FileUtils::getInstance().listFiles(folder, subfolders));
+}
+
+void SkeletonAnimation::preloadSkeletons(const std::vector<std::string>& listing) {
+  const std::set<std::string> present(listing.begin(), listing.end());
+  for (const std::string& name : listing) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.compare(dot, std::string::npos, ".json") != 0) continue;
     const std::string atlas = name.substr(0, dot) + ".atlas";

@@ -40,6 +40,8 @@ class SkeletonAnimation : public Node {
   // data, waiting while it is parsed. Nothing is logged ahead: what the parse skipped is logged
   // when taken, and a pair that fails there is read again, and logged, by the node.
   static void preloadFolder(const std::string& folder, bool subfolders);
+  // The same for a folder's listing (FileUtils::listFiles).
+  static void preloadSkeletons(const std::vector<std::string>& listing);
   // Drops what was parsed ahead and not taken (a test ending); waits for it; counts it.
   static void cancelPreloads();
   static void waitForPreloads();
