@@ -53,7 +53,9 @@ void EmbeddedServer::open() {
 void EmbeddedServer::waitUntilListening() {
   open();
   if (_starting.joinable()) _starting.join();
-  _port.reset();  // the server holds the port now
+  // The server holds the port now. One that failed to start keeps ours: the game goes on
+  // sending its requests and reports there, and no other user's program may answer them.
+  if (_server) _port.reset();
 }
 
 void EmbeddedServer::stop() {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -13,6 +16,18 @@
 #include <vector>
 
 namespace {
+
+// Whether a program without the reservation's option could bind the loopback port.
+bool bindable(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
 
 class EmbeddedServerTest : public ::testing::Test {
  protected:
@@ -53,6 +68,8 @@ TEST_F(EmbeddedServerTest, WhatFailsOnItsThreadIsALogLine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("embedded server: /nonexistent/libserver.so"), std::string::npos)
       << lines[0];
+  // The game still sends its requests there: no other program can take the address.
+  EXPECT_FALSE(bindable(std::stoi(server.url().substr(server.url().rfind(':') + 1))));
   EXPECT_FALSE(server.start(
       [&] {
         hangulserver::ServerOptions o = options;
