@@ -173,7 +173,7 @@ KoreanFormat* GameKorean::makeBg() {
   _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
   if (s_stepObserver) s_stepObserver(_step, activity->getTypeName());
   // The next step decodes while this one plays, so the curtain's build finds it ready.
-  if (_step + 1 < kStepCount) preload({{{stepFolder(_step + 1), true}}, {}});
+  if (_step + 1 < kStepCount) preload({{{stepFolder(_step + 1), true}}, {}, {}});
   return activity;
 }
 

@@ -98,7 +98,7 @@ MainScene* MainScene::create() {
 }
 
 SceneFiles MainScene::files() {
-  return {{{""}, {"image/", true}, {"common/img/popup/", true}}, {popup::kFont}};
+  return {{{""}, {"image/", true}, {"common/img/popup/", true}}, {popup::kFont}, {}};
 }
 
 MainScene::MainScene() = default;
