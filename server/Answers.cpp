@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "server/FileWalk.h"
+
 namespace hangulserver {
 namespace {
 
@@ -57,18 +59,17 @@ bool Answers::load(const std::string& dir, std::string* error) {
     if (error) *error = dir + ": no answers folder";
     return false;
   }
-  for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    const fs::path rel = fs::relative(entry.path(), dir);
+  forEachFile(dir, [&](const fs::path& path, const fs::path& relative) {
+    if (path.extension() != ".json") return;
     std::vector<std::string> parts;
-    for (const auto& p : rel) parts.push_back(p.string());
-    const std::string language = entry.path().stem().string();
+    for (const auto& p : relative) parts.push_back(p.string());
+    const std::string language = path.stem().string();
     if (parts.size() == 2) {
-      _files[key(parts[0], "", language)] = readFile(entry.path());
+      _files[key(parts[0], "", language)] = readFile(path);
     } else if (parts.size() == 3) {
-      _files[key(parts[0], parts[1], language)] = readFile(entry.path());
+      _files[key(parts[0], parts[1], language)] = readFile(path);
     }
-  }
+  });
   if (_files.empty()) {
     if (error) *error = dir + ": holds no answer files";
     return false;

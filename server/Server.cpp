@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "server/Answers.h"
+#include "server/FileWalk.h"
 #include "server/FormBody.h"
 #include "server/ReportStore.h"
 #include "server/StartChecks.h"
@@ -39,19 +40,17 @@ int64_t nowMs() {
 // path is only looked up, never opened.
 std::map<std::string, Picture> readPictures(const std::string& dir) {
   std::map<std::string, Picture> pictures;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string ext = entry.path().extension().string();
+  forEachFile(dir, [&](const fs::path& path, const fs::path& relative) {
+    const std::string ext = path.extension().string();
     const char* type = ext == ".png"                     ? "image/png"
                        : ext == ".jpg" || ext == ".jpeg" ? "image/jpeg"
                                                          : nullptr;
-    if (!type) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
+    if (!type) return;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    pictures["/" + fs::relative(entry.path(), dir).generic_string()] = {bytes.str(), type};
-  }
+    pictures["/" + relative.generic_string()] = {bytes.str(), type};
+  });
   return pictures;
 }
 

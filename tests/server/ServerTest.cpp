@@ -394,6 +394,35 @@ TEST_F(ServerTest, SetUpErrorsNameWhatIsWrong) {
   }
 }
 
+// A link to itself among the answers or the pictures is left out, in either mode: it must not
+// end the program that embeds the server.
+TEST_F(ServerTest, AFileThatCannotBeLookedAtIsLeftOut) {
+  namespace fs = std::filesystem;
+  const std::string answers = game.dir() + "/answers/", pictures = game.dir() + "/pictures/";
+  fs::copy(HANGUL_SERVER_ANSWERS, answers, fs::copy_options::recursive);
+  fs::create_symlink("loop.json", answers + "normal/loop.json");
+  fs::create_directories(pictures + "icon");
+  fs::copy_file(std::string(HANGUL_SERVER_PICTURES) + "/icon/home_apps.png",
+                pictures + "icon/home_apps.png");
+  fs::create_symlink("loop.png", pictures + "icon/loop.png");
+  options.answersDir = answers;
+  options.picturesDir = pictures;
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "at once");
+    options.loadInBackground = background;
+    start();
+    EXPECT_EQ(client()
+                  .Post("/rpc/mobile/other/main/init/v2",
+                        "os=android&package_name=any.app&language=korean",
+                        "application/x-www-form-urlencoded")
+                  ->status,
+              200);
+    EXPECT_EQ(client().Get("/icon/home_apps.png")->status, 200);
+    EXPECT_EQ(client().Get("/icon/loop.png")->status, 404);
+    server.stop();
+  }
+}
+
 // Started beside a program's start-up: the address is known at once, and requests made before
 // the files are read wait for them instead of failing. A store that cannot be opened keeps
 // the reports in memory where the program asks for it.
