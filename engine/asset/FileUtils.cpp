@@ -100,8 +100,10 @@ bool writeAll(int fd, const char* data, size_t size, const std::string& path) {
 }  // namespace
 
 FileUtils& FileUtils::getInstance() {
-  static FileUtils instance;
-  return instance;
+  // Never destroyed: a detached worker reading ahead (a skeleton's files) may still ask for a
+  // path while the process exits.
+  static FileUtils* instance = new FileUtils;
+  return *instance;
 }
 
 void FileUtils::setSearchRoot(const std::string& dir) {
