@@ -262,7 +262,10 @@ TEST_F(ServerTest, MalformedReportsGet400AndLeaveNoRow) {
   }
   EXPECT_TRUE(rows().empty());
   size_t logged = 0;
-  for (const std::string& l : lines) logged += l.find("bad ") != std::string::npos;
+  {
+    std::lock_guard<std::mutex> lock(mutex);  // the server's threads log
+    for (const std::string& l : lines) logged += l.find("bad ") != std::string::npos;
+  }
   EXPECT_EQ(logged, std::size(cases));
 
   // Unknown keys are kept; escapes decoded.
