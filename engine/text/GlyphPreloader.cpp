@@ -6,9 +6,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
-
 #include <tuple>
+
 #include "engine/base/Ahead.h"
 
 namespace engine {
@@ -124,7 +125,16 @@ void GlyphPreloader::request(uint64_t font, const Source& source,
       s.queue.emplace(s.nextOrder, key);
       s.queued.emplace(key, s.nextOrder++);
     }
-    if (!s.worker.joinable()) s.worker = std::thread([state = &s] { state->loop(); });
+    if (!s.worker.joinable()) {
+      try {
+        s.worker = std::thread([state = &s] { state->loop(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the glyphs are made when drawn, and nothing waits for them.
+        s.queue.clear();
+        s.queued.clear();
+        return;
+      }
+    }
   }
   s.wake.notify_one();
 }
