@@ -11,8 +11,6 @@
 namespace engine {
 namespace {
 
-constexpr bool kWorker = kAheadThreads;
-
 struct Job {
   std::string key;
   std::string file;
@@ -112,7 +110,7 @@ void ImagePreloader::request(const std::string& key, const std::string& file) {
     std::lock_guard<std::mutex> lock(_state->mutex);
     if (_state->known(key)) return;
     _state->queue.push_back({key, file});
-    if (kWorker && !_state->worker.joinable()) {
+    if (kAheadThreads && !_state->worker.joinable()) {
       _state->worker = std::thread([s = _state.get()] { s->loop(); });
     }
   }
@@ -139,7 +137,7 @@ std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& ke
 std::optional<ImagePreloader::Result> ImagePreloader::takeFinished() {
   State& s = *_state;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!kWorker && s.finished.empty() && !s.queue.empty()) {
+  if (!kAheadThreads && s.finished.empty() && !s.queue.empty()) {
     Job job = std::move(s.queue.front());
     s.queue.pop_front();
     lock.unlock();
@@ -168,7 +166,7 @@ void ImagePreloader::cancelAll() {
 void ImagePreloader::waitUntilDecoded() {
   State& s = *_state;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!kWorker) {
+  if (!kAheadThreads) {
     while (!s.queue.empty()) {
       Job job = std::move(s.queue.front());
       s.queue.pop_front();

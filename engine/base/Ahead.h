@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <future>
 #include <memory>
@@ -39,6 +41,16 @@ auto runAhead(Work work) -> std::future<decltype(work())> {
     }
   }
   return std::async(std::launch::deferred, std::move(work));
+}
+
+// How many of a map's futures (keyed by what they make) are still being made.
+template <class FutureMap>
+size_t stillRunning(const FutureMap& futures) {
+  size_t n = 0;
+  for (const auto& f : futures) {
+    n += f.second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+  }
+  return n;
 }
 
 }  // namespace engine

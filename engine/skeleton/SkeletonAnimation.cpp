@@ -1,6 +1,5 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -116,11 +115,7 @@ size_t SkeletonAnimation::preloadsPending() {
 }
 
 size_t SkeletonAnimation::preloadsUnderWay() {
-  size_t n = 0;
-  for (auto& parsed : parsedAhead()) {
-    n += parsed.second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
-  }
-  return n;
+  return stillRunning(parsedAhead());
 }
 
 std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(

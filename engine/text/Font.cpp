@@ -1,7 +1,6 @@
 #include "engine/text/Font.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -224,15 +223,8 @@ void Font::waitForPrepared() {
 }
 
 size_t Font::aheadUnderWay() {
-  auto running = [](auto& futures) {
-    size_t n = 0;
-    for (auto& f : futures) {
-      n += f.second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
-    }
-    return n;
-  };
   GlyphPreloader* p = preloader();
-  return running(pendingFiles()) + running(pendingFaces()) + (p ? p->underWay() : 0);
+  return stillRunning(pendingFiles()) + stillRunning(pendingFaces()) + (p ? p->underWay() : 0);
 }
 
 size_t Font::preparedPending() {

@@ -15,8 +15,6 @@
 namespace engine {
 namespace {
 
-constexpr bool kWorker = kAheadThreads;
-
 struct Key {
   uint64_t font = 0;
   uint32_t glyph = 0;
@@ -113,7 +111,7 @@ GlyphPreloader::~GlyphPreloader() {
 
 void GlyphPreloader::request(uint64_t font, const Source& source,
                              const std::vector<uint32_t>& glyphs, int32_t outline) {
-  if (!kWorker || glyphs.empty() || !source.bytes || !fontRasteriser().openDetached) return;
+  if (!kAheadThreads || glyphs.empty() || !source.bytes || !fontRasteriser().openDetached) return;
   State& s = *_state;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
