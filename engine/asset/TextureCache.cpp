@@ -34,10 +34,6 @@ void TextureCache::preload(const std::vector<std::string>& files) {
   }
 }
 
-void TextureCache::preloadFolder(const std::string& folder, bool subfolders) {
-  preloadPictures(FileUtils::getInstance().listFiles(folder, subfolders));
-}
-
 void TextureCache::preloadPictures(const std::vector<std::string>& listing) {
   std::vector<std::string> pictures;
   for (const std::string& file : listing) {

@@ -31,9 +31,8 @@ class TextureCache {
   // already loaded or on their way are skipped. Nothing is logged here: a file that fails is
   // read again, and logged, by load().
   void preload(const std::vector<std::string>& files);
-  // Every PNG and JPEG of a folder (FileUtils::listFiles), for a scene whose pictures are the
-  // folder's; or of such a listing.
-  void preloadFolder(const std::string& folder, bool subfolders);
+  // Every PNG and JPEG of a folder's listing (FileUtils::listFiles), for a scene whose
+  // pictures are the folder's.
   void preloadPictures(const std::vector<std::string>& listing);
   // Once per frame (the Director, inside the frame): preloaded pictures decoded since enter
   // the cache, each passed to `upload`, until `bytes` of pixels are spent (at least one).

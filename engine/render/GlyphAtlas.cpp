@@ -1,7 +1,6 @@
 #include "engine/render/GlyphAtlas.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/base/Ahead.h"
 #include "engine/text/Font.h"
@@ -21,7 +20,7 @@ void GlyphAtlas::prepareBlankPage() {
 }
 
 const GlyphAtlas::Entry& GlyphAtlas::find(Font& font, uint32_t glyph, float outline) {
-  const Key key{font.id(), glyph, static_cast<int32_t>(std::lround(std::max(0.0f, outline) * 64))};
+  const Key key{font.id(), glyph, Font::outlineKey(outline)};
   auto it = _entries.find(key);
   if (it != _entries.end()) return it->second;
 

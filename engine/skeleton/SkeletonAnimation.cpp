@@ -85,10 +85,6 @@ Parsed parse(const std::string& jsonFile, const std::string& atlasFile) {
 
 }  // namespace
 
-void SkeletonAnimation::preloadFolder(const std::string& folder, bool subfolders) {
-  preloadSkeletons(FileUtils::getInstance().listFiles(folder, subfolders));
-}
-
 void SkeletonAnimation::preloadSkeletons(const std::vector<std::string>& listing) {
   const std::set<std::string> present(listing.begin(), listing.end());
   for (const std::string& name : listing) {

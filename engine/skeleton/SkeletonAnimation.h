@@ -35,12 +35,11 @@ class SkeletonAnimation : public Node {
   static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile,
                                                const std::string& atlasFile, float scale = 1);
 
-  // The skeletons of a folder (each .json beside an .atlas of the same name) read and parsed
-  // on workers ahead of the scene that shows them, at scale 1. A node made meanwhile takes its
-  // data, waiting while it is parsed. Nothing is logged ahead: what the parse skipped is logged
-  // when taken, and a pair that fails there is read again, and logged, by the node.
-  static void preloadFolder(const std::string& folder, bool subfolders);
-  // The same for a folder's listing (FileUtils::listFiles).
+  // The skeletons of a folder's listing (FileUtils::listFiles; each .json beside an .atlas of
+  // the same name) read and parsed on workers ahead of the scene that shows them, at scale 1.
+  // A node made meanwhile takes its data, waiting while it is parsed. Nothing is logged ahead:
+  // what the parse skipped is logged when taken, and a pair that fails there is read again,
+  // and logged, by the node.
   static void preloadSkeletons(const std::vector<std::string>& listing);
   // Drops what was parsed ahead and not taken (a test ending); waits for it; counts it.
   static void cancelPreloads();

@@ -31,11 +31,6 @@ GlyphPreloader* preloader() {
   return g_preloader;
 }
 
-// 1/64 points, as glyph caches key an outline.
-int32_t outlineKey(float outline) {
-  return static_cast<int32_t>(std::lround(std::max(0.0f, outline) * 64));
-}
-
 uint64_t askedKey(uint32_t glyph, int32_t outline) {
   return uint64_t{glyph} << 32 | static_cast<uint32_t>(outline);
 }
@@ -273,6 +268,10 @@ Font::Bitmap Font::rasterise(uint32_t glyphIndex, float outline) const {
     if (std::optional<Bitmap> made = g_preloader->take(_id, glyphIndex, key)) return *made;
   }
   return _face->rasterise(glyphIndex, outline);
+}
+
+int32_t Font::outlineKey(float outline) {
+  return static_cast<int32_t>(std::lround(std::max(0.0f, outline) * 64));
 }
 
 void Font::prepare(const std::vector<uint32_t>& glyphIndices, float outline) {

@@ -68,6 +68,8 @@ class Font {
   // The glyph's coverage; outline > 0 gives the glyph grown by that many points on every side.
   // One prepared ahead is taken when ready; the rest are made here, never waiting for the worker.
   Bitmap rasterise(uint32_t glyphIndex, float outline) const;
+  // An outline as glyph caches key it: whole 1/64 points, never below 0.
+  static int32_t outlineKey(float outline);
   // Has these glyphs rasterised on a worker ahead of their first draw; glyphs asked before
   // are skipped. Nothing depends on the worker's pace: rasterise() gives the same bitmap.
   void prepare(const std::vector<uint32_t>& glyphIndices, float outline);

@@ -99,7 +99,7 @@ TEST_F(SkeletonPreloadTest, ASkeletonParsedAheadIsTheReadOneAndLogsAsItWould) {
     SCOPED_TRACE(wait ? "parsed" : "at once");
     rearm();
     LogCapture quiet;
-    SkeletonAnimation::preloadFolder("", false);
+    SkeletonAnimation::preloadSkeletons(FileUtils::getInstance().listFiles("", false));
     EXPECT_EQ(SkeletonAnimation::preloadsPending(), 2u) << "data.json has no atlas";
     if (wait) SkeletonAnimation::waitForPreloads();
     EXPECT_TRUE(quiet.lines().empty());
@@ -113,7 +113,7 @@ TEST_F(SkeletonPreloadTest, ASkeletonParsedAheadIsTheReadOneAndLogsAsItWould) {
 
 // A test ending (or anyone) drops what was parsed ahead; nodes then read their files.
 TEST_F(SkeletonPreloadTest, CancelledPreloadsAreDroppedAndNodesStillLoad) {
-  SkeletonAnimation::preloadFolder("", false);
+  SkeletonAnimation::preloadSkeletons(FileUtils::getInstance().listFiles("", false));
   SkeletonAnimation::cancelPreloads();
   EXPECT_EQ(SkeletonAnimation::preloadsPending(), 0u);
   EXPECT_NE(look("hero"), "empty");
