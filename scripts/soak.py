@@ -228,7 +228,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--hangul", required=True)
     parser.add_argument("--runs", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--jobs", type=int, default=min(8, int(os.environ.get("HANGUL_JOBS") or os.cpu_count() or 1)))
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--until", type=float, default=900,
                         help="game seconds of random input per run (a course takes about 300)")

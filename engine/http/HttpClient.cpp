@@ -205,10 +205,10 @@ void HttpClient::startAsync(const std::shared_ptr<State>& state, Job job) {
   MainThreadPost post = state->post;
   transport->start(request, state->settings,
                    [weak, job = std::move(job), post](HttpResponse response) mutable {
-                     auto state = weak.lock();
-                     if (!state) return;
-                     --state->outstanding;
-                     state.reset();
+                     auto alive = weak.lock();
+                     if (!alive) return;
+                     --alive->outstanding;
+                     alive.reset();
                      if (job.ticket->cancelled) return;
                      deliver(weak, std::move(job), std::move(response), post);
                    });

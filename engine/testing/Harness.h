@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ class Harness {
  private:
   NullRenderer _renderer;
 };
+
+// The node a test goes on to use: a missing one fails the test (the harness reports the
+// exception) instead of crashing the whole suite on a null pointer.
+template <class T>
+T* required(T* node, const char* what) {
+  if (!node) throw std::logic_error(std::string("not found: ") + what);
+  return node;
+}
 
 }  // namespace testing
 }  // namespace engine

@@ -86,13 +86,19 @@ TEST_F(HomeScreenProgramTest, EverySituationOfTheServer) {
     EXPECT_EQ(find(t, {"\"scene\":\"GameKorean\""}) >= 0, c.course);
     const int promo = find(t, {"advertise/show", "popup=1"});
     EXPECT_EQ(promo >= 0, !c.promotion.empty());
-    if (promo >= 0) EXPECT_TRUE(has(t[static_cast<size_t>(promo)], "popup_package=" + c.promotion));
-    if (!c.hostCall.empty()) EXPECT_GE(find(t, {"\"host\"", c.hostCall}), 0);
+    if (promo >= 0) {
+      EXPECT_TRUE(has(t[static_cast<size_t>(promo)], "popup_package=" + c.promotion));
+    }
+    if (!c.hostCall.empty()) {
+      EXPECT_GE(find(t, {"\"host\"", c.hostCall}), 0);
+    }
     EXPECT_TRUE(has(t.back(), "\"type\":\"exit\",\"status\":0")) << t.back().text;
     if (!c.course) {
       // Ended by the notice's button, long before --until, with the settings flushed.
       EXPECT_LT(t.back().t, 59.0);
-      if (c.hostCall.empty()) EXPECT_EQ(t[t.size() - 2].type, "flush");
+      if (c.hostCall.empty()) {
+        EXPECT_EQ(t[t.size() - 2].type, "flush");
+      }
     }
   }
 }

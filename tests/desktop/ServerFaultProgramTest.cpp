@@ -197,7 +197,9 @@ TEST_F(ServerFaultProgramTest, EachFaultShowsItsNoticeAndTheNextStartPlays) {
     for (const Line& l : t) EXPECT_FALSE(has(l, "\"scene\":\"GameKorean\"")) << l.text;
 
     const double answered = initAnsweredAt(t);
-    if (c.slow) EXPECT_GT(answered, 4.25) << "back was pressed while the answer was out";
+    if (c.slow) {
+      EXPECT_GT(answered, 4.25) << "back was pressed while the answer was out";
+    }
     expectOverlayWhileWaiting(answered);
     const rapidjson::Document notice = dump("notice.json");
     EXPECT_FALSE(loadingShown(notice));

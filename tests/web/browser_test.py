@@ -150,7 +150,7 @@ def main():
     parser.add_argument("--assets", required=True)
     parser.add_argument("--desktop", required=True, help="the desktop program")
     parser.add_argument("--server", required=True, help="hangul-server")
-    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--jobs", type=int, default=min(8, int(os.environ.get("HANGUL_JOBS") or os.cpu_count() or 1)))
     args = parser.parse_args()
 
     if not shutil.which("emcc") or not shutil.which("emcmake"):

@@ -225,7 +225,7 @@ TEST_F(GameA, DataThatCannotBePlayedEndsTheActivityAtOnce) {
   };
   for (const auto& [data, key] : cases) {
     gametest::ActivityFolder folder("game9_1/A", {{"data.json", data}});
-    LogCapture log;
+    log.clear();
     recorder.ends.clear();
     KoreanGameA* a = run(KoreanGameA::createLayer(folder.path(), 1, 1, 0));
     EXPECT_EQ(log.count({folder.path() + "data.json", key}), 1u) << data;

@@ -320,7 +320,7 @@ TEST_F(GameB, DataThatCannotBeDealtEndsTheActivityAtOnce) {
   };
   for (const auto& [data, key] : cases) {
     gametest::ActivityFolder folder("game9_1/B", {{"data.json", data}});
-    LogCapture log;
+    log.clear();
     recorder.ends.clear();
     KoreanGameB* b = run(KoreanGameB::createLayer(folder.path(), 1, 1));
     EXPECT_EQ(log.count({folder.path() + "data.json", key}), 1u) << data;

@@ -155,7 +155,9 @@ TEST_F(GameC, WithoutTheCharactersSkeletonsTheCheerIsTimedAndThePlayStillEnds) {
                               return std::regex_search(f, std::regex("/2_c_1_[0-9]\\.mp3$"));
                             }),
               1);
-    if (q == 1) EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * 0.8, 0.1);
+    if (q == 1) {
+      EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * 0.8, 0.1);
+    }
   }
   EXPECT_EQ(recorder.ends.size(), 1u);
   for (const std::string& file : gone) EXPECT_EQ(log.count({file}), 1u) << file;

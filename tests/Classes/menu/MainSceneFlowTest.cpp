@@ -337,8 +337,9 @@ TEST_F(MainSceneFlowTest, AutoplayClosesEveryPopupThenStartsTheCourse) {
       std::string what = "start";
       int top = -1;
       for (int tag : {104, 105, 103}) {
-        if (popup(tag) && popup(tag)->getLocalZOrder() > top) {
-          top = popup(tag)->getLocalZOrder();
+        const engine::Node* shown = popup(tag);
+        if (shown && shown->getLocalZOrder() > top) {
+          top = shown->getLocalZOrder();
           what = std::to_string(tag);
         }
       }

@@ -82,7 +82,7 @@ class MenuFixture {
     for (engine::Node* child : headerMenu()->getChildren()) {
       if (child->getLocalZOrder() == 10) return child;
     }
-    return nullptr;
+    return engine::testing::required<engine::Node>(nullptr, "the start button");
   }
   engine::Node* popup(int tag) const { return scene() ? scene()->getChildByTag(tag) : nullptr; }
   // The close (100) or action (10) button of a server popup, or a notice's confirm button.

@@ -47,7 +47,7 @@ class AdAppPopupTest : public ::testing::Test {
     for (engine::Node* child : picture()->getChildren()) {
       if (auto* label = dynamic_cast<engine::Label*>(child)) return label;
     }
-    return nullptr;
+    return engine::testing::required<engine::Label>(nullptr, "the caption");
   }
 
   GameState g;

@@ -52,6 +52,7 @@ inline void doubleTapInOneFrame(engine::testing::Harness& h, float x, float y) {
 
 // The design point of an item's centre.
 inline engine::Vec2 centreOf(const engine::Node* node) {
+  node = engine::testing::required(node, "the node to find the centre of");
   const engine::Rect box = node->getBoundingBox();
   const engine::Node* parent = node->getParent();
   const engine::Vec2 local(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
