@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Classes/course/CoursePlan.h"
+
 namespace desktop {
 namespace {
 
@@ -100,7 +102,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->httpTimeout = seconds;
     } else if (a == "--start-step") {
       unsigned step = 0;
-      if (!parseSeed(v, &step) || step > 13) return fail("--start-step " + v + ": expected 0..13");
+      if (!parseSeed(v, &step) || step > static_cast<unsigned>(kLastCourseStep)) {
+        return fail("--start-step " + v + ": expected 0.." + std::to_string(kLastCourseStep));
+      }
       o->startStep = static_cast<int>(step);
     }
   }
@@ -108,7 +112,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
 }
 
 std::string helpText() {
-  return R"(Usage: hangul [options]
+  std::string text = R"(Usage: hangul [options]
 
 Plays the Hangul course game in a 1024x614 window (resizable, stretched to fill). The mouse is
 touch 0; Escape or Backspace is the back key. With --headless it runs without a window or sound
@@ -151,7 +155,7 @@ Options:
   --autoplay-mistakes P
                       with --autoplay, a wrong choice with probability P (0..1, seeded by
                       --seed) so that the wrong-answer paths run too
-  --start-step N      the course begins at step N (0-13) once its start picture is pressed;
+  --start-step N      the course begins at step N (0-{last}) once its start picture is pressed;
                       the steps before are not built (for content authors)
   --server URL|embedded
                       the configuration and reporting server (default: the address of the
@@ -193,7 +197,7 @@ Trace: one JSON object a line, each with "t" (game time in seconds) and "type":
   http       "method", "url", "body"
   http-done  "url", "status", "ok", "bytes"
   log        "text": a line of the program's log
-  step       "step" (0-13), "activity" (class name): a course step's activity was created
+  step       "step" (0-{last}), "activity" (class name): a course step's activity was created
   exit       "status": the program ends
 
 Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox"
@@ -201,6 +205,12 @@ Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox
 "opacity", "image" and "text" where they apply, "enabled" for menus and menu items, "tracks"
 for skeletons (track -> animation name), and "children".
 )";
+  // The course plan's last step.
+  const std::string last = std::to_string(kLastCourseStep);
+  for (size_t at = text.find("{last}"); at != std::string::npos; at = text.find("{last}", at)) {
+    text.replace(at, 6, last);
+  }
+  return text;
 }
 
 }  // namespace desktop

@@ -25,7 +25,7 @@ struct Options {
   std::string firstFrame;
   bool autoplay = false;
   double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
-  std::optional<int> startStep;         // 0..13
+  std::optional<int> startStep;         // a step of the course plan
   std::string server;                   // empty: the address of the app's settings file
   std::string serverAnswer = "normal";  // the situation the embedded server answers with
   // The HTTP client gives up on a request after this long, connecting included; unset: the

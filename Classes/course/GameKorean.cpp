@@ -80,7 +80,7 @@ void GameKorean::gameBegin() {
   if (s_startStep > 0) {
     // The steps before are not built, but their Game-A characters are drawn as if they were.
     for (int step = 0; step < s_startStep; ++step) {
-      if (step == 1 || step == 7) takeGameACharacter();
+      if (kCoursePlan[step].kind == StepKind::GameA) takeGameACharacter();
     }
     _step = s_startStep;
   }
@@ -128,48 +128,41 @@ int GameKorean::takeGameACharacter() {
 
 std::string GameKorean::stepFolder(int step) const {
   if (step < 0 || step >= kStepCount) return "";
-  if (step % 2 == 0) return KoreanStory::storyPath(_gamePath, step / 2 + 1);
-  static const char* const kGames[] = {"A/", "B/", "C/", "A/", "B/", "C/", "D/"};
-  return _gamePath + kGames[step / 2];
+  const CourseStep& plan = kCoursePlan[step];
+  if (plan.kind == StepKind::Story) return KoreanStory::storyPath(_gamePath, plan.play);
+  return _gamePath + gameFolder(plan.kind);
 }
 
 KoreanFormat* GameKorean::createActivity(int step) {
+  if (step < 0 || step >= kStepCount) return nullptr;
   const int course = Util::getInstance()->_courseIndex;
   const std::string folder = stepFolder(step);
-  switch (step) {
-    case 0:
-    case 2:
-    case 4:
-    case 6:
-    case 8:
-    case 10:
-    case 12:
-      return KoreanStory::createLayer(_gamePath, step / 2 + 1, course);
-    case 1:
-    case 7:
-      return KoreanGameA::createLayer(folder, course, step == 1 ? 1 : 2, s_lastGameA);
-    case 3:
-    case 9:
-      return KoreanGameB::createLayer(folder, course, step == 3 ? 1 : 2);
-    case 5:
-    case 11:
-      return KoreanGameC::createLayer(folder, course, step == 5 ? 1 : 2);
-    case 13:
+  const CourseStep& plan = kCoursePlan[step];
+  switch (plan.kind) {
+    case StepKind::Story:
+      return KoreanStory::createLayer(_gamePath, plan.play, course);
+    case StepKind::GameA:
+      return KoreanGameA::createLayer(folder, course, plan.play, s_lastGameA);
+    case StepKind::GameB:
+      return KoreanGameB::createLayer(folder, course, plan.play);
+    case StepKind::GameC:
+      return KoreanGameC::createLayer(folder, course, plan.play);
+    case StepKind::GameD:
       return KoreanGameD::createLayer(folder, course);
-    default:
-      return nullptr;
   }
+  return nullptr;
 }
 
 KoreanFormat* GameKorean::makeBg() {
   engine::log("_step === %d", _step);
   if (_step < 0 || _step >= kStepCount) return nullptr;
-  if (_step == 1 || _step == 7) takeGameACharacter();
+  const StepKind kind = kCoursePlan[_step].kind;
+  if (kind == StepKind::GameA) takeGameACharacter();
   KoreanFormat* activity = createActivity(_step);
   if (!activity) return nullptr;
   activity->_delegate = this;
   activity->setTag(kActivityTag);
-  if (_step % 2 == 1) activity->_rootPath = _gamePath;
+  if (kind != StepKind::Story) activity->_rootPath = _gamePath;
   _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
   if (s_stepObserver) s_stepObserver(_step, activity->getTypeName());
   // The next step decodes while this one plays, so the curtain's build finds it ready.

@@ -1,13 +1,14 @@
 #pragma once
 
-// The course controller: the course scene that runs the fourteen steps (seven story pages,
-// each followed by a mini-game) on their own step layers, moves between them behind a black
-// curtain and hands over to the course end after the last one.
+// The course controller: the course scene that runs the steps of the course plan
+// (CoursePlan.h) on their own step layers, moves between them behind a black curtain and
+// hands over to the course end after the last one.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Classes/course/CoursePlan.h"
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/scene/GameScene.h"
 #include "engine/base/RefVector.h"
@@ -15,7 +16,7 @@
 
 class GameKorean : public GameScene, public KoreanFormatDelegate {
  public:
-  static constexpr int kStepCount = 14;
+  static constexpr int kStepCount = kCourseSteps;
   static constexpr int kCurtainZ = 9999;
 
   static engine::Scene* createScene();
@@ -40,7 +41,7 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
 
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
-  // Content authors: the course begins at this step (0-13) once start is pressed; the steps
+  // Content authors: the course begins at this step of the plan once start is pressed; the steps
   // before it are not built. Kept for the process.
   static void setStartStep(int step);
   static int getStartStep();
@@ -56,8 +57,8 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   std::vector<int> _gameAList;
 
  protected:
-  // The course table: creates the activity of `step` (for Game A showing the character in
-  // s_lastGameA, drawn just before), or null when it cannot be made.
+  // Creates the activity of `step` as the course plan says (for Game A showing the character
+  // in s_lastGameA, drawn just before), or null when it cannot be made.
   virtual KoreanFormat* createActivity(int step);
 
  private:

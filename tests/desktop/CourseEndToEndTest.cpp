@@ -131,7 +131,9 @@ TEST(CourseEndToEndInProcess, ASecondRunBeginsWithANewGameACharacterOrder) {
   engine::testing::Harness h;
   std::vector<std::pair<int, int>> gameA;  // (step, character) of every Game A made
   GameKorean::setStepObserver([&](int step, const char*) {
-    if (step == 1 || step == 7) gameA.emplace_back(step, GameKorean::s_lastGameA);
+    if (kCoursePlan[static_cast<size_t>(step)].kind == StepKind::GameA) {
+      gameA.emplace_back(step, GameKorean::s_lastGameA);
+    }
   });
   h.run(GameKorean::createScene());
   GameKorean* course = h.findAll<GameKorean>().at(0);

@@ -26,9 +26,10 @@ class TestCourse : public GameKorean {
   static TestCourse* create() { return engine::createRef<TestCourse>(); }
   KoreanFormat* createActivity(int step) override {
     made.push_back(step);
-    characters.push_back(step == 1 || step == 7 ? s_lastGameA : -1);
+    const StepKind kind = kCoursePlan[static_cast<size_t>(step)].kind;
+    characters.push_back(kind == StepKind::GameA ? s_lastGameA : -1);
     if (failing.count(step)) return nullptr;
-    if (realStories && step % 2 == 0) return GameKorean::createActivity(step);
+    if (realStories && kind == StepKind::Story) return GameKorean::createActivity(step);
     return TestActivity::create(_gamePath);
   }
   TestActivity* activity() const { return dynamic_cast<TestActivity*>(currentActivity()); }
