@@ -35,6 +35,7 @@ void TransitionFade::onEnter() {
   // No input while the screen fades: a second tap on the button that started it would start
   // another change of scene.
   Director::getInstance()->getEventDispatcher()->setEnabled(false);
+  _inScene->onEnter();
   scheduleUpdate();
 }
 
@@ -52,7 +53,6 @@ void TransitionFade::update(float dt) {
   if (!_midpointPassed && _elapsed + kTimeEpsilon >= half) {
     _midpointPassed = true;
     endOutScene();
-    _inScene->onEnter();
   }
   const double progress =
       half <= 0 ? 1.0 : std::min(1.0, _midpointPassed ? (_elapsed - half) / half : _elapsed / half);
@@ -71,7 +71,7 @@ void TransitionFade::onExit() {
   Director::getInstance()->getEventDispatcher()->setEnabled(true);
   // Cut short (another scene replaced the transition): whatever it still runs exits too.
   endOutScene();
-  if (_midpointPassed && !_finished && _inScene && _inScene->isRunning()) {
+  if (!_finished && _inScene && _inScene->isRunning()) {
     _inScene->onExit();
     _inScene->cleanup();
   }

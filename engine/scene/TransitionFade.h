@@ -6,9 +6,11 @@
 namespace engine {
 
 // Fades the running scene out to a colour over the first half of the duration and the new
-// scene in over the second half. The old scene exits and the new one enters at the midpoint;
-// the new one hears onEnterTransitionDidFinish at the end, when it becomes the running scene.
-// Input is off while it runs. Passed to Director::replaceScene.
+// scene in over the second half. The new scene enters when the fade starts, so what it timed
+// while it was built (a fade-in, a delayed call) runs on the clock it was built on, though it
+// is drawn only from the midpoint, where the old scene exits. The new one hears
+// onEnterTransitionDidFinish at the end, when it becomes the running scene. Input is off while
+// it runs. Passed to Director::replaceScene.
 class TransitionFade : public Scene {
  public:
   static TransitionFade* create(float duration, Scene* scene,

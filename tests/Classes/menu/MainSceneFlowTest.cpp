@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Classes/app/AppDelegate.h"
+#include "Classes/course/GameKorean.h"
 #include "Classes/popups/AdAppPopup.h"
 #include "Classes/popups/CommonPopup.h"
 #include "Classes/popups/EventAppPopup.h"
@@ -289,6 +290,37 @@ TEST_F(MainSceneFlowTest, StartButtonStartsTheCourseOnce) {
   h.advance(0.7);
   EXPECT_EQ(gameScenes, 1);
   EXPECT_EQ(mainScene, nullptr);
+}
+
+// The opening is built with the course scene, in the press's frame, and keeps its timeline
+// from there through the fade that brings it in.
+TEST_F(MainSceneFlowTest, TheOpeningThroughTheStartButtonsFadeKeepsItsTimeline) {
+  start();
+  h.touchDown(kStart.x, kStart.y);
+  h.step();
+  h.touchUp(kStart.x, kStart.y);
+  const double t0 = h.time();
+  ASSERT_NE(std::find(g.sounds.begin(), g.sounds.end(), "music play sound/korean_intro.mp3"),
+            g.sounds.end());
+  g.sounds.clear();
+  auto course = [this] {
+    const auto all = h.findAll<GameKorean>();
+    return engine::testing::required(all.empty() ? nullptr : all.front(), "the course scene");
+  };
+  auto picture = [this] {
+    return engine::testing::required(h.findByName<engine::MenuItem>("start"), "the start picture");
+  };
+  h.advance(t0 + 0.98 - h.time());
+  EXPECT_FALSE(picture()->isEnabled());
+  EXPECT_TRUE(course()->_isLock);
+  h.advance(t0 + 1.02 - h.time());
+  EXPECT_TRUE(picture()->isEnabled());
+  EXPECT_FALSE(course()->_isLock) << "the back key works";
+  EXPECT_EQ(picture()->getParent()->getOpacity(), 255);
+  h.advance(t0 + 1.98 - h.time());
+  EXPECT_TRUE(g.sounds.empty());
+  h.advance(t0 + 2.02 - h.time());
+  EXPECT_EQ(g.sounds, Strings{"audio play game9_1/narr_op.mp3"});
 }
 
 TEST_F(MainSceneFlowTest, HeaderButtons) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -118,7 +119,7 @@ TEST(Director, ReplaceBetweenFramesWaitsForTheNextAndTheLastRequestWins) {
   EXPECT_EQ(h.renderer().getFrameCount(), 1u);
 }
 
-TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
+TEST(Director, FadeTransitionRunsTheNewSceneAtOnceAndShowsItFromTheMidpoint) {
   std::vector<std::string> log;  // outlives the harness, which ends the scenes
   engine::testing::Harness h;
   std::vector<Scene*> reported;
@@ -128,6 +129,11 @@ TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
   h.run(from);
   reported.clear();
   log.clear();
+  // Timed while the scene is built, as a scene's own init does: it runs on that clock.
+  const double built = h.time();
+  double fired = -1;
+  to->runAction(engine::Sequence::create(engine::DelayTime::create(0.25f),
+                                         engine::CallFunc::create([&] { fired = h.time(); })));
   auto* fade = engine::TransitionFade::create(1.0f, to);
   h.director().replaceScene(fade);
   h.step();  // the transition starts at 1/60 s
@@ -149,8 +155,10 @@ TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
   EXPECT_EQ(h.director().getRunningScene(), to);
   h.tap(10, 10);
   EXPECT_EQ(taps, 1);
-  EXPECT_EQ(log, (std::vector<std::string>{"leave from 0.017", "exit from 0.517", "enter to 0.517",
+  EXPECT_EQ(log, (std::vector<std::string>{"leave from 0.017", "enter to 0.017", "exit from 0.517",
                                            "finish to 1.017"}));
+  // Within the frame the scene waited to be entered in, not half a fade late.
+  EXPECT_NEAR(fired - built, 0.25, 1.0 / 60 + 1e-6);
   EXPECT_EQ(reported, (std::vector<Scene*>{to}));
   // The last frame shows the new scene without a cover.
   EXPECT_TRUE(h.renderer().getDraws().empty());
@@ -158,23 +166,29 @@ TEST(Director, FadeTransitionExitsAndEntersAtTheMidpoint) {
 }
 
 TEST(Director, FadeCutShortByAnotherSceneEndsWhatItRuns) {
-  std::vector<std::string> log;  // outlives the harness, which ends the scenes
-  engine::testing::Harness h;
-  auto* from = TimedScene::create("from", &log);
-  auto* to = TimedScene::create("to", &log);
-  engine::RefPtr<Scene> keepFrom(from), keepTo(to);
-  h.run(from);
-  h.director().replaceScene(engine::TransitionFade::create(1.0f, to));
-  h.advance(0.7);
-  log.clear();
-  auto* other = TimedScene::create("other", &log);
-  h.director().replaceScene(other);
-  h.step();
-  EXPECT_EQ(h.director().getRunningScene(), other);
-  EXPECT_FALSE(to->isRunning());
-  EXPECT_FALSE(from->isRunning());
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].rfind("exit to", 0), 0u);
+  // Before the midpoint both scenes run; after it only the new one.
+  for (const double cut : {0.3, 0.7}) {
+    std::vector<std::string> log;  // outlives the harness, which ends the scenes
+    engine::testing::Harness h;
+    auto* from = TimedScene::create("from", &log);
+    auto* to = TimedScene::create("to", &log);
+    engine::RefPtr<Scene> keepFrom(from), keepTo(to);
+    h.run(from);
+    h.director().replaceScene(engine::TransitionFade::create(1.0f, to));
+    h.advance(cut);
+    log.clear();
+    auto* other = TimedScene::create("other", &log);
+    h.director().replaceScene(other);
+    h.step();
+    EXPECT_EQ(h.director().getRunningScene(), other);
+    EXPECT_FALSE(to->isRunning()) << cut;
+    EXPECT_FALSE(from->isRunning()) << cut;
+    const auto exits = std::count_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("exit", 0) == 0;
+    });
+    EXPECT_EQ(exits, cut < 0.5 ? 2 : 1) << cut;
+    EXPECT_EQ(log.back().rfind("finish other", 0), 0u) << cut;
+  }
 }
 
 TEST(Director, PauseFreezesTimersAndActionsButKeepsDrawing) {
