@@ -4,11 +4,11 @@
 #include <rapidjson/error/en.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReadLimits.h"
 
 namespace host {
 namespace {
@@ -34,6 +34,8 @@ class Reader {
     if (!v) return false;
     if (!v->IsString()) return fail(path, "must be a string");
     out->assign(v->GetString(), v->GetStringLength());
+    // "\u0000" would cut the text wherever it is passed on as a C string.
+    if (out->find('\0') != std::string::npos) return fail(path, "holds a NUL character");
     return true;
   }
 
@@ -50,6 +52,7 @@ class Reader {
     if (!_root.IsObject()) return fail(path, "is missing (its parent is not an object)");
     auto it = _root.FindMember(path);
     if (it == _root.MemberEnd()) return true;
+    if (given(_root, path) > 1) return fail(path, "is given twice");
     if (!it->value.IsBool()) return fail(path, "must be true or false");
     *out = it->value.GetBool();
     return true;
@@ -61,6 +64,15 @@ class Reader {
   }
 
  private:
+  static size_t given(const rapidjson::Value& object, const std::string& key) {
+    size_t n = 0;
+    for (const auto& m : object.GetObject()) {
+      n += m.name.GetStringLength() == key.size() &&
+           key.compare(0, key.size(), m.name.GetString(), m.name.GetStringLength()) == 0;
+    }
+    return n;
+  }
+
   const rapidjson::Value* find(const char* path) {
     const rapidjson::Value* v = &_root;
     std::string p(path);
@@ -75,6 +87,11 @@ class Reader {
       auto it = v->FindMember(part.c_str());
       if (it == v->MemberEnd()) {
         fail(path, "is missing");
+        return nullptr;
+      }
+      // Which one counts would be the parser's choice, not the author's.
+      if (given(*v, part) > 1) {
+        fail(path, "is given twice");
         return nullptr;
       }
       v = &it->value;
@@ -122,14 +139,20 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
 }
 
 std::optional<AppConfig> AppConfig::load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be read";
+  std::string text;
+  std::string why;
+  const engine::FileUtils::ReadStatus read =
+      engine::FileUtils::readRegularFile(path, engine::limits::kTextFileBytes, text, &why);
+  if (read != engine::FileUtils::ReadStatus::Ok) {
+    if (error) *error = read == engine::FileUtils::ReadStatus::Missing ? path + ": cannot be read" : why;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), path, error);
+  try {
+    return parse(text, path, error);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": no memory to read it";
+    return std::nullopt;
+  }
 }
 
 std::string AppConfig::storePage(const std::string& target) const {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -97,6 +98,66 @@ bool writeAll(int fd, const char* data, size_t size, const std::string& path) {
   return true;
 }
 
+// Closes a descriptor when it goes.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole regular file at `path`, `name` in the reasons. Opened without blocking (a FIFO
+// would wait for a writer) and checked before a byte is read; reading stops once past the
+// limit, so a file that grows meanwhile is refused too.
+FileUtils::ReadStatus readWhole(const std::string& path, const std::string& name,
+                                size_t maxBytes, std::string& out, std::string* why) {
+  out.clear();
+  const auto fail = [&](const std::string& reason) {
+    out.clear();
+    if (why) *why = reason;
+    return FileUtils::ReadStatus::Failed;
+  };
+  // A name cut at a NUL would open another file.
+  const char* badName = path.empty()                            ? "empty name"
+                        : path.find('\0') != std::string::npos ? "a NUL in the name"
+                                                                : nullptr;
+  const int fd =
+      badName ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const std::string reason =
+        "cannot open file '" + name + "' (" + (badName ? badName : std::strerror(errno)) + ")";
+    if (!badName && errno == ENOENT) {
+      if (why) *why = reason;
+      return FileUtils::ReadStatus::Missing;
+    }
+    return fail(reason);
+  }
+  const FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return fail("file '" + name + "' refused: not a regular file");
+  }
+  const std::string tooLarge =
+      "file '" + name + "' refused: more than the limit of " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
+  try {
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    while (true) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail("cannot read file '" + name + "' (" + std::strerror(errno) + ")");
+      if (n == 0) break;
+      if (out.size() + static_cast<size_t>(n) > maxBytes) return fail(tooLarge);
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    return fail("file '" + name + "' refused: no memory for its " + std::to_string(st.st_size) +
+                " bytes");
+  }
+  return FileUtils::ReadStatus::Ok;
+}
+
 }  // namespace
 
 FileUtils& FileUtils::getInstance() {
@@ -136,35 +197,20 @@ bool FileUtils::exists(const std::string& name) const {
 
 bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBytes,
                          std::string* error) const {
-  out.clear();
-  auto fail = [&](const std::string& why) {
-    out.clear();
-    if (error) {
-      *error = why;
-    } else if (firstFailure(name)) {
-      log("%s", why.c_str());
-    }
-    return false;
-  };
-  const std::string path = fullPath(name);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (!f) {
-    return fail("cannot open file '" + name + "' (" +
-                (path.empty() ? "empty name" : std::strerror(errno)) + ")");
+  std::string why;
+  const ReadStatus status = readWhole(fullPath(name), name, maxBytes, out, &why);
+  if (status == ReadStatus::Ok) return true;
+  if (error) {
+    *error = why;
+  } else if (firstFailure(name)) {
+    log("%s", why.c_str());
   }
-  char buffer[64 * 1024];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() <= maxBytes) {
-    out.append(buffer, n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (!failed && out.size() > maxBytes) {
-    return fail("file '" + name + "' refused: more than the limit of " + std::to_string(maxBytes) +
-                " bytes");
-  }
-  if (failed) return fail("cannot read file '" + name + "'");
-  return true;
+  return false;
+}
+
+FileUtils::ReadStatus FileUtils::readRegularFile(const std::string& path, size_t maxBytes,
+                                                 std::string& out, std::string* why) {
+  return readWhole(path, path, maxBytes, out, why);
 }
 
 std::vector<uint8_t> FileUtils::readBytes(const std::string& name) const {
@@ -252,6 +298,11 @@ void FileUtils::setWriteFault(WriteFault fault) {
 }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size) {
+  // The name cut at the NUL would be another file.
+  if (path.find('\0') != std::string::npos) {
+    log("cannot write file '%s\\0...': a NUL in the name", path.c_str());
+    return false;
+  }
   // One temporary name per process: two processes sharing a data folder cannot tear each other.
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
   const char* failed = nullptr;  // the step that failed, for the log line

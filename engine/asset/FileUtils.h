@@ -69,6 +69,15 @@ class FileUtils {
   using WriteFault = std::function<int(WriteStep step, const std::string& path)>;
   static void setWriteFault(WriteFault fault);
 
+  // How reading a whole file at a path ended.
+  enum class ReadStatus { Ok, Missing, Failed };
+  // Reads the file at the full path `path` whole, the one reader under every other: only a
+  // regular file (a FIFO, a device or a folder may never end, a link to /dev/zero never does),
+  // of at most `maxBytes`. Missing means no such file; Failed puts why into *why (the path
+  // named). Any thread.
+  static ReadStatus readRegularFile(const std::string& path, size_t maxBytes, std::string& out,
+                                    std::string* why);
+
   // mkdir -p; true when the folder exists afterwards.
   static bool makeDirectories(const std::string& dir);
 

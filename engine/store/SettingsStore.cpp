@@ -7,16 +7,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <sstream>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReadLimits.h"
+#include "engine/base/Refuse.h"
 #include "engine/xml/Xml.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kFileName = "settings.xml";
+
+// What set() refuses, or null: a key longer than the limit, or text the file cannot hold (the
+// NUL cuts an XML text).
+const char* refusal(const std::string& key, const SettingValue& value) {
+  if (key.empty()) return "an empty key";
+  if (key.size() > SettingsStore::kMaxKeyBytes) return "a key longer than the limit";
+  if (key.find('\0') != std::string::npos) return "a NUL in the key";
+  if (value.type == SettingValue::Type::String && value.stringValue.find('\0') != std::string::npos) {
+    return "a NUL in the value";
+  }
+  return nullptr;
+}
 
 const char* typeName(SettingValue::Type type) {
   switch (type) {
@@ -68,13 +83,18 @@ bool parseNan(const std::string& text, float& out) {
   return true;
 }
 
-// Any float text strtof takes in full, hex floats included (how the file stores them).
+// Any float text strtof takes in full, hex floats included (how the file stores them). A
+// number beyond a float's range ("1e999", "1e-999") is no value: strtof would make it an
+// infinity or zero.
 bool parseFloat(const std::string& text, float& out) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   if (text.find("nan") != std::string::npos) return parseNan(text, out);
+  errno = 0;
   char* end = nullptr;
   const float v = std::strtof(text.c_str(), &end);
   if (*end || end == text.c_str()) return false;
+  const bool overflow = std::isinf(v) && text.find_first_of("iI") == std::string::npos;
+  if (overflow || (v == 0 && errno == ERANGE)) return false;
   out = v;
   return true;
 }
@@ -117,6 +137,41 @@ bool readEntry(const XmlElement& node, std::string& key, SettingValue& value) {
     return false;
   }
   return true;
+}
+
+// The entries of a settings file's text into `values`; *problem says why it is unusable. A key
+// given twice keeps its last value and one over the limit is left out, each with a log line:
+// the rest of the file is good.
+void readEntries(const std::string& file, const std::string& text,
+                 std::map<std::string, SettingValue>& values, std::string& problem) {
+  XmlElement root;
+  std::string xmlError;
+  if (!xmlBackend().parse(text, &root, &xmlError)) {
+    problem = "not valid XML (" + xmlError + ")";
+    return;
+  }
+  if (root.name != "settings") {
+    problem = "no <settings> element";
+    return;
+  }
+  for (const XmlElement& node : root.children) {
+    std::string key;
+    SettingValue value;
+    if (!readEntry(node, key, value)) {
+      const std::string* keyAttr = node.attribute("key");
+      problem = "bad entry <" + node.name + " key=\"" + (keyAttr ? *keyAttr : "") + "\">";
+      return;
+    }
+    if (key.size() > SettingsStore::kMaxKeyBytes) {
+      log("settings '%s': a key of %zu bytes left out (more than %zu)", file.c_str(), key.size(),
+          SettingsStore::kMaxKeyBytes);
+      continue;
+    }
+    if (!values.emplace(key, value).second) {
+      log("settings '%s': key \"%s\" given twice, the last value kept", file.c_str(), key.c_str());
+      values[key] = value;
+    }
+  }
 }
 
 }  // namespace
@@ -217,42 +272,25 @@ void SettingsStore::load(const std::string& file) const {
   _file = file;
   _values.clear();
 
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    if (errno != ENOENT) log("settings '%s': cannot open (%s)", file.c_str(), std::strerror(errno));
-    return;  // first run: no file yet
-  }
   std::string text;
-  char buffer[16 * 1024];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-
   std::string problem;
+  const FileUtils::ReadStatus read =
+      FileUtils::readRegularFile(file, limits::kTextFileBytes, text, &problem);
+  if (read == FileUtils::ReadStatus::Missing) return;  // first run: no file yet
+
   std::map<std::string, SettingValue> values;
-  XmlElement root;
-  std::string xmlError;
-  if (!xmlBackend().parse(text, &root, &xmlError)) {
-    problem = "not valid XML (" + xmlError + ")";
-  } else if (root.name != "settings") {
-    problem = "no <settings> element";
-  } else {
-    for (const XmlElement& node : root.children) {
-      std::string key;
-      SettingValue value;
-      if (!readEntry(node, key, value)) {
-        const std::string* keyAttr = node.attribute("key");
-        problem = "bad entry <" + node.name + " key=\"" + (keyAttr ? *keyAttr : "") + "\">";
-        break;
-      }
-      values[key] = value;
-    }
+  try {
+    if (read == FileUtils::ReadStatus::Ok) readEntries(file, text, values, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "no memory to read it";
   }
   if (problem.empty()) {
     _values = std::move(values);
     return;
   }
-  // Keep the unreadable file for a look later; the next flush must not overwrite it.
+  // Keep the unreadable file for a look later; the next flush must not overwrite it. A FIFO, a
+  // link to a device or a file too large goes aside the same way, and the flush puts a regular
+  // file in its place.
   const std::string aside = file + ".corrupt";
   const bool moved = std::rename(file.c_str(), aside.c_str()) == 0;
   log("settings '%s': %s; starting from defaults%s%s", file.c_str(), problem.c_str(),
@@ -324,6 +362,10 @@ std::string SettingsStore::getString(const std::string& key,
 }
 
 void SettingsStore::set(const std::string& key, const SettingValue& value) {
+  if (const char* why = refusal(key, value)) {
+    ENGINE_REFUSE("%s (%zu bytes), not stored", why, key.size());
+    return;
+  }
   ensureOpen();
   _values[key] = value;
   notify({SettingsEvent::Kind::Write, key, value});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -43,9 +44,15 @@ struct SettingsEvent {
 // written in memory and put on disk by flush(). Main thread only.
 //
 // flush() replaces the file atomically (see FileUtils::writeFileAtomically). A file that cannot
-// be read is moved aside to "<file>.corrupt", logged, and the store starts empty.
+// be read (not XML, a bad entry, a number out of range, not a regular file, larger than
+// limits::kTextFileBytes) is moved aside to "<file>.corrupt", logged, and the store starts
+// empty.
 class SettingsStore {
  public:
+  // Keys are names the program makes, some from a server's text: a longer one is refused by
+  // set() and left out when read, with a log line.
+  static constexpr size_t kMaxKeyBytes = 256;
+
   // The program's store: "settings.xml" in FileUtils' writable folder, opened on first use.
   static SettingsStore& getInstance();
 
@@ -78,6 +85,8 @@ class SettingsStore {
   void setString(const std::string& key, const std::string& value) {
     set(key, SettingValue::ofString(value));
   }
+  // Refused with a log line: an empty key, one over kMaxKeyBytes, or a NUL in the key or a
+  // string value (the file cannot hold it).
   void set(const std::string& key, const SettingValue& value);
   void remove(const std::string& key);
 

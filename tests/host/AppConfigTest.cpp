@@ -4,7 +4,10 @@
 #include "host/AppConfig.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +77,16 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
       {replaced("https://play.google.com", "file://"), "\"store_page\" must be an http(s) address"},
       {replaced("\"parental_gate\": false", "\"parental_gate\": 1"),
        "\"parental_gate\" must be true or false"},
+      // Which of two values counts is not left to the parser, nor a text cut at a NUL.
+      {replaced("\"version_code\": 1", "\"version_code\": 1, \"version_code\": 2"),
+       "\"version_code\" is given twice"},
+      {replaced("\"init\": \"embedded\"", "\"init\": \"embedded\", \"init\": \"http://x\""),
+       "\"servers.init\" is given twice"},
+      {replaced("\"parental_gate\": false", "\"parental_gate\": false, \"parental_gate\": true"),
+       "\"parental_gate\" is given twice"},
+      {replaced("\"init\": \"embedded\"", "\"init\": \"http://a\\u0000.example\""),
+       "\"servers.init\" holds a NUL character"},
+      {replaced("\"version_code\": 1", "\"version_code\": 1e999"), "not valid JSON"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -84,6 +97,16 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
   std::string error;
   EXPECT_FALSE(host::AppConfig::load("/nonexistent/settings.json", &error));
   EXPECT_EQ(error, "/nonexistent/settings.json: cannot be read");
+
+  // Read like the settings file: a FIFO would block the start for ever.
+  char dir[] = "/tmp/hangul_config_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/settings.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(host::AppConfig::load(fifo, &error));
+  EXPECT_EQ(error, "file '" + fifo + "' refused: not a regular file");
+  std::remove(fifo.c_str());
+  ::rmdir(dir);
 }
 
 TEST(AppConfig, WebAddresses) {

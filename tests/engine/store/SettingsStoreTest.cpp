@@ -1,6 +1,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "engine/asset/FileUtils.h"
+#include "engine/base/ReadLimits.h"
 #include "tests/DiskFaults.h"
 #include "tests/LogCapture.h"
 
@@ -156,6 +158,14 @@ TEST_F(SettingsStoreTest, ACutOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {
       "<other/>",
       "<settings><int key=\"n\">twelve</int></settings>",
       "<settings><colour key=\"c\">red</colour></settings>",
+      // Out of a float's range: strtof would make it an infinity or zero.
+      "<settings><float key=\"event_a_0.000000\">1e999</float></settings>",
+      "<settings><float key=\"f\">-1e999</float></settings>",
+      "<settings><float key=\"f\">1e-999</float></settings>",
+      // The NUL would cut the text short.
+      "<settings><string key=\"s\">a&#0;b</string></settings>",
+      "<settings><string key=\"s&#x000;\">ab</string></settings>",
+      std::string("<settings><string key=\"s\">a") + '\0' + "b</string></settings>",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -174,6 +184,63 @@ TEST_F(SettingsStoreTest, ACutOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 0);
     EXPECT_EQ(read(file + ".corrupt"), text);
   }
+}
+
+// A FIFO would block the start for ever, a link to /dev/zero would read until memory ran out,
+// and a file far larger than any the game writes would cost its size many times over.
+TEST_F(SettingsStoreTest, OnlyARegularFileWithinTheLimitIsReadTheRestGoesAside) {
+  const std::function<void()> plant[] = {
+      [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+      [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+      [&] { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); },
+      [&] {
+        std::ofstream out(file);
+        out << "<settings>";
+        out << std::string(limits::kTextFileBytes, ' ') << "</settings>";
+      },
+  };
+  for (const auto& make : plant) {
+    std::system(("rm -rf '" + file + "' '" + file + ".corrupt'").c_str());
+    make();
+    LogCapture log;
+    SettingsStore store(file);
+    EXPECT_FALSE(store.has("is_korean"));
+    EXPECT_EQ(log.count({file, "refused", "kept as", ".corrupt"}), 1u)
+        << (log.lines().empty() ? "" : log.lines()[0]);
+    store.setInt("is_korean", 1);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 1) << "a regular file in its place";
+  }
+}
+
+// A key given twice or one far too long (a server's text in an event's key) is no reason to
+// lose the rest of the file: the first keeps its last value, the second is left out, each
+// with a line; the next flush writes neither back.
+TEST_F(SettingsStoreTest, ARepeatedOrOverlongKeyIsLoggedAndTheRestIsKept) {
+  const std::string longKey(SettingsStore::kMaxKeyBytes + 1, 'k');
+  std::ofstream(file) << "<settings><int key=\"is_korean\">1</int><int key=\"n\">2</int>"
+                         "<int key=\"n\">3</int><float key=\"" + longKey +
+                             "\">0x1p+0</float></settings>";
+  LogCapture log;
+  SettingsStore store(file);
+  EXPECT_EQ(store.getInt("is_korean", -1), 1);
+  EXPECT_EQ(store.getInt("n", -1), 3);
+  EXPECT_FALSE(store.has(longKey));
+  EXPECT_EQ(log.count({file, "\"n\" given twice"}), 1u);
+  EXPECT_EQ(log.count({file, "left out"}), 1u);
+  ASSERT_TRUE(store.flush());
+  EXPECT_EQ(read(file).find(longKey), std::string::npos);
+  EXPECT_FALSE(exists(file + ".corrupt"));
+
+  // set() refuses what the file could not hold, or should not.
+  log.clear();
+  store.setFloat(longKey, 1);
+  store.setInt("", 1);
+  store.setInt(std::string("a\0b", 3), 1);
+  store.setString("s", std::string("a\0b", 3));
+  store.setInt(std::string(SettingsStore::kMaxKeyBytes, 'k'), 1);
+  EXPECT_EQ(store.values().size(), 3u) << "is_korean, n and the longest allowed key";
+  EXPECT_EQ(log.count({"SettingsStore::set", "not stored"}), 4u);
 }
 
 // A file cut at any byte (a tool that crashed while writing it, a full disk) reads whole or as
