@@ -10,6 +10,7 @@
 #include "Classes/course/GameKorean.h"
 #include "desktop/JsonText.h"
 #include "desktop/TreeDump.h"
+#include "engine/asset/DataFolder.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
@@ -190,7 +191,7 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     so.port = 0;
     so.answersDir = HANGUL_SERVER_ANSWERS;
     so.picturesDir = HANGUL_SERVER_PICTURES;
-    so.dbPath = engine::FileUtils::getInstance().writablePath() + "server-reports.sqlite";
+    so.dbPath = engine::FileUtils::getInstance().writablePath() + engine::datafolder::kServerReports;
     so.answer = o.serverAnswer;
     // Its request lines join the program's log (and the trace) on the main thread.
     so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](

@@ -5,6 +5,8 @@
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/Settings.h"
 #include "Classes/widgets/ParentalGate.h"
+#include "engine/asset/DataFolder.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/store/SettingsStore.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
@@ -112,6 +114,16 @@ std::string Util::getImageName(const std::string& url) {
   // ("a.png/../../x") is no picture name.
   if (name.find_first_of("/\\") != std::string::npos) return "";
   return name;
+}
+
+std::string Util::getImagePath(const std::string& url, std::string* why) {
+  const std::string name = getImageName(url);
+  const char* refused = name.empty() ? "no picture name in it" : engine::datafolder::refusedName(name);
+  if (refused) {
+    if (why) *why = refused;
+    return "";
+  }
+  return engine::FileUtils::getInstance().writablePath() + name;
 }
 
 void Util::sendAnalastic(const std::string&, const std::string&, const std::string&) {}

@@ -47,6 +47,10 @@ class Util {
   void updateApp();
 
   static std::string getImageName(const std::string& url);
+  // Where the picture of `url` is kept in the writable folder: the one place every download
+  // and every reader of downloaded pictures takes its file from. Empty, with *why saying why,
+  // when getImageName gives a name no downloaded file may have (engine::datafolder).
+  static std::string getImagePath(const std::string& url, std::string* why = nullptr);
   void sendAnalastic(const std::string& category, const std::string& action,
                      const std::string& label);
 

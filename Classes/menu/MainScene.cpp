@@ -18,7 +18,6 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/action/Animate.h"
 #include "engine/asset/AnimationCache.h"
-#include "engine/asset/FileUtils.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
@@ -201,9 +200,8 @@ void MainScene::makeBg() {
 void MainScene::setHeader() {
   Util* util = Util::getInstance();
   const Size win = Director::getInstance()->getWinSize();
-  const std::string folder = FileUtils::getInstance().writablePath();
-  const std::string homeApps = folder + Util::getImageName(util->_homeAppsIconUrl);
-  const std::string youtube = folder + Util::getImageName(util->_youtubeIconUrl);
+  const std::string homeApps = Util::getImagePath(util->_homeAppsIconUrl);
+  const std::string youtube = Util::getImagePath(util->_youtubeIconUrl);
 
   Sprite* badge = popup::pictureOrEmpty("image/main/button_ad.png");
   badge->setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -4,6 +4,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -57,17 +58,6 @@ const rapidjson::Value* readArray(const rapidjson::Value& root, const char* key)
   return v && v->IsArray() ? v : nullptr;
 }
 
-// Where the picture of `url` lives in the writable folder, or "" when its name would not be a
-// plain file name there.
-std::string picturePath(const std::string& url) {
-  const std::string name = Util::getImageName(url);
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\") != std::string::npos) {
-    return "";
-  }
-  return engine::FileUtils::getInstance().writablePath() + name;
-}
-
 // Whether a downloaded body may be stored as a picture: a PNG or JPEG by its header, of a size
 // the engine will decode, and not too large to keep.
 bool acceptablePicture(const std::string& url, const std::string& body) {
@@ -87,6 +77,21 @@ bool acceptablePicture(const std::string& url, const std::string& body) {
     return false;
   }
   return true;
+}
+
+// The URL for a log line: a NUL would end the line there, other control bytes would garble it.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string endpoint(const std::string& base, const char* path) {
@@ -222,9 +227,11 @@ void CommonRPC::readInitAnswer(const std::string& text) {
 void CommonRPC::requestImageDownload() {
   while (!_downloadList.empty()) {
     const std::string url = _downloadList.front();
-    const std::string file = picturePath(url);
+    std::string refused;
+    const std::string file = Util::getImagePath(url, &refused);
     if (file.empty()) {
-      engine::log("picture %s: no file name for it, skipped", url.c_str());
+      engine::log("picture %s: no file may be named after it (%s), skipped",
+                  printable(url).c_str(), refused.c_str());
       leaveOutPopupsOf(url);
     } else if (!engine::FileUtils::getInstance().exists(file)) {
       engine::HttpClient& client = engine::HttpClient::getInstance();
@@ -249,7 +256,7 @@ void CommonRPC::resultImageDownload(engine::HttpClient*, const engine::HttpRespo
     finish(false);
     return;
   }
-  const std::string file = picturePath(url);
+  const std::string file = Util::getImagePath(url);
   // Written whole or not at all: a torn file would be kept for ever as "already downloaded".
   if (!file.empty() && !engine::FileUtils::writeFileAtomically(file, response->body)) {
     engine::log("picture %s: cannot be written to %s", url.c_str(), file.c_str());

@@ -3,7 +3,6 @@
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/PopupParts.h"
-#include "engine/asset/FileUtils.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -40,10 +39,8 @@ void AdAppPopup::setPopupInfo() {
   _storeTarget = info.package;
   _appId = info.package;
   _imgText = info.img_text;
-  // The download stored the picture under the name its whole URL gives; a name that would
-  // reach outside the writable folder names no picture.
-  const std::string name = Util::getImageName(info.pictureUrl());
-  _pictureFile = name.empty() ? "" : FileUtils::getInstance().writablePath() + name;
+  // The download stored the picture under the name its whole URL gives.
+  _pictureFile = Util::getImagePath(info.pictureUrl());
   util->setPopupIndex(index + 1);
 }
 

@@ -4,7 +4,6 @@
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/PopupParts.h"
-#include "engine/asset/FileUtils.h"
 #include "engine/base/RefPtr.h"
 #include "engine/store/SettingsStore.h"
 
@@ -50,8 +49,7 @@ std::string EventAppPopup::getImageName(const std::string& url) {
 }
 
 void EventAppPopup::setUi() {
-  const std::string name = getImageName(_imgName);
-  const std::string file = name.empty() ? "" : FileUtils::getInstance().writablePath() + name;
+  const std::string file = Util::getImagePath(_imgName);
   popup::ServerBox box = popup::buildServerBox(_blockLayer, file, _btnText, kButtonTextWidth,
                                                [this](Ref* sender) { menuButtonCallback(sender); });
   _menu = box.menu;

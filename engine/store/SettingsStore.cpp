@@ -10,6 +10,7 @@
 #include <new>
 #include <sstream>
 
+#include "engine/asset/DataFolder.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/ReadLimits.h"
@@ -19,7 +20,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kFileName = "settings.xml";
 
 // What set() refuses, or null: a key longer than the limit, or text the file cannot hold (the
 // NUL cuts an XML text).
@@ -260,7 +260,7 @@ SettingsStore& SettingsStore::getInstance() {
 
 void SettingsStore::ensureOpen() const {
   if (_opened) return;
-  load(FileUtils::getInstance().writablePath() + kFileName);
+  load(FileUtils::getInstance().writablePath() + datafolder::kSettings);
 }
 
 void SettingsStore::open(const std::string& file) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -110,6 +111,13 @@ class CurlTransport : public HttpTransport {
     }
     if (!schemeAllowed(request.url)) {
       response.error = "only http and https addresses are fetched";
+      return response;
+    }
+    // libcurl takes the address as a C string: a NUL would make it fetch another one.
+    if (std::any_of(request.url.begin(), request.url.end(), [](char c) {
+          return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+        })) {
+      response.error = "the address holds a space or a control character";
       return response;
     }
 

@@ -473,10 +473,26 @@ TEST_F(CommonRPCTest, OnAFullOrReadOnlyDataFolderTheAnswerStillArrivesWithoutIts
 
 TEST_F(CommonRPCTest, HostileNamesWriteNothingOutsideTheWritableFolder) {
   server.picture("/x.png", {200, png});
+  // Cut at the NUL, these would once make "evil.sh" and replace the settings file.
+  const std::string nul(1, '\0');
   CommonRPC::getInstance()->_downloadList = {server.url("/a.png/../../b"),
-                                             server.url("/pic\\..\\evil.png"), "no picture here",
+                                             server.url("/pic\\..\\evil.png"),
+                                             "no picture here",
+                                             server.url("/evil.sh" + nul + ".png"),
+                                             server.url("/settings.xml" + nul + ".png"),
+                                             server.url("/a\x01.png"),
+                                             server.url("/.png"),
+                                             server.url("/x.png.tmp123"),
                                              server.url("/../x.png")};
+  LogCapture log;
   EXPECT_TRUE(initOk()) << "unnamable pictures are skipped like unwritable ones";
+  EXPECT_EQ(log.count({"no file may be named after it", "skipped"}), 8u);
+  EXPECT_EQ(log.count({"/evil.sh\\x00.png", "a NUL"}), 1u);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(game.dir())) {
+    made.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{"x.png"});
   EXPECT_EQ(server.locked(server.gets), std::vector<std::string>{"/x.png"});
   EXPECT_TRUE(exists("x.png")) << "\"../x.png\" names a file of the writable folder";
   EXPECT_FALSE(exists("../x.png"));
