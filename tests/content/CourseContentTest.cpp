@@ -333,6 +333,15 @@ TEST_F(Course, GameBDealsThreeAnswersAndTwoDistractors) {
       }
     }
     EXPECT_GE(distractors.size(), 2u) << "two different distractors";
+    // The friends above the buttons are these animals themselves: a word naming one would make
+    // the child drag the rabbit to a friend while the rabbit friend stands beside it.
+    for (rapidjson::SizeType g = 0; g < groups.Size(); ++g) {
+      for (const auto& w : textsOf(groups[g], "list")) {
+        for (const char* animal : {"토끼", "고양이", "곰", "강아지", "고슴도치"}) {
+          EXPECT_NE(w, animal) << "group " << g << " names a friend's own animal";
+        }
+      }
+    }
     for (size_t j = 1; j <= answers.size(); ++j) {
       const std::string n = num(play) + "_" + num(static_cast<int>(j));
       const std::string frame = "b_2-" + num(play) + "_" + num(static_cast<int>(j)) + ".png";
@@ -422,10 +431,25 @@ TEST_F(Course, GameDBubblesBombsAndEndings) {
 
 // The story's cast: a friend the narration names stands on that page, and a friend standing on a
 // page has been named by this page's narration or an earlier one. A friend hidden until tapped
-// (special 2) is a surprise: its tap sound greets the child with its name.
+// (special 2) is a surprise: its tap sound greets the child with its name. The first time a
+// friend is named, the narration says what animal it is ("토끼 할라"). The games show friends
+// too: each is named by the story pages before it (game A draws any of the five after page 1).
 TEST_F(Course, StoryNamesItsFriendsBeforeTheyAppear) {
-  const std::pair<const char*, const char*> kNames[] = {
-      {"bamsi", "밤시"}, {"dodam", "도담"}, {"nyara", "냐라"}, {"gomu", "고무"}, {"halla", "할라"}};
+  struct Friend {
+    const char* key;
+    const char* name;
+    const char* animal;
+  };
+  const Friend kFriends[] = {{"bamsi", "밤시", "고슴도치"},
+                             {"dodam", "도담", "강아지"},
+                             {"nyara", "냐라", "고양이"},
+                             {"gomu", "고무", "곰"},
+                             {"halla", "할라", "토끼"}};
+  const std::set<std::string> all = {"bamsi", "dodam", "nyara", "gomu", "halla"};
+  // The friends each game step shows, by the step it follows (story page n is step 2n - 2).
+  const std::map<int, std::set<std::string>> games = {
+      {1, all}, {3, all}, {5, {"bamsi", "dodam", "halla", "nyara"}}, {7, all}, {9, all},
+      {11, {"bamsi", "dodam", "halla", "nyara"}}, {13, {"bamsi", "dodam"}}};
   std::set<std::string> named;
   for (int page = 1; page <= 7; ++page) {
     auto d = parse(kCourse + "0" + num(page) + "/data.json");
@@ -436,15 +460,27 @@ TEST_F(Course, StoryNamesItsFriendsBeforeTheyAppear) {
       if (isPicture(c)) continue;
       (intOf(c, "special", 0) == 2 ? hidden : standing).insert(textOf(c, "name"));
     }
-    for (const auto& [key, name] : kNames) {
-      if (text.find(name) == std::string::npos) continue;
-      EXPECT_TRUE(standing.count(key) || hidden.count(key))
-          << "page " << page << " names " << name << " but does not show " << key;
-      named.insert(key);
+    for (const Friend& f : kFriends) {
+      const size_t at = text.find(f.name);
+      if (at == std::string::npos) continue;
+      EXPECT_TRUE(standing.count(f.key) || hidden.count(f.key))
+          << "page " << page << " names " << f.name << " but does not show " << f.key;
+      if (!named.count(f.key)) {
+        const std::string said = std::string(f.animal) + " " + f.name;
+        EXPECT_NE(text.find(said), std::string::npos)
+            << "page " << page << " meets " << f.name << " without saying it is a " << f.animal;
+      }
+      named.insert(f.key);
     }
-    for (const auto& [key, name] : kNames) {
-      EXPECT_TRUE(!standing.count(key) || named.count(key))
-          << "page " << page << ": " << key << " appears unintroduced";
+    for (const Friend& f : kFriends) {
+      EXPECT_TRUE(!standing.count(f.key) || named.count(f.key))
+          << "page " << page << ": " << f.key << " appears unintroduced";
+    }
+    const auto game = games.find(2 * page - 1);
+    if (game == games.end()) continue;
+    for (const auto& key : game->second) {
+      EXPECT_TRUE(named.count(key)) << "the game after page " << page << " shows " << key
+                                    << " before the story has named it";
     }
   }
 }
@@ -476,11 +512,12 @@ TEST_F(Course, ScrollingPicturesTileWithoutASeam) {
   }
 }
 
-// The page measures each line of its narration in the narration's style: lines written with
-// "\n" must each fit the 1010-point width, or the page joins them and the breaks are lost.
+// The page measures each line of its narration in the narration's style: a line wider than the
+// 1010-point width makes the page join the lines and wrap them wherever the width runs out, so
+// every narration is written in lines that fit, broken where a reader pauses.
 TEST_F(Course, NarrationsKeepTheirLineBreaks) {
   const std::string font = (kAssets / "BMJUA_ttf.ttf").string();
-  bool broken = false, wrapped = false;
+  bool broken = false;
   for (int page = 1; page <= 7; ++page) {
     auto d = parse(kCourse + "0" + num(page) + "/data.json");
     ASSERT_TRUE(d.HasMember("narr") && d["narr"].IsObject());
@@ -501,14 +538,10 @@ TEST_F(Course, NarrationsKeepTheirLineBreaks) {
       widest = std::max(widest, l->getContentSize().width);
     }
     engine::AutoreleasePool::getInstance().drain();
-    if (lines.size() > 1) {
-      EXPECT_LE(widest, 1010) << "page " << page << " loses its line breaks";
-      broken = true;
-    }
-    wrapped = wrapped || widest > 1010;
+    EXPECT_LE(widest, 1010) << "page " << page << " is wrapped, not broken where it pauses";
+    broken = broken || lines.size() > 1;
   }
   EXPECT_TRUE(broken) << "no narration is written in lines";
-  EXPECT_TRUE(wrapped) << "no narration is long enough to wrap";
 }
 
 // A tap reaches the first ready character in "data" order whose position (its feet) lies within

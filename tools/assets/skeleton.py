@@ -146,9 +146,28 @@ class Look:
         return {"type": "line", "points": self.pts(ps), "color": color, "width": max(1, self.n(width))}
 
     # Pictures: (name, size, layers, attachment offset in the bone (x, y up), rotation)
+    def spikes(self, cx, cy, r_in, r_out, start, end, count):
+        """A fan of spines around (cx, cy) from angle `start` to `end` (fractions of a turn, y down)."""
+        pts = []
+        for i in range(count):
+            a = 2 * math.pi * (start + (end - start) * i / (count - 1))
+            da = math.pi * (end - start) / (count - 1)
+            pts += [[cx + r_in[0] * math.cos(a - da), cy + r_in[1] * math.sin(a - da)],
+                    [cx + r_out[0] * math.cos(a), cy + r_out[1] * math.sin(a)]]
+        pts.append([cx + r_in[0] * math.cos(2 * math.pi * end + da), cy + r_in[1] * math.sin(2 * math.pi * end + da)])
+        pts.append([cx, cy])
+        return {"type": "polygon", "points": self.pts(pts), "fill": self.dark}
+
     def body(self):
+        fill = {"colors": [self.fur, self.fur, self.dark], "dir": "down"}
+        if self.animal == "hedgehog":  # spines stand out round the back and sides
+            return self.size(164, 146), [
+                self.spikes(82, 78, (52, 48), (80, 72), 0.4, 1.1, 15),
+                self.ell(82, 78, 58, 54, fill),
+                self.ell(82, 88, 36, 34, self.belly, outline=False),
+            ]
         return self.size(128, 120), [
-            self.ell(64, 60, 58, 54, {"colors": [self.fur, self.fur, self.dark], "dir": "down"}),
+            self.ell(64, 60, 58, 54, fill),
             self.ell(64, 70, 36, 34, self.belly, outline=False),
         ]
 
@@ -179,8 +198,10 @@ class Look:
                 {"type": "polygon", "points": self.pts([[17, 52], [28, 20], [39, 52]]), "fill": self.cheek}]
         if a == "puppy":  # floppy: hangs down from its bone
             return self.size(44, 84), [self.ell(22, 42, 18, 38, {"colors": [self.dark, self.dark, self.fur], "dir": "down"})]
-        if a == "hedgehog":
-            return self.size(36, 36), [self.ell(18, 18, 14, 14, self.fur), self.ell(18, 19, 7, 7, self.cheek, outline=False)]
+        if a == "hedgehog":  # no ears to speak of: a tuft of spines where they would be
+            return self.size(48, 52), [
+                {"type": "polygon", "points": self.pts([[4, 50], [6, 12], [17, 34], [24, 2], [31, 34], [42, 12], [44, 50]]),
+                 "fill": self.dark}]
         return self.size(50, 50), [self.ell(25, 25, 21, 21, self.fur), self.ell(25, 26, 11, 11, self.belly, outline=False)]
 
     def tail(self):
@@ -203,16 +224,21 @@ class Look:
         W, H = 170, 150
         cx, cy = 85, 80
         layers = []
-        if self.animal == "hedgehog":  # a crown of spikes behind the face
-            spikes = []
-            for i in range(13):
-                a = math.pi * (1.05 + i * 0.9 / 12)
-                spikes += [[cx + 62 * math.cos(a - 0.13), cy + 58 * math.sin(a - 0.13)],
-                           [cx + 84 * math.cos(a), cy + 76 * math.sin(a)]]
-            spikes += [[cx + 62, cy + 10], [cx - 62, cy + 10]]
-            layers.append({"type": "polygon", "points": self.pts(spikes), "fill": self.dark})
-        layers.append(self.ell(cx, cy, 66, 58, self.fur))
-        if self.animal in ("hedgehog", "bear", "puppy"):
+        snout = 0  # how far the nose and mouth sit below the usual place
+        if self.animal == "hedgehog":
+            # Spines all round but the chin, a spiny cap, and a pale face that narrows to a
+            # pointed snout with the nose at its tip.
+            snout = 20
+            layers.append(self.spikes(cx, cy, (60, 54), (84, 78), 0.38, 1.12, 19))
+            layers.append(self.ell(cx, cy, 66, 58, self.fur))
+            layers.append({"type": "polygon", "fill": self.belly, "points": self.pts(
+                [[cx - 50, cy - 10], [cx - 40, cy - 26], [cx - 18, cy - 32], [cx, cy - 24], [cx + 18, cy - 32],
+                 [cx + 40, cy - 26], [cx + 50, cy - 10], [cx + 42, cy + 18], [cx + 16, cy + 46], [cx, cy + 53],
+                 [cx - 16, cy + 46], [cx - 42, cy + 18]])})
+            layers.append(self.spikes(cx, cy - 40, (26, 14), (46, 30), 0.55, 0.95, 7))
+        else:
+            layers.append(self.ell(cx, cy, 66, 58, self.fur))
+        if self.animal in ("bear", "puppy"):
             layers.append(self.ell(cx, cy + 18, 40, 30, self.belly, outline=False))
         ink = "#3a2418"
         ey, ex = cy - 6, 26
@@ -233,13 +259,14 @@ class Look:
         # cheeks, nose, mouth
         for sx in (-1, 1):
             layers.append(self.ell(cx + sx * 44, cy + 16, 11, 7, _c(self.cheek, "b0"), outline=False))
-        layers.append(self.ell(cx, cy + 10, 7, 5, ink, outline=False))
+        my = cy + snout
+        layers.append(self.ell(cx, my + 10, 7 + snout / 8, 5 + snout / 8, ink, outline=False))
         if expr in ("open", "blink"):
-            layers.append(self.line([[cx - 11, cy + 20], [cx - 5, cy + 25], [cx, cy + 20], [cx + 5, cy + 25], [cx + 11, cy + 20]], ink, 3))
+            layers.append(self.line([[cx - 11, my + 20], [cx - 5, my + 25], [cx, my + 20], [cx + 5, my + 25], [cx + 11, my + 20]], ink, 3))
         elif expr == "joy":
-            layers += [self.ell(cx, cy + 27, 13, 10, "#c0392b", outline=False), self.ell(cx, cy + 32, 7, 4, "#ff8a8a", outline=False)]
+            layers += [self.ell(cx, my + 27, 13, 10, "#c0392b", outline=False), self.ell(cx, my + 32, 7, 4, "#ff8a8a", outline=False)]
         else:
-            layers.append(self.ell(cx, cy + 30, 9, 7, "#8e2a1e", outline=False))
+            layers.append(self.ell(cx, my + 30, 9, 7, "#8e2a1e", outline=False))
         if self.animal == "cat":
             for sx in (-1, 1):
                 for dy in (-4, 6):

@@ -39,7 +39,7 @@ TEST(KoreanGameBData, ReadsThisPlaysGroupAndTheAllowedDistractors) {
   const GameBData play1 = readGameBData(kFile, text, kPath, 1, 1);
   ASSERT_EQ(play1.error, "");
   EXPECT_EQ(play1.group, 2);
-  EXPECT_EQ(wordsOf(play1.answers), (std::vector<std::string>{"토끼", "사자", "돼지", "여우"}));
+  EXPECT_EQ(wordsOf(play1.answers), (std::vector<std::string>{"오리", "사자", "돼지", "여우"}));
   EXPECT_EQ(play1.answers[1].image, "b_2-1_2.png");
   EXPECT_EQ(play1.answers[1].smallImage, "s_b_2-1_2.png");
   EXPECT_EQ(play1.answers[1].sound, "game9_1/B/2_b_1_2.mp3");
