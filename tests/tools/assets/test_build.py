@@ -519,6 +519,32 @@ class BuiltLevels(unittest.TestCase):
         self.assertGreater(measured, 100)
 
 
+class CourseSpeech(unittest.TestCase):
+    """What the course's speech says where its spelling hides the standard pronunciation."""
+
+    SAID = {
+        "빈칸에 들어갈 글자를": "빈칸에 드러갈 끌짜를",  # tensing after the adnominal -ㄹ
+        "해 질 녘,": "해 질 력,",  # ㄹ + ㄴ is said ㄹㄹ
+        "글자 카드를": "글짜 카드를",
+        "재미있는 낱말을": "재미있는 난말을",
+        "나 옆에 비를 놓자": "나 옆에 비를 노차",
+    }
+
+    def test_course_phrases_are_said_as_standard_speech_says_them(self):
+        sys.path.insert(0, os.path.dirname(BUILDER))
+        import build
+        import sound
+
+        content = os.path.join(ROOT, "content")
+        jobs, _, errors = build.collect(content)
+        self.assertEqual(errors, [])
+        texts = [j.entry["text"] for j in jobs if j.entry.get("kind") == "speech"]
+        lexicon = sound.read_lexicon(content)
+        for written, said in self.SAID.items():
+            self.assertTrue(any(written in t for t in texts), f"the course no longer says {written}")
+            self.assertEqual(sound.speak_as(written, lexicon), said)
+
+
 class Layers(unittest.TestCase):
     # Bottom first: a module imports only modules before it; nothing imports the two programs.
     ORDER = ["recipes", "images", "pack", "sound", "draw", "skeleton", "kinds", "build", "preview"]
