@@ -4,9 +4,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
 
-#include "engine/base/Ahead.h"
+#include "engine/base/WorkerPool.h"
 
 namespace engine {
 namespace {
@@ -38,15 +37,15 @@ struct ImagePreloader::State {
 
   const Decode decode;
   mutable std::mutex mutex;
-  std::condition_variable wake;     // the worker: a job, or stop
   std::condition_variable decoded;  // take() and waitUntilDecoded(): a decode ended
   std::deque<Job> queue;
   std::deque<Result> finished;
   std::string decoding;     // the key under way, empty when idle
   uint64_t generation = 0;  // cancelling moves it on; a decode begun before is dropped
   uint64_t decodingIn = 0;  // the generation `decoding` began in
-  bool stopping = false;
-  std::thread worker;
+  // False once the pool has refused a job: the main thread decodes what is queued.
+  bool worker = true;
+  WorkerLane lane;
 
   bool known(const std::string& key) const {
     // A decode that will be dropped does not count: the key must be queued again.
@@ -72,11 +71,10 @@ struct ImagePreloader::State {
     return std::nullopt;
   }
 
-  void loop() {
+  // On the lane: everything queued, oldest first (take() may have taken it already).
+  void drain() {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      wake.wait(lock, [&] { return stopping || !queue.empty(); });
-      if (stopping) return;
+    while (!queue.empty()) {
       Job job = std::move(queue.front());
       queue.pop_front();
       decoding = job.key;
@@ -97,24 +95,23 @@ ImagePreloader::ImagePreloader(Decode decode)
 ImagePreloader::~ImagePreloader() {
   {
     std::lock_guard<std::mutex> lock(_state->mutex);
-    _state->stopping = true;
     _state->queue.clear();
   }
-  _state->wake.notify_all();
-  if (_state->worker.joinable()) _state->worker.join();
+  _state->lane.close();
 }
 
 void ImagePreloader::request(const std::string& key, const std::string& file) {
   if (key.empty()) return;
+  State& s = *_state;
   {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    if (_state->known(key)) return;
-    _state->queue.push_back({key, file});
-    if (kAheadThreads && !_state->worker.joinable()) {
-      _state->worker = std::thread([s = _state.get()] { s->loop(); });
-    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.known(key)) return;
+    s.queue.push_back({key, file});
   }
-  _state->wake.notify_one();
+  // Without a thread the picture waits for takeFinished() or take() on this thread.
+  const bool queued = s.lane.post([state = &s] { state->drain(); }, WithoutThread::Refuse);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.worker = queued;
 }
 
 std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& key) {
@@ -137,7 +134,7 @@ std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& ke
 std::optional<ImagePreloader::Result> ImagePreloader::takeFinished() {
   State& s = *_state;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!kAheadThreads && s.finished.empty() && !s.queue.empty()) {
+  if (!s.worker && s.finished.empty() && !s.queue.empty()) {
     Job job = std::move(s.queue.front());
     s.queue.pop_front();
     lock.unlock();
@@ -166,7 +163,7 @@ void ImagePreloader::cancelAll() {
 void ImagePreloader::waitUntilDecoded() {
   State& s = *_state;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!kAheadThreads) {
+  if (!s.worker) {
     while (!s.queue.empty()) {
       Job job = std::move(s.queue.front());
       s.queue.pop_front();

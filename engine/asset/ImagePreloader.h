@@ -9,11 +9,11 @@
 
 namespace engine {
 
-// Decodes picture files on a worker thread ahead of need, so that the next scene finds its
-// pictures decoded. Finished pictures wait, in the order asked, until the main thread takes
-// them. The worker never logs: a file that fails gives an empty image, and whoever loads it
-// again logs why. Builds without threads (the browser) decode one queued file per
-// takeFinished() instead. Main thread only; the worker is its own.
+// Decodes picture files on a lane of the worker pool ahead of need, so that the next scene
+// finds its pictures decoded. Finished pictures wait, in the order asked, until the main thread
+// takes them. The worker never logs: a file that fails gives an empty image, and whoever loads
+// it again logs why. Where the pool has no thread (the browser, a system at its thread limit)
+// one queued file is decoded per takeFinished() instead. Main thread only.
 class ImagePreloader {
  public:
   struct Result {
@@ -26,7 +26,7 @@ class ImagePreloader {
   using Decode = std::function<Image(const std::string& key)>;
 
   explicit ImagePreloader(Decode decode = nullptr);
-  ~ImagePreloader();  // drops what is queued and joins the worker
+  ~ImagePreloader();  // drops what is queued and waits for the decode under way
   ImagePreloader(const ImagePreloader&) = delete;
   ImagePreloader& operator=(const ImagePreloader&) = delete;
 

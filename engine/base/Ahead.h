@@ -5,41 +5,30 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
+
+#include "engine/base/WorkerPool.h"
 
 namespace engine {
 
-// Whether work can be made ahead on other threads: the browser build runs on the page's one.
-#ifdef __EMSCRIPTEN__
-constexpr bool kAheadThreads = false;
-#else
-constexpr bool kAheadThreads = true;
-#endif
-
-// Runs `work` (which owns what it reads) on a thread of its own, for data made ahead of need;
-// its future waits for it, and dropping the future drops the result. Where there is no thread
-// to be had (the browser build, or none left) the work runs when its result is first asked
-// for, so callers never depend on a thread. The thread is detached: nothing is left to join
-// when its future lives in an object kept to the end.
+// Runs `work` (which owns what it reads) on the worker pool, for data made ahead of need; its
+// future waits for it, and dropping the future drops the result. Where there is no thread to
+// be had (the browser build, or none left) the work runs when its result is first asked for,
+// so callers never depend on a thread.
 template <class Work>
 auto runAhead(Work work) -> std::future<decltype(work())> {
   using Result = decltype(work());
-  if (kAheadThreads) {
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> result = promise->get_future();
-    try {
-      std::thread([promise, work]() mutable {
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::future<Result> result = promise->get_future();
+  const bool queued = WorkerPool::shared().submit(
+      [promise, work]() mutable {
         try {
           promise->set_value(work());
         } catch (...) {
           promise->set_exception(std::current_exception());
         }
-      }).detach();
-      return result;
-    } catch (const std::system_error&) {
-    }
-  }
+      },
+      WithoutThread::Refuse);
+  if (queued) return result;
   return std::async(std::launch::deferred, std::move(work));
 }
 

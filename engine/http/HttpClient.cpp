@@ -1,11 +1,9 @@
 #include "engine/http/HttpClient.h"
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/base/WorkerPool.h"
 
 namespace engine {
 
@@ -54,17 +52,15 @@ struct HttpClient::Job {
 
 struct HttpClient::State {
   std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Job> queue;
   std::shared_ptr<HttpTransport> transport;
   HttpSettings settings;
   MainThreadPost post;
-  std::thread worker;
-  bool stopping = false;
   std::atomic<bool> abort{false};
   std::atomic<int> outstanding{0};
 
   ObserverList<const HttpEvent&> observers;  // main thread only
+  // One transfer at a time, in order of submission; declared last, so it is closed first.
+  WorkerLane lane;
 };
 
 HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainThreadPost post)
@@ -74,15 +70,8 @@ HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainThreadPost 
 }
 
 HttpClient::~HttpClient() {
-  {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    _state->stopping = true;
-    _state->abort = true;
-    for (auto& job : _state->queue) job.ticket->cancelled = true;
-    _state->queue.clear();
-  }
-  _state->wake.notify_all();
-  if (_state->worker.joinable()) _state->worker.join();
+  _state->abort = true;
+  _state->lane.close();
 }
 
 HttpClient& HttpClient::getInstance() {
@@ -155,46 +144,51 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
       startAsync(_state, {std::move(request), std::move(callback), ticket});
       return HttpRequestHandle(ticket);
     }
-    _state->queue.push_back({std::move(request), std::move(callback), ticket});
-    if (!_state->worker.joinable()) _state->worker = std::thread([this] { workerLoop(); });
   }
-  _state->wake.notify_one();
+  auto job = std::make_shared<Job>(Job{std::move(request), std::move(callback), ticket});
+  if (_state->lane.post([state = _state.get(), weak = std::weak_ptr<State>(_state), job] {
+                          perform(*state, weak, std::move(*job));
+                        },
+                        WithoutThread::Refuse)) {
+    return HttpRequestHandle(ticket);
+  }
+  // No thread to send it on: the request fails as a network failure would, in a later frame.
+  --_state->outstanding;
+  HttpResponse response;
+  response.error = "no thread to send the request on";
+  MainThreadPost post;
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    post = _state->post;
+  }
+  deliver(_state, std::move(*job), std::move(response), post);
   return HttpRequestHandle(ticket);
 }
 
-void HttpClient::workerLoop() {
-  // Only `_state` is touched here: the destructor joins this thread before it goes.
-  State& s = *_state;
-  for (;;) {
-    Job job;
-    std::shared_ptr<HttpTransport> transport;
-    HttpSettings settings;
-    MainThreadPost post;
-    {
-      std::unique_lock<std::mutex> lock(s.mutex);
-      s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
-      if (s.stopping) return;
-      job = std::move(s.queue.front());
-      s.queue.pop_front();
-      transport = s.transport;
-      settings = s.settings;
-      post = s.post;
-    }
-    if (job.ticket->cancelled || !post) {  // nobody is waiting, or no way back
-      --s.outstanding;
-      continue;
-    }
-
-    HttpResponse response;
-    if (!transport) {
-      response.error = "no HTTP transport installed";
-    } else {
-      response = transport->perform(job.request, settings, s.abort);
-    }
-    --s.outstanding;
-    if (s.abort) return;
-    deliver(_state, std::move(job), std::move(response), post);
+void HttpClient::perform(State& s, const std::weak_ptr<State>& weak, Job job) {
+  // Only the state is touched here: the destructor closes the lane before it goes.
+  std::shared_ptr<HttpTransport> transport;
+  HttpSettings settings;
+  MainThreadPost post;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    transport = s.transport;
+    settings = s.settings;
+    post = s.post;
   }
+  if (job.ticket->cancelled || !post || s.abort) {  // nobody is waiting, or no way back
+    --s.outstanding;
+    return;
+  }
+  HttpResponse response;
+  if (!transport) {
+    response.error = "no HTTP transport installed";
+  } else {
+    response = transport->perform(job.request, settings, s.abort);
+  }
+  --s.outstanding;
+  if (s.abort) return;
+  deliver(weak, std::move(job), std::move(response), post);
 }
 
 void HttpClient::startAsync(const std::shared_ptr<State>& state, Job job) {

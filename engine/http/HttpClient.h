@@ -37,7 +37,8 @@ struct HttpSettings {
   std::size_t maxBodyBytes = 16u * 1024u * 1024u;
 };
 
-// Moves the bytes of one request. Runs on the client's worker thread, one request at a time.
+// Moves the bytes of one request. Runs on the client's lane of the worker pool, one request at
+// a time.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
@@ -108,8 +109,9 @@ class HttpRequestGuard {
   std::vector<HttpRequestHandle> _handles;
 };
 
-// GET and POST on one worker thread, in order of submission. Every callback runs on the main
-// thread, in a later frame than the call that sent the request.
+// GET and POST on a lane of the worker pool, one at a time in order of submission. Every
+// callback runs on the main thread, in a later frame than the call that sent the request; a
+// request for which no thread can be had fails there as a network failure would.
 class HttpClient {
  public:
   // Hands a function to the main thread; thread-safe. Whoever installs the client gives it
@@ -119,8 +121,8 @@ class HttpClient {
 
   explicit HttpClient(std::unique_ptr<HttpTransport> transport = nullptr,
                       MainThreadPost post = nullptr);
-  // Aborts the transfer in flight, drops what is queued and joins the worker; no callback
-  // runs afterwards.
+  // Aborts the transfer in flight, drops what is queued and waits for the transfer's end; no
+  // callback runs afterwards.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -150,7 +152,7 @@ class HttpClient {
  private:
   struct State;
   struct Job;
-  void workerLoop();
+  static void perform(State& state, const std::weak_ptr<State>& weak, Job job);
   static void startAsync(const std::shared_ptr<State>& state, Job job);
   static void deliver(std::weak_ptr<State> weak, Job job, HttpResponse response,
                       const MainThreadPost& post);

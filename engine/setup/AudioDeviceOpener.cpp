@@ -2,10 +2,10 @@
 
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/base/WorkerPool.h"
 
 namespace engine {
 
@@ -15,11 +15,12 @@ struct AudioDeviceOpener::State {
   std::unique_ptr<AudioBackend> device;  // opened, not yet handed over
   bool closed = false;                   // the opener is gone: nothing more is handed over
   bool inUse = false;
-  std::thread worker;
+  WorkerJob opening;
 };
 
 AudioDeviceOpener::AudioDeviceOpener(Open open, Post post) : _state(std::make_shared<State>()) {
-  _state->worker = std::thread([state = _state, open = std::move(open), post = std::move(post)] {
+  // Without a thread the device opens here, before the constructor returns.
+  auto opening = [state = _state, open = std::move(open), post = std::move(post)] {
     std::string error;
     std::unique_ptr<AudioBackend> device;
     try {
@@ -47,11 +48,12 @@ AudioDeviceOpener::AudioDeviceOpener(Open open, Post post) : _state(std::make_sh
       Audio::getInstance().switchBackend(std::move(opened));
       state->inUse = true;
     });
-  });
+  };
+  WorkerPool::shared().submit(std::move(opening), WithoutThread::RunHere, &_state->opening);
 }
 
 AudioDeviceOpener::~AudioDeviceOpener() {
-  if (_state->worker.joinable()) _state->worker.join();
+  _state->opening.wait();
   std::unique_ptr<AudioBackend> unused;
   std::lock_guard<std::mutex> lock(_state->mutex);
   _state->closed = true;

@@ -8,14 +8,14 @@
 
 namespace engine {
 
-// Opens the sound device on a worker thread, so that neither the window nor a frame waits for
-// it. Until it is open the process's current backend (the virtual one) keeps time for what
+// Opens the sound device on the worker pool, so that neither the window nor a frame waits for
+// it (where no thread can be had, it opens at once, on the calling thread). Until it is open the process's current backend (the virtual one) keeps time for what
 // plays; once open, a function posted to the main thread hands every sound over to it where it
 // is (Audio::switchBackend), ids and end callbacks kept. A device that does not open leaves the
 // current backend, with a log line saying why.
 class AudioDeviceOpener {
  public:
-  // Runs on the worker: the device, or null with the reason.
+  // Runs on a pool thread: the device, or null with the reason.
   using Open = std::function<std::unique_ptr<AudioBackend>(std::string& error)>;
   // Queues a function for the main thread (the scheduler's main-thread queue).
   using Post = std::function<void(std::function<void()>)>;

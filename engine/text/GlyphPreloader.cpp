@@ -6,11 +6,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
-#include "engine/base/Ahead.h"
+#include "engine/base/WorkerPool.h"
 
 namespace engine {
 namespace {
@@ -32,7 +30,6 @@ struct Key {
 
 struct GlyphPreloader::State {
   mutable std::mutex mutex;
-  std::condition_variable wake;    // the worker: a job, or stop
   std::condition_variable made;    // waitUntilMade(): a glyph ended
   std::map<uint64_t, Key> queue;   // by order asked
   std::map<Key, uint64_t> queued;  // the same, by glyph
@@ -42,27 +39,27 @@ struct GlyphPreloader::State {
   std::optional<Key> making;
   bool makingDropped = false;  // cancelled or made by the caller meanwhile
   uint64_t cancels = 0;        // the worker closes the faces of cancelled fonts
-  bool stopping = false;
-  std::thread worker;
+  // The worker's own faces, one per font, opened on first use; only the lane touches them.
+  std::map<uint64_t, std::unique_ptr<FontFace>> faces;
+  uint64_t cancelsSeen = 0;
+  WorkerLane lane;
 
   void unqueue(std::map<Key, uint64_t>::iterator it) {
     queue.erase(it->second);
     queued.erase(it);
   }
 
-  void loop() {
-    // The worker's own faces, one per font, opened on first use.
-    std::map<uint64_t, std::unique_ptr<FontFace>> faces;
-    uint64_t cancelsSeen = 0;
+  // On the lane: until nothing is queued.
+  void drain() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      wake.wait(lock, [&] { return stopping || !queue.empty() || cancels != cancelsSeen; });
-      if (stopping) return;
-      cancelsSeen = cancels;
-      for (auto it = faces.begin(); it != faces.end();) {
-        it = sources.count(it->first) ? std::next(it) : faces.erase(it);
+      if (cancels != cancelsSeen) {
+        cancelsSeen = cancels;
+        for (auto it = faces.begin(); it != faces.end();) {
+          it = sources.count(it->first) ? std::next(it) : faces.erase(it);
+        }
       }
-      if (queue.empty()) continue;
+      if (queue.empty()) return;
       // Newest first: a label drawn in the frame that made it is drawn from its first glyph on,
       // so the worker meets the drawing half-way instead of racing it for the same glyphs.
       const auto newest = std::prev(queue.end());
@@ -103,15 +100,15 @@ GlyphPreloader::GlyphPreloader() : _state(std::make_unique<State>()) {}
 GlyphPreloader::~GlyphPreloader() {
   {
     std::lock_guard<std::mutex> lock(_state->mutex);
-    _state->stopping = true;
+    _state->queue.clear();
+    _state->queued.clear();
   }
-  _state->wake.notify_all();
-  if (_state->worker.joinable()) _state->worker.join();
+  _state->lane.close();
 }
 
 void GlyphPreloader::request(uint64_t font, const Source& source,
                              const std::vector<uint32_t>& glyphs, int32_t outline) {
-  if (!kAheadThreads || glyphs.empty() || !source.bytes || !fontRasteriser().openDetached) return;
+  if (glyphs.empty() || !source.bytes || !fontRasteriser().openDetached) return;
   State& s = *_state;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -123,18 +120,12 @@ void GlyphPreloader::request(uint64_t font, const Source& source,
       s.queue.emplace(s.nextOrder, key);
       s.queued.emplace(key, s.nextOrder++);
     }
-    if (!s.worker.joinable()) {
-      try {
-        s.worker = std::thread([state = &s] { state->loop(); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the glyphs are made when drawn, and nothing waits for them.
-        s.queue.clear();
-        s.queued.clear();
-        return;
-      }
-    }
   }
-  s.wake.notify_one();
+  if (s.lane.post([state = &s] { state->drain(); }, WithoutThread::Refuse)) return;
+  // No thread to be had: the glyphs are made when drawn, and nothing waits for them.
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.queue.clear();
+  s.queued.clear();
 }
 
 std::optional<GlyphPreloader::Bitmap> GlyphPreloader::take(uint64_t font, uint32_t glyph,
@@ -173,7 +164,8 @@ void GlyphPreloader::cancel(uint64_t font) {
   if (s.making && s.making->font == font) s.makingDropped = true;
   ++s.cancels;
   lock.unlock();
-  s.wake.notify_one();
+  // The worker closes the font's face (its own) before anything else.
+  s.lane.post([state = &s] { state->drain(); }, WithoutThread::Refuse);
 }
 
 void GlyphPreloader::waitUntilMade() {

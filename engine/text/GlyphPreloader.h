@@ -9,10 +9,10 @@
 
 namespace engine {
 
-// Rasterises glyphs on a worker thread ahead of their first draw, each font through a face of
-// its own there (a face is used by one thread only). Finished bitmaps wait until the main
-// thread takes them. Builds without threads (the browser) make nothing ahead. Main thread
-// only; the worker is its own.
+// Rasterises glyphs on a lane of the worker pool ahead of their first draw, each font through
+// a face of its own there (a face is used by one thread at a time). Finished bitmaps wait until
+// the main thread takes them. Where the pool has no thread (the browser) nothing is made
+// ahead. Main thread only.
 class GlyphPreloader {
  public:
   using Bitmap = FontFace::Bitmap;
@@ -23,7 +23,7 @@ class GlyphPreloader {
   };
 
   GlyphPreloader();
-  ~GlyphPreloader();  // drops what is queued and joins the worker
+  ~GlyphPreloader();  // drops what is queued and waits for the glyph under way
   GlyphPreloader(const GlyphPreloader&) = delete;
   GlyphPreloader& operator=(const GlyphPreloader&) = delete;
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/GameTestSupport.h"
+#include "Classes/menu/MainScene.h"
+#include "engine/base/WorkerPool.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/Harness.h"
@@ -109,6 +111,28 @@ TEST(AppDelegate, HostResumeReachesTheMainMenuInTheNextFrame) {
   h.advance(0.1);
   ASSERT_EQ(Util::getInstance()->_eventList.size(), 1u);
   EXPECT_EQ(Util::getInstance()->_eventList[0].tbl_key, "second");
+}
+
+// A loaded phone at its thread limit: the pictures preloaded at launch are decoded on the main
+// thread, and the home screen's request fails as a network failure would, never ending the game.
+TEST(AppDelegate, WithNoThreadToBeHadTheHomeScreenShowsTheNetworkNotice) {
+  struct NoThreads {
+    NoThreads() {
+      engine::WorkerPool::shared().stopThreads();
+      engine::WorkerPool::setThreadStartFault([] { return true; });
+    }
+    ~NoThreads() { engine::WorkerPool::setThreadStartFault(nullptr); }
+  } noThreads;
+  GameState g;
+  engine::testing::Harness h;
+  g.store().setBool("isCheckPrivacy", true);
+  AppDelegate app;
+  ASSERT_TRUE(app.applicationDidFinishLaunching());
+  h.advance(4.5);
+  ASSERT_NE(mainScene, nullptr);
+  EXPECT_NE(mainScene->getChildByTag(MainScene::kNetworkErrorTag), nullptr);
+  EXPECT_FALSE(h.director().isEnded());
+  EXPECT_EQ(engine::WorkerPool::shared().threadCount(), 0u);
 }
 
 }  // namespace
