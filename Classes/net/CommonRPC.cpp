@@ -251,14 +251,17 @@ void CommonRPC::resultImageDownload(engine::HttpClient*, const engine::HttpRespo
     return;
   }
   const std::string url = _downloadList.front();
-  // A body that is no picture counts as a failed download: stored, it would never be refreshed.
-  if (!response || !response->succeeded || !acceptablePicture(url, response->body)) {
+  if (!response || !response->succeeded) {
     finish(false);
     return;
   }
   const std::string file = Util::getImagePath(url);
-  // Written whole or not at all: a torn file would be kept for ever as "already downloaded".
-  if (!file.empty() && !engine::FileUtils::writeFileAtomically(file, response->body)) {
+  // A body the engine will not show is never stored (it would be kept for ever as "already
+  // downloaded"), and written whole or not at all for the same reason; either way its popups
+  // are left out and the init goes on, as for a picture that cannot be written.
+  if (!acceptablePicture(url, response->body)) {
+    leaveOutPopupsOf(url);
+  } else if (!file.empty() && !engine::FileUtils::writeFileAtomically(file, response->body)) {
     engine::log("picture %s: cannot be written to %s", url.c_str(), file.c_str());
     leaveOutPopupsOf(url);
   }

@@ -387,6 +387,8 @@ TEST_F(CommonRPCTest, AFailedPictureStaysAtTheFrontAndIsRetriedFirst) {
   EXPECT_TRUE(exists("b.png"));
 }
 
+// A torn download is a failed request; a whole answer the engine will not show is never stored
+// and leaves its popup out, like a picture that cannot be written, and the init goes on.
 TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
   std::string huge = png;
   huge[18] = 0x40;  // the IHDR's width, big-endian: 64 becomes 16384
@@ -394,19 +396,29 @@ TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
   struct Case {
     const char* what;
     Picture picture;
+    bool initOk;
   } cases[] = {
-      {"torn connection", {200, png, true}},
-      {"not a picture", {200, "<html>sorry</html>"}},
-      {"header claims 16384 wide", {200, huge}},
-      {"larger than 8 MiB", {200, png + std::string(CommonRPC::kMaxPictureBytes, 'x')}},
+      {"torn connection", {200, png, true}, false},
+      {"not a picture", {200, "<html>sorry</html>"}, true},
+      {"a GIF", {200, std::string("GIF89a\x01\0\x01\0\0\0\0;", 13)}, true},
+      {"a WebP", {200, std::string("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20)}, true},
+      {"header claims 16384 wide", {200, huge}, true},
+      {"larger than 8 MiB", {200, png + std::string(CommonRPC::kMaxPictureBytes, 'x')}, true},
   };
+  const std::string bad = server.url("/pic/bad.png");
+  server.answer(R"({"event_info": [{"tbl_key": "e", "img_url": ")" + bad + R"("}]})");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     server.picture("/pic/bad.png", c.picture);
-    CommonRPC::getInstance()->_downloadList = {server.url("/pic/bad.png")};
-    EXPECT_EQ(init(), std::vector<bool>{false});
+    CommonRPC::getInstance()->_downloadList.clear();
+    EXPECT_EQ(init(), std::vector<bool>{c.initOk});
     EXPECT_FALSE(exists("bad.png"));
-    EXPECT_EQ(CommonRPC::getInstance()->_downloadList.size(), 1u);
+    if (c.initOk) {
+      EXPECT_TRUE(CommonRPC::getInstance()->_downloadList.empty());
+      EXPECT_TRUE(util._eventList.empty()) << "its popup would have no picture";
+    } else {
+      EXPECT_EQ(CommonRPC::getInstance()->_downloadList.size(), 1u) << "retried next time";
+    }
   }
   for (const auto& entry : std::filesystem::directory_iterator(game.dir())) {
     EXPECT_EQ(entry.path().filename().string().rfind("settings", 0), 0u)
