@@ -15,6 +15,7 @@
 #include "Classes/popups/EventAppPopup.h"
 #include "Classes/popups/OptionPopup.h"
 #include "MenuTestSupport.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "host/AppConfig.h"
@@ -406,6 +407,55 @@ TEST_F(MainSceneFlowTest, BackFromTheCourseTheMenuAsksAgainAndHiddenEventsStayHi
   EXPECT_EQ(countOf("EventAppPopup"), 0);  // both hidden until a day after the server's time
   EXPECT_EQ(countOf("AdAppPopup"), 0);     // shown at this server time already
   EXPECT_TRUE(startButton()->isVisible());
+}
+
+// The development server's own answer, as it gives it at server time `nowMs`.
+std::string developmentAnswer(int64_t nowMs) {
+  std::string text = engine::FileUtils::getInstance().readText(
+      std::string(HANGUL_SOURCE_DIR) + "/content/server/answers/normal/korean.json");
+  for (size_t at; (at = text.find("{server}")) != std::string::npos;) {
+    text.replace(at, 8, gametest::TestServer::kBase);
+  }
+  const size_t time = text.find("\"time\": 0");
+  EXPECT_NE(time, std::string::npos);
+  return text.replace(time, 9, "\"time\": " + std::to_string(nowMs));
+}
+
+// Events closed on the development server's answer stay away for the rest of the run and at
+// the next start, and each comes back once its own interval (a day, three days) is over.
+TEST_F(MainSceneFlowTest, ClosedEventsOfTheDevelopmentServerStayAwayForTheirIntervals) {
+  const int64_t closed = 1767000000000;
+  constexpr int64_t kMinute = 60'000, kDay = 24 * 60 * kMinute;
+  auto shown = [this] {
+    const Strings reports = server.reports();
+    return static_cast<size_t>(std::count_if(reports.begin(), reports.end(), [](const auto& r) {
+      return r.rfind("event ", 0) == 0 && r.find("type=show") != r.npos;
+    }));
+  };
+  server.answer(developmentAnswer(closed));
+  start();
+  tapButton(MainScene::kEventTag, 100);
+  tapButton(MainScene::kEventTag, 100);
+  ASSERT_EQ(shown(), 2u);
+  struct Visit {
+    const char* when;
+    int64_t at;
+    int events;
+  } visits[] = {
+      {"back from the course, ten minutes later", closed + 10 * kMinute, 0},
+      {"the next start, an hour later", closed + 60 * kMinute, 0},
+      {"the next day", closed + kDay + 10 * kMinute, 1},
+      {"four days later", closed + 4 * kDay, 2},
+  };
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.when);
+    server.answer(developmentAnswer(v.at));
+    const size_t before = shown();
+    start();
+    EXPECT_EQ(countOf("EventAppPopup"), v.events ? 1 : 0);
+    for (int i = 0; i < v.events; ++i) tapButton(MainScene::kEventTag, 100);
+    EXPECT_EQ(shown() - before, static_cast<size_t>(v.events));
+  }
 }
 
 // The home screen asked again (the course's way home) while the server misbehaves: a broken
