@@ -1,9 +1,14 @@
 #include "desktop/Automation.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +80,28 @@ std::string sceneName(engine::Scene* scene) {
   return scene->getTypeName();
 }
 
+// A folder that is not the game's would give a black window and a run that ends well: refused
+// before any window opens. Only the app's settings file is asked for, which every built asset
+// folder has; a missing course file is the game's to handle (a log line, a default).
+bool checkAssetFolder(const std::string& dir, const std::string& named, std::string* error) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    *error = named + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = named + dir + ": not a folder";
+    return false;
+  }
+  const std::string marker = dir + "/" + host::AppConfig::kAssetPath;
+  if (::access(marker.c_str(), R_OK) != 0) {
+    *error = named + dir + ": not the game's asset folder (" + host::AppConfig::kAssetPath +
+             ": " + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool readFile(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -93,8 +120,12 @@ Automation::~Automation() {
 }
 
 bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::string* error) {
+  const std::string assets = o.assets.empty() ? defaultAssets : o.assets;
+  if (!checkAssetFolder(assets, o.assets.empty() ? "the asset folder " : "--assets ", error)) {
+    return false;
+  }
   engine::FileUtils& files = engine::FileUtils::getInstance();
-  files.setSearchRoot(o.assets.empty() ? defaultAssets : o.assets);
+  files.setSearchRoot(assets);
   if (!o.dataDir.empty()) {
     if (!engine::FileUtils::makeDirectories(o.dataDir)) {
       *error = "--data-dir " + o.dataDir + ": cannot be created";
@@ -193,6 +224,7 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     so.picturesDir = HANGUL_SERVER_PICTURES;
     so.dbPath = engine::FileUtils::getInstance().writablePath() + engine::datafolder::kServerReports;
     so.answer = o.serverAnswer;
+    so.answerOption = "--server-answer";
     // Its request lines join the program's log (and the trace) on the main thread.
     so.log = [post = engine::Director::getInstance()->getScheduler()->mainThreadPoster()](
                  const std::string& line) { post([line] { engine::log("%s", line.c_str()); }); };

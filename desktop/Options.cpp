@@ -42,6 +42,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->help = true;
       continue;
     }
+    if (a == "--version") {
+      o->version = true;
+      continue;
+    }
     if (a == "--headless") {
       o->headless = true;
       continue;
@@ -111,6 +115,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
   return true;
 }
 
+std::string versionText() {
+  return std::string("hangul ") + HANGUL_VERSION + "\n";
+}
+
 std::string helpText() {
   std::string text = R"(Usage: hangul [options]
 
@@ -169,6 +177,7 @@ Options:
   --http-timeout SECONDS
                       an HTTP request fails after this long, connecting included (default:
                       10 s to connect, 30 s in all), e.g. to try a slow server quickly
+  --version           the program's version, then exit
   -h, --help          this text
 
 Script: one command a line, '#' starts a comment, times in seconds of game time, points in

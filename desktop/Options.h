@@ -10,6 +10,7 @@ namespace desktop {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   std::string assets;                 // empty: the build's asset folder
   std::string dataDir;                // empty: the user's data folder
@@ -39,5 +40,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
 
 // What `hangul --help` prints.
 std::string helpText();
+// What `hangul --version` prints.
+std::string versionText();
 
 }  // namespace desktop

@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
     std::fputs(desktop::helpText().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(desktop::versionText().c_str(), stdout);
+    return 0;
+  }
 
   desktop::Automation automation;
   automation.setWindowedHost(

@@ -253,7 +253,7 @@ bool Server::State::originAllowed(const httplib::Request& req) const {
 bool Server::State::load(std::string* error) {
   if (!answers.load(options.answersDir, error)) return false;
   if (!answers.hasSituation(options.answer)) {
-    *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
+    *error = noSuchSituation(options);
     return false;
   }
   pictureOf = answers.pictures();

@@ -18,6 +18,8 @@ struct ServerOptions {
   std::string picturesDir;
   std::string dbPath;
   std::string answer = "normal";  // the situation every init request gets
+  // How the caller's own command line names that choice, for its messages.
+  std::string answerOption = "--answer";
   // The address the answers' picture URLs point at; empty: http://host:port as bound.
   std::string publicUrl;
   // Clients that are not on loopback may see the statistics with this token; empty: nobody.

@@ -29,7 +29,7 @@ bool checkAtOnce(const ServerOptions& options, std::string* error) {
     return false;
   }
   if (!fs::is_directory(fs::path(options.answersDir) / options.answer, ec)) {
-    *error = "--answer " + options.answer + ": no such situation in " + options.answersDir;
+    *error = noSuchSituation(options);
     return false;
   }
   if (!fs::is_directory(options.picturesDir, ec)) {
@@ -37,6 +37,11 @@ bool checkAtOnce(const ServerOptions& options, std::string* error) {
     return false;
   }
   return true;
+}
+
+std::string noSuchSituation(const ServerOptions& options) {
+  return options.answerOption + " " + options.answer + ": no such situation in " +
+         options.answersDir;
 }
 
 }  // namespace hangulserver

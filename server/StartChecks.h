@@ -11,4 +11,7 @@ namespace hangulserver {
 // *error naming the option or the folder.
 bool checkAtOnce(const ServerOptions& options, std::string* error);
 
+// The message for a chosen situation the answers do not have.
+std::string noSuchSituation(const ServerOptions& options);
+
 }  // namespace hangulserver

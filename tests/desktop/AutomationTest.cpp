@@ -118,7 +118,13 @@ TEST_F(AutomationTest, SetUpErrorsNameWhatIsWrong) {
       {[](desktop::Options& o) { o.dataDir = "/proc/none/data"; },
        "--data-dir /proc/none/data: cannot be created"},
       {[](desktop::Options& o) { o.server = "ftp://x"; }, "--server ftp://x"},
-      {[](desktop::Options& o) { o.serverAnswer = "sunny"; }, "embedded server: --answer sunny"},
+      {[](desktop::Options& o) { o.serverAnswer = "sunny"; },
+       "embedded server: --server-answer sunny: no such situation"},
+      {[](desktop::Options& o) { o.assets = "/nonexistent"; },
+       "--assets /nonexistent: No such file or directory"},
+      {[](desktop::Options& o) { o.assets = "/etc/passwd"; }, "--assets /etc/passwd: not a folder"},
+      {[](desktop::Options& o) { o.assets = "/"; },
+       "--assets /: not the game's asset folder (app/settings.json: No such file or directory)"},
   };
   for (const Case& c : cases) {
     freshConfig();

@@ -14,6 +14,7 @@ TEST(Options, EveryOptionIsRead) {
   desktop::Options o;
   std::string error;
   ASSERT_TRUE(desktop::parseOptions({"--headless",
+                                     "--version",
                                      "--assets",
                                      "/a",
                                      "--data-dir",
@@ -52,6 +53,7 @@ TEST(Options, EveryOptionIsRead) {
                                     &o, &error))
       << error;
   EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.version);
   EXPECT_FALSE(o.help);
   EXPECT_EQ(o.assets, "/a");
   EXPECT_EQ(o.dataDir, "/d");
@@ -149,6 +151,7 @@ TEST(Options, HelpExplainsEveryOptionCommandAndTraceType) {
                            "--autoplay-mistakes",
                            "--start-step",
                            "--http-timeout",
+                           "--version",
                            "step"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }

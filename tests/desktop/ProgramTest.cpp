@@ -268,9 +268,13 @@ TEST_F(ProgramTest, AWindowedRunPlaysOnAnOffscreenDisplay) {
 }
 
 TEST_F(ProgramTest, MissingAssetsAndATornSettingsFileDoNotStopTheRun) {
-  ASSERT_EQ(std::system(("mkdir -p '" + path("data") + "' '" + path("empty") + "'").c_str()), 0);
+  // An asset folder with nothing but the app's settings file.
+  ASSERT_EQ(std::system(("mkdir -p '" + path("data") + "' '" + path("bare/app") + "' && cp '" +
+                         HANGUL_ASSET_DIR + "/app/settings.json' '" + path("bare/app") + "'")
+                            .c_str()),
+            0);
   write("data/settings.xml", "<?xml version=\"1.0\"?><settings><int key=\"is_kor");
-  ASSERT_EQ(run("--assets '" + path("empty") + "' --until 4.5",
+  ASSERT_EQ(run("--assets '" + path("bare") + "' --until 4.5",
                 "at 4.2 tap 400 362\nat 4.3 dump " + path("tree.json") + "\n"),
             0)
       << read(path("err.txt"));
@@ -285,16 +289,30 @@ TEST_F(ProgramTest, HelpAndMistakes) {
   const std::string program = std::string("'") + HANGUL_PROGRAM + "'";
   EXPECT_EQ(std::system((program + " --help >'" + path("help.txt") + "'").c_str()), 0);
   EXPECT_NE(read(path("help.txt")).find("--headless"), std::string::npos);
-  EXPECT_EQ(run("--until 1 --bogus"), 2);
-  EXPECT_NE(read(path("err.txt")).find("unknown option --bogus"), std::string::npos);
-  EXPECT_EQ(run("--until 1", "at 1 fly\n"), 2);
-  EXPECT_NE(read(path("err.txt")).find("script.txt:1: unknown command \"fly\""), std::string::npos);
+  EXPECT_EQ(std::system((program + " --version >'" + path("version.txt") + "'").c_str()), 0);
+  EXPECT_EQ(read(path("version.txt")).rfind("hangul 1.", 0), 0u) << read(path("version.txt"));
   write("bad.json", "{\"package_id\": 3}");
-  EXPECT_EQ(run("--until 1 --config '" + path("bad.json") + "'"), 2);
-  EXPECT_NE(read(path("err.txt")).find("bad.json: key \"package_id\" must be a string"),
-            std::string::npos);
-  EXPECT_EQ(run("--until 1 --host wifi=maybe"), 2);
-  EXPECT_NE(read(path("err.txt")).find("--host wifi=maybe"), std::string::npos);
+  ASSERT_EQ(std::system(("mkdir -p '" + path("empty") + "'").c_str()), 0);
+  // Each stops the program with status 2 before a window opens (or a run begins) and says why.
+  const char* const kWindow = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
+  const struct {
+    std::string args, script, windowed, says;
+  } cases[] = {
+      {"--bogus", "", "", "unknown option --bogus"},
+      {"", "at 1 fly\n", "", "script.txt:1: unknown command \"fly\""},
+      {"--config '" + path("bad.json") + "'", "", "", "bad.json: key \"package_id\" must be a string"},
+      {"--host wifi=maybe", "", "", "--host wifi=maybe"},
+      {"--server-answer nope", "", "", "--server-answer nope: no such situation"},
+      {"--assets /nonexistent", "", kWindow, "--assets /nonexistent: No such file or directory"},
+      {"--assets '" + path("empty") + "'", "", kWindow,
+       "--assets " + path("empty") + ": not the game's asset folder (app/settings.json: "},
+  };
+  for (const auto& c : cases) {
+    std::remove(path("trace.jsonl").c_str());
+    EXPECT_EQ(run("--until 1 " + c.args, c.script, c.windowed), 2) << c.args;
+    EXPECT_NE(read(path("err.txt")).find(c.says), std::string::npos) << read(path("err.txt"));
+    EXPECT_TRUE(read(path("trace.jsonl")).empty()) << c.args << ": nothing ran";
+  }
 }
 
 }  // namespace
