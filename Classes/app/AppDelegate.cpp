@@ -1,8 +1,8 @@
 #include "Classes/app/AppDelegate.h"
 
 #include "Classes/app/LogoScene.h"
+#include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
-#include "Classes/menu/MainScene.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/scene/Director.h"
@@ -59,9 +59,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   host::setMainThreadQueue([](std::function<void()> function) {
     engine::Director::getInstance()->getScheduler()->performInMainThread(std::move(function));
   });
-  host::setResumeHandler([] {
-    if (mainScene) mainScene->onResume();
-  });
+  host::setResumeHandler([] { navigation::resumeMainMenu(); });
 
   director->runWithScene(LogoScene::createScene());
   return true;

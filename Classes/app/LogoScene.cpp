@@ -1,9 +1,9 @@
 #include "Classes/app/LogoScene.h"
 
+#include "Classes/app/Navigation.h"
 #include "Classes/app/PrivacyPopupScene.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
-#include "Classes/menu/MainScene.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/audio/Audio.h"
@@ -51,7 +51,7 @@ bool LogoScene::init() {
   // The next scenes' pictures decode while the splash plays (its own was preloaded while the
   // window opened).
   if (!privacyAccepted()) preload(PrivacyPopupScene::files());
-  preload(MainScene::files());
+  preload(navigation::mainMenuFiles());
 
   const int language =
       SettingsStore::getInstance().getInt(settings::kIsKorean, settings::kIsKoreanAtStartup);
@@ -62,9 +62,11 @@ bool LogoScene::init() {
                              })));
 
   runAction(Sequence::create(DelayTime::create(4.0f), CallFunc::create([] {
-                               Director::getInstance()->replaceScene(
-                                   privacyAccepted() ? MainScene::createScene()
-                                                     : PrivacyPopupScene::createScene());
+                               if (privacyAccepted()) {
+                                 navigation::toMainMenu();
+                               } else {
+                                 navigation::toConsent();
+                               }
                              })));
   return true;
 }

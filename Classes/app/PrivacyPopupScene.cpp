@@ -1,8 +1,8 @@
 #include "Classes/app/PrivacyPopupScene.h"
 
+#include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
-#include "Classes/menu/MainScene.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/audio/Audio.h"
@@ -69,6 +69,10 @@ Scene* PrivacyPopupScene::createScene() {
     scene->addChild(layer);
   }
   return scene;
+}
+
+void navigation::toConsent() {
+  replaceScene(PrivacyPopupScene::createScene(), 0);
 }
 
 SceneFiles PrivacyPopupScene::files() {
@@ -237,9 +241,8 @@ void PrivacyPopupScene::clickAcceptButton() {
   addChild(curtain, 100);
   curtain->runAction(Sequence::create(FadeIn::create(1.5f), RemoveSelf::create()));
 
-  runAction(Sequence::create(DelayTime::create(1.5f), CallFunc::create([] {
-                               Director::getInstance()->replaceScene(MainScene::createScene());
-                             })));
+  runAction(Sequence::create(DelayTime::create(1.5f),
+                             CallFunc::create([] { navigation::toMainMenu(); })));
 }
 
 bool PrivacyPopupScene::isCheckEnable() const {

@@ -1,5 +1,6 @@
 #include "Classes/course/GameKorean.h"
 
+#include "Classes/app/Navigation.h"
 #include "Classes/app/Util.h"
 #include "Classes/course/KoreanGameA.h"
 #include "Classes/course/KoreanGameB.h"
@@ -42,6 +43,14 @@ Scene* GameKorean::createScene() {
   Scene* scene = Scene::create();
   if (GameKorean* layer = create()) scene->addChild(layer);
   return scene;
+}
+
+void navigation::toCourse(float fadeSeconds) {
+  replaceScene(GameKorean::createScene(), fadeSeconds);
+}
+
+SceneFiles navigation::courseFiles() {
+  return GameKorean::openingFiles();
 }
 
 GameKorean* GameKorean::create() {

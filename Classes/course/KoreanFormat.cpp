@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/app/Util.h"
+#include "Classes/scene/GameScene.h"
 #include "Classes/widgets/BlingBling.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -33,19 +34,6 @@ const char* characterKey(int character) {
 const char* characterSoundKindKey(int kind) {
   static const char* const keys[] = {"smile", "yaho", "cry"};
   return kind >= 0 && kind < 3 ? keys[kind] : "";
-}
-
-void loadEffectSheetsAndStarAnimation() {
-  SpriteFrameCache& frames = SpriteFrameCache::getInstance();
-  frames.addSheet("img_box.plist", "img_box.png");
-  frames.addSheet("img_effect.plist", "img_effect.png");
-  std::vector<SpriteFrame*> stars;
-  for (int i = 0; i < 10; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "effectStar%d.png", i);
-    stars.push_back(frames.get(name));
-  }
-  AnimationCache::getInstance().add("effect_anim", Animation::create(stars, 0.05f));
 }
 
 KoreanFormat::~KoreanFormat() = default;

@@ -108,6 +108,3 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
 
   bool _ended = false;
 };
-
-// Loads the sheets every activity and the game scene draw from and (re)builds "effect_anim".
-void loadEffectSheetsAndStarAnimation();

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Classes/app/AppDelegate.h"
+#include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
-#include "Classes/course/GameKorean.h"
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/AdAppPopup.h"
 #include "Classes/popups/CommonPopup.h"
@@ -24,7 +24,6 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/TransitionFade.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "host/AppConfig.h"
 #include "host/HostBridge.h"
@@ -100,6 +99,18 @@ SceneFiles MainScene::files() {
   return {{{""}, {"image/", true}, {"common/img/popup/", true}}, {popup::kFont}, {}};
 }
 
+void navigation::toMainMenu(float fadeSeconds) {
+  replaceScene(MainScene::createScene(), fadeSeconds);
+}
+
+SceneFiles navigation::mainMenuFiles() {
+  return MainScene::files();
+}
+
+void navigation::resumeMainMenu() {
+  if (mainScene) mainScene->onResume();
+}
+
 MainScene::MainScene() = default;
 
 MainScene::~MainScene() {
@@ -138,7 +149,7 @@ bool MainScene::init() {
   addChild(_contentLayer);
   makeBg();
   // The course opening decodes while the home screen waits for its start press.
-  preload(GameKorean::openingFiles());
+  preload(navigation::courseFiles());
   return true;
 }
 
@@ -367,7 +378,7 @@ void MainScene::start_game() {
     Audio::effects().play(titleSoundFile(), false, 1.0f, 0.0f, 1.0f);
     Audio::player().stop(_musicId);
   }
-  Director::getInstance()->replaceScene(TransitionFade::create(1.0f, GameKorean::createScene()));
+  navigation::toCourse(1.0f);
 }
 
 void MainScene::callbackHeaderButtons(Ref* sender) {

@@ -6,11 +6,10 @@
 #include <rapidjson/document.h>
 
 #include "Classes/app/JsonRead.h"
+#include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/StringTable.h"
 #include "Classes/app/Util.h"
-#include "Classes/course/KoreanFormat.h"
-#include "Classes/menu/MainScene.h"
 #include "Classes/widgets/MyMenuItem.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
@@ -24,7 +23,6 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
-#include "engine/scene/TransitionFade.h"
 
 using namespace engine;
 
@@ -82,6 +80,19 @@ std::string GameScene::coursePath() {
   std::snprintf(path, sizeof path, "game%d_%d%s/", util->_gameSubject, util->_courseIndex,
                 util->_gameSuffix.c_str());
   return path;
+}
+
+void loadEffectSheetsAndStarAnimation() {
+  SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+  frames.addSheet("img_box.plist", "img_box.png");
+  frames.addSheet("img_effect.plist", "img_effect.png");
+  std::vector<SpriteFrame*> stars;
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "effectStar%d.png", i);
+    stars.push_back(frames.get(name));
+  }
+  AnimationCache::getInstance().add("effect_anim", Animation::create(stars, 0.05f));
 }
 
 SceneFiles GameScene::openingFiles() {
@@ -350,7 +361,7 @@ void GameScene::exitGame() {
   AnimationCache::getInstance().clear();
   SpriteFrameCache::getInstance().removeAll();
   TextureCache::getInstance().removeAll();
-  Director::getInstance()->replaceScene(TransitionFade::create(1.0f, MainScene::createScene()));
+  navigation::toMainMenu(1.0f);
 }
 
 void GameScene::onKeyReleased(KeyCode key, Event*) {

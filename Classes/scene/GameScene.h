@@ -24,6 +24,9 @@ struct FACE_PLACE {
   int faceNum = 0;   // -1: no face
 };
 
+// Loads the sheets every activity and the game scene draw from and (re)builds "effect_anim".
+void loadEffectSheetsAndStarAnimation();
+
 class GameScene : public engine::Layer, public ToastBoxDelegate, public AutoplaySource {
  public:
   static constexpr int kExitQuestionTag = 9180;
