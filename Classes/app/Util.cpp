@@ -4,7 +4,6 @@
 
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/Settings.h"
-#include "Classes/widgets/ParentalGate.h"
 #include "engine/asset/DataFolder.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/store/SettingsStore.h"
@@ -28,7 +27,7 @@ void leaveApp(std::function<bool()> call, LeaveSteps steps) {
     if (steps.after) steps.after(opened);
   };
   if (host::appConfig().parentalGate) {
-    ParentalGate::show(std::move(go));
+    showParentalGate(std::move(go));
   } else {
     go();
   }

@@ -21,6 +21,11 @@ struct LeaveSteps {
   std::function<void(bool opened)> after;
 };
 
+// Shows the parental gate over the running scene; `passed` runs once an adult has answered it
+// right, and not at all when it cannot be shown. Defined with the gate
+// (widgets/ParentalGate.cpp), which the shared state does not include.
+void showParentalGate(std::function<void()> passed);
+
 class Util {
  public:
   // The one instance; created by its first user and never destroyed.

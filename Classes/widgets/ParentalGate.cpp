@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/app/Settings.h"
+#include "Classes/app/Util.h"
 #include "Classes/popups/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/base/Log.h"
@@ -55,6 +56,10 @@ const char* const kEnglishWords[] = {"one", "two",   "three", "four", "five",
 const char* ParentalGate::numberWord(int digit, bool korean) {
   if (digit < 1 || digit > 9) return "";
   return korean ? kKoreanWords[digit - 1] : kEnglishWords[digit - 1];
+}
+
+void showParentalGate(std::function<void()> passed) {
+  ParentalGate::show(std::move(passed));
 }
 
 ParentalGate* ParentalGate::show(Passed passed) {
