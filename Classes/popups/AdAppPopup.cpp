@@ -2,7 +2,7 @@
 
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"

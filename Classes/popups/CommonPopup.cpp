@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Classes/app/Settings.h"
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"

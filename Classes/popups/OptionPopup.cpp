@@ -1,6 +1,6 @@
 #include "Classes/popups/OptionPopup.h"
 
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"

@@ -5,7 +5,7 @@
 
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"

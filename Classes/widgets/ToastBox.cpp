@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Classes/app/Util.h"
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "engine/action/ActionEase.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"

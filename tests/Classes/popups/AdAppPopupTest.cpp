@@ -8,7 +8,7 @@
 #include "../support/GameTestSupport.h"
 #include "../support/PopupTestSupport.h"
 #include "Classes/app/AppDelegate.h"
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 

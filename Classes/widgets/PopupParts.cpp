@@ -1,4 +1,4 @@
-#include "Classes/popups/PopupParts.h"
+#include "Classes/widgets/PopupParts.h"
 
 #include "Classes/app/Util.h"
 #include "Classes/widgets/ScaleMenuItem.h"
