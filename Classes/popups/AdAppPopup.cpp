@@ -2,6 +2,7 @@
 
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
+#include "Classes/popups/ServerBox.h"
 #include "Classes/widgets/PopupParts.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"

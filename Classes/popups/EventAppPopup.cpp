@@ -3,6 +3,7 @@
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
 #include "Classes/net/CommonRPC.h"
+#include "Classes/popups/ServerBox.h"
 #include "Classes/widgets/PopupParts.h"
 #include "engine/base/RefPtr.h"
 #include "engine/store/SettingsStore.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-// What the popups (and the home screen's loading overlay) build alike.
+// What the popups, the message box, the parental gate and the home screen's loading overlay
+// build alike.
 
 #include <string>
 
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
-#include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
 
 namespace popup {
@@ -29,22 +29,5 @@ engine::Sprite* pictureOrEmpty(const std::string& file);
 
 // Shrinks the label so it is at most `width` wide; a narrower one keeps scale 1.
 void fitToWidth(engine::Label* label, float width);
-
-// The server-driven boxes (cross-promotion and event): the downloaded picture in the middle of
-// `blockLayer` (tag 1, z 1) popping in from 0.3 to 1 over 0.3 s, a close button (tag 100) at
-// its top-right corner and an action button (tag 10) at its bottom edge carrying `buttonText`
-// (shrunk to `buttonTextWidth` when wider, 0 = never). Both buttons call `callback`.
-struct ServerBox {
-  engine::Sprite* picture = nullptr;
-  engine::Node* menu = nullptr;
-  engine::Label* buttonLabel = nullptr;
-};
-ServerBox buildServerBox(engine::Node* blockLayer, const std::string& pictureFile,
-                         const std::string& buttonText, float buttonTextWidth,
-                         engine::MenuItem::Callback callback);
-
-// Tags of the server boxes' buttons.
-constexpr int kCloseTag = 100;
-constexpr int kActionTag = 10;
 
 }  // namespace popup
