@@ -256,6 +256,11 @@ void EventDispatcher::queueKey(KeyCode key, bool pressed) {
   _queue.push_back({false, TouchPhase::Began, 0, Vec2(), key, pressed});
 }
 
+void EventDispatcher::dropQueuedEvents() {
+  std::lock_guard<std::mutex> lock(_queueMutex);
+  _queue.clear();
+}
+
 void EventDispatcher::dispatchQueuedEvents() {
   std::vector<QueuedInput> queue;
   {

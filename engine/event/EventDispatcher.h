@@ -155,10 +155,12 @@ class EventDispatcher {
   void dispatchTouch(TouchPhase phase, int id, const Vec2& location);
   void dispatchKey(KeyCode key, bool pressed);
 
-  // Thread-safe: the platform queues input, the frame step delivers it in order.
+  // Thread-safe: the platform queues input (engine::Input), the frame step delivers it in
+  // order; a fresh Director state drops what was queued before it.
   void queueTouch(TouchPhase phase, int id, const Vec2& location);
   void queueKey(KeyCode key, bool pressed);
   void dispatchQueuedEvents();
+  void dropQueuedEvents();
 
  private:
   // Shared so that the Touch a listener saw at began is the one it sees until the end, even

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 void touch(TouchPhase phase, const Vec2& location, int id) {
-  Director::getInstance()->getEventDispatcher()->dispatchTouch(phase, id, location);
+  Director::getInstance()->getEventDispatcher()->queueTouch(phase, id, location);
 }
 }  // namespace
 
@@ -26,7 +26,7 @@ void Input::touchCancel(const Vec2& location, int id) {
 }
 
 void Input::key(KeyCode key, bool pressed) {
-  Director::getInstance()->getEventDispatcher()->dispatchKey(key, pressed);
+  Director::getInstance()->getEventDispatcher()->queueKey(key, pressed);
 }
 
 void Input::back() {

@@ -5,8 +5,9 @@
 
 namespace engine {
 
-// Input from outside the game (a window, a script, a test) handed to the Director's event
-// dispatcher at once, in design points. Call between frame steps.
+// Input from outside the game (a window, a host's UI thread, a script, autoplay), in design
+// points. Any thread: queued, and delivered on the main thread at the start of the next frame
+// step, in the order given (a down and an up queued in one frame still make a tap).
 class Input {
  public:
   static void touchDown(const Vec2& location, int id = 0);

@@ -136,6 +136,7 @@ void Director::purge() {
   _scheduler->unscheduleAll();
   _actionManager->removeAllActions();
   _eventDispatcher->removeAllEventListeners();
+  _eventDispatcher->dropQueuedEvents();
   _eventDispatcher->setEnabled(true);
   AutoreleasePool::getInstance().drain();
   _winSize = Size(1024, 614);

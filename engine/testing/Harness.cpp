@@ -3,8 +3,8 @@
 #include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/http/HttpClient.h"
-#include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/schedule/Scheduler.h"
@@ -74,15 +74,15 @@ double Harness::time() const {
 }
 
 void Harness::touchDown(float x, float y, int id) {
-  Input::touchDown(Vec2(x, y), id);
+  director().getEventDispatcher()->dispatchTouch(TouchPhase::Began, id, Vec2(x, y));
 }
 
 void Harness::touchMove(float x, float y, int id) {
-  Input::touchMove(Vec2(x, y), id);
+  director().getEventDispatcher()->dispatchTouch(TouchPhase::Moved, id, Vec2(x, y));
 }
 
 void Harness::touchUp(float x, float y, int id) {
-  Input::touchUp(Vec2(x, y), id);
+  director().getEventDispatcher()->dispatchTouch(TouchPhase::Ended, id, Vec2(x, y));
 }
 
 void Harness::tap(float x, float y, int id) {
@@ -93,7 +93,9 @@ void Harness::tap(float x, float y, int id) {
 }
 
 void Harness::back() {
-  Input::back();
+  EventDispatcher* events = director().getEventDispatcher();
+  events->dispatchKey(KeyCode::Back, true);
+  events->dispatchKey(KeyCode::Back, false);
   step();
 }
 

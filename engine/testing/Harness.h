@@ -18,7 +18,8 @@ namespace testing {
 
 // Runs the Director headless on virtual time for tests: a fresh Director state, a
 // NullRenderer, 1/60 s frames, the game's 1024 x 614 design size unless given. Input goes to
-// the event dispatcher between frames. Searches cover what is shown: the running scene, or
+// the event dispatcher at once, between frames (a platform's input, engine::Input, is queued
+// for the next frame instead). Searches cover what is shown: the running scene, or
 // the scene a fade transition shows. Sounds need engine::useVirtualAudio() (audio/virtual)
 // once the harness is made; the harness drops the audio backend and observer when it goes.
 class Harness {
