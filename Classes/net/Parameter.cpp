@@ -34,9 +34,36 @@ void Parameter::putData(const std::string& key, double value) {
   putData(key, text);
 }
 
+namespace {
+
+// application/x-www-form-urlencoded: letters, digits and "*-._" as they are, a space as "+",
+// every other byte as %XX. Text of those characters alone (every package name, number and
+// language the game sends) comes out unchanged.
+std::string formEncoded(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || c == '*' || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Parameter::makeParameters() const {
   std::string body;
-  for (const auto& [key, value] : _data) body += key + "=" + value + "&";
+  for (const auto& [key, value] : _data) body += formEncoded(key) + "=" + formEncoded(value) + "&";
   body += "language=";
   body += settings::isKorean(settings::kIsKoreanDefault) ? "korean" : "english";
   engine::log("____ %s, Make Parametar :: %s", "makeParameters", body.c_str());

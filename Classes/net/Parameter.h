@@ -14,8 +14,9 @@ class Parameter {
   void putData(const std::string& key, long value);
   void putData(const std::string& key, double value);
 
-  // "k1=v1&k2=v2&...&language=korean|english": keys in byte order, nothing escaped, the
-  // language pair always last.
+  // "k1=v1&k2=v2&...&language=korean|english": keys in byte order, the language pair always
+  // last; keys and values escaped as an HTML form does (a value of letters, digits and "*-._"
+  // as it is), so that no text can lose its report or forge another key.
   std::string makeParameters() const;
 
  private:

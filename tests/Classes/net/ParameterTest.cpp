@@ -35,7 +35,6 @@ TEST(Parameter, NumberFormats) {
       {[](Parameter& p) { p.putData("v", 9000000000L); }, "v=9000000000&"},
       {[](Parameter& p) { p.putData("v", 0.1); }, "v=0.100000&"},
       {[](Parameter& p) { p.putData("v", 1e300); }, nullptr},
-      {[](Parameter& p) { p.putData("v", std::string("a b&c=d")); }, "v=a b&c=d&"},
   };
   for (const Case& c : cases) {
     Parameter p;
@@ -47,6 +46,34 @@ TEST(Parameter, NumberFormats) {
       EXPECT_EQ(body.size(), 2 + 301 + 7 + 1 + 16u) << body;  // all 301 digits of 1e300
     }
   }
+}
+
+// Escaped as an HTML form is: a value of letters, digits and "*-._" goes as it always went,
+// any other byte can neither cut the report short nor add a key to it.
+TEST(Parameter, KeysAndValuesAreFormEncodedAndSafeTextStaysAsItIs) {
+  gametest::GameState g;
+  const std::pair<std::string, const char*> cases[] = {
+      {"com.hangulcourse.game", "com.hangulcourse.game"},
+      {"android", "android"},
+      {"-3", "-3"},
+      {"1766620800000.000000", "1766620800000.000000"},
+      {"A_b-c*d.9", "A_b-c*d.9"},
+      {"", ""},
+      {"com.promo 50% off", "com.promo+50%25+off"},
+      {"winter&home=99&banner=5", "winter%26home%3D99%26banner%3D5"},
+      {"a+b", "a%2Bb"},
+      {"~/?#", "%7E%2F%3F%23"},
+      {"겨울", "%EA%B2%A8%EC%9A%B8"},
+      {std::string("a\0\r\n", 4), "a%00%0D%0A"},
+  };
+  for (const auto& [value, sent] : cases) {
+    Parameter p;
+    p.putData("v", value);
+    EXPECT_EQ(p.makeParameters(), "v=" + std::string(sent) + "&language=english") << value;
+  }
+  Parameter keys;
+  keys.putData("a=b&c", 1);
+  EXPECT_EQ(keys.makeParameters(), "a%3Db%26c=1&language=english");
 }
 
 TEST(Parameter, LanguageReadsOneAsKoreanAndAbsentAsEnglish) {
