@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace desktop {
 namespace {
@@ -40,18 +42,23 @@ void Trace::write(const char* type, const std::function<void(Writer&)>& fields) 
     t_writing = false;
     return;
   }
-  rapidjson::StringBuffer buffer;
-  Writer w(buffer);
-  w.StartObject();
-  w.Key("t");
   // Game time rounded to the microsecond keeps lines short and stable.
-  const double t = _clock ? _clock() : 0.0;
-  w.Double(std::round(t * 1e6) / 1e6);
-  w.Key("type");
-  w.String(type);
-  if (fields) fields(w);
-  w.EndObject();
-  std::fwrite(buffer.GetString(), 1, buffer.GetSize(), _file);
+  const double t = _clock ? std::round(_clock() * 1e6) / 1e6 : 0.0;
+  try {
+    engine::CheckedStringBuffer buffer;
+    Writer w(buffer);
+    w.StartObject();
+    w.Key("t");
+    w.Double(t);
+    w.Key("type");
+    w.String(type);
+    if (fields) fields(w);
+    w.EndObject();
+    std::fwrite(buffer.GetString(), 1, buffer.GetSize(), _file);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(_file, "{\"t\":%.6f,\"type\":\"log\",\"text\":\"trace: a %s line dropped, no memory for it\"}",
+                 t, type);
+  }
   std::fputc('\n', _file);
   std::fflush(_file);
   t_writing = false;

@@ -2,7 +2,6 @@
 
 // The JSON Lines trace of a run: one object a line with the game time "t" and a "type".
 
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <cstdio>
@@ -10,11 +9,16 @@
 #include <mutex>
 #include <string>
 
+#include "engine/base/CheckedAllocator.h"
+
 namespace desktop {
 
 class Trace {
  public:
-  using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+  // Its memory checked: a line of outside data that cannot be had is dropped, not written
+  // through a null pointer.
+  using Writer = rapidjson::Writer<engine::CheckedStringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                   engine::CheckedAllocator>;
   using Clock = std::function<double()>;
 
   Trace() = default;
@@ -27,7 +31,8 @@ class Trace {
   bool isOpen() const { return _file != nullptr; }
 
   // One line: {"t":..., "type": type, ...fields}; `fields` writes keys and values. Safe from
-  // any thread (log lines come from workers too).
+  // any thread (log lines come from workers too). A line there is no memory for becomes a
+  // "log" line saying it was dropped.
   void write(const char* type, const std::function<void(Writer&)>& fields = {});
 
   // Each line goes out at once, so a run that ends abruptly keeps what it did.

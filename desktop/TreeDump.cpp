@@ -5,6 +5,7 @@
 
 #include "desktop/JsonText.h"
 #include "engine/asset/FileUtils.h"
+#include "engine/base/CheckedAllocator.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -22,7 +23,8 @@
 namespace desktop {
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+using Writer = rapidjson::PrettyWriter<engine::CheckedStringBuffer, rapidjson::UTF8<>,
+                                       rapidjson::UTF8<>, engine::CheckedAllocator>;
 
 void pair(Writer& w, const char* key, float a, float b) {
   w.Key(key);
@@ -112,7 +114,7 @@ void node(Writer& w, const engine::Node* n) {
 }  // namespace
 
 std::string dumpTree(const engine::Node* root) {
-  rapidjson::StringBuffer buffer;
+  engine::CheckedStringBuffer buffer;
   Writer w(buffer);
   w.SetIndent(' ', 1);
   if (root) {
@@ -124,7 +126,13 @@ std::string dumpTree(const engine::Node* root) {
 }
 
 bool writeTreeDump(const std::string& path) {
-  const std::string text = dumpTree(engine::Director::getInstance()->getRunningScene());
+  std::string text;
+  try {
+    text = dumpTree(engine::Director::getInstance()->getRunningScene());
+  } catch (const std::bad_alloc&) {
+    engine::log("dump: no memory to write %s", path.c_str());
+    return false;
+  }
   if (!engine::FileUtils::writeFileAtomically(path, text)) {
     engine::log("dump: cannot write %s", path.c_str());
     return false;

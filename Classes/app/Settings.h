@@ -37,6 +37,9 @@ constexpr float kPopupSettingTimeDefault = -1;
 constexpr float kEventHiddenUntilDefault = 0;
 // "event_%s_%f" of the event's tbl_key and fix_date.
 std::string eventKey(const std::string& tblKey, float fixDate);
+// Drops the event stamps that no longer hide anything at `serverTime` (0 or less, or passed);
+// the next flush writes the store without them.
+void forgetPassedEventStamps(float serverTime);
 
 // Whether the stored "is_korean" is exactly 1, reading `defaultValue` when it is absent.
 bool isKorean(int defaultValue);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Classes/net/Parameter.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Image.h"
+#include "engine/base/CheckedAllocator.h"
 #include "engine/base/Log.h"
 #include "engine/store/SettingsStore.h"
 #include "host/AppConfig.h"
@@ -28,24 +30,42 @@ constexpr const char* kEventPath = "/rpc/mobile/advertise/event";
 // Iterative: an answer of deeply nested brackets must not exhaust the stack.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
-EventInfo readEvent(const rapidjson::Value& v) {
+using Value = engine::CheckedValue;
+
+// At most CommonRPC::kMaxShownChars characters of a text a popup lays out; UTF-8 is cut between
+// two characters.
+std::string shown(std::string text, const char* what) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+    if (++chars > CommonRPC::kMaxShownChars) {
+      engine::log("onHttpInitResultData: %s of %zu bytes cut to %zu characters", what,
+                  text.size(), CommonRPC::kMaxShownChars);
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
+EventInfo readEvent(const Value& v) {
   EventInfo e;
   e.tbl_key = json::stringOr(v, "tbl_key", "");
   e.event_name = json::stringOr(v, "event_name", "");
   e.interval = json::floatOf(v, "interval", 0);
   e.event_link = json::stringOr(v, "event_link", "");
   e.img_url = json::stringOr(v, "img_url", "");
-  e.btn_text = json::stringOr(v, "btn_text", "");
+  e.btn_text = shown(json::stringOr(v, "btn_text", ""), "an event's btn_text");
   e.fix_date = json::floatOf(v, "fix_date", 0);
   return e;
 }
 
-PopupInfo readPopup(const rapidjson::Value& v) {
+PopupInfo readPopup(const Value& v) {
   PopupInfo p;
   p.view_order = json::exactIntOf(v, "view_order", 0);
   p.package = json::stringOr(v, "package", "");
   p.apple_id = json::member(v, "apple_id") ? json::stringOr(v, "apple_id", "") : p.package;
-  p.img_text = json::stringOr(v, "img_text", "");
+  p.img_text = shown(json::stringOr(v, "img_text", ""), "a promotion's img_text");
   p.img_url = json::stringOr(v, "img_url", "");
   p.img = json::stringOr(v, "img", "");
   p.fix_date = json::floatOf(v, "fix_date", 0);
@@ -53,8 +73,8 @@ PopupInfo readPopup(const rapidjson::Value& v) {
 }
 
 // The array under `key`, or null; elements that are not objects are left to the caller.
-const rapidjson::Value* readArray(const rapidjson::Value& root, const char* key) {
-  const rapidjson::Value* v = json::member(root, key);
+const Value* readArray(const engine::CheckedDocument& root, const char* key) {
+  const Value* v = json::member(root, key);
   return v && v->IsArray() ? v : nullptr;
 }
 
@@ -92,6 +112,13 @@ std::string printable(const std::string& text) {
     }
   }
   return out;
+}
+
+void logLeftOut(const char* list, size_t left) {
+  if (left > 0) {
+    engine::log("onHttpInitResultData: %s: %zu entries past the first %zu left out", list, left,
+                CommonRPC::kMaxEntries);
+  }
 }
 
 std::string endpoint(const std::string& base, const char* path) {
@@ -134,19 +161,28 @@ void CommonRPC::onHttpInitResultData(engine::HttpClient*, const engine::HttpResp
     return;
   }
   const std::string& text = response->body;
-  engine::log(">>>>> %s , RPC_RESULT : %s", "onHttpInitResultData", text.c_str());
-  if (text.size() <= 2) {
-    finish(false);
-    return;
+  if (text.size() > kMaxAnswerBytes) {
+    engine::log("onHttpInitResultData: an answer of %zu bytes, more than the limit of %zu; not read",
+                text.size(), kMaxAnswerBytes);
+  } else {
+    engine::log(">>>>> %s , RPC_RESULT : %s", "onHttpInitResultData", text.c_str());
+    if (text.size() <= 2) {
+      finish(false);
+      return;
+    }
+    try {
+      readInitAnswer(text);
+    } catch (const std::bad_alloc&) {
+      engine::log("onHttpInitResultData: no memory to read an answer of %zu bytes", text.size());
+    }
   }
-  readInitAnswer(text);
   requestImageDownload();
 }
 
 void CommonRPC::readInitAnswer(const std::string& text) {
   // The checking parse first: a broken answer must leave every field as it was.
   {
-    rapidjson::Reader reader;
+    engine::CheckedReader reader;
     rapidjson::BaseReaderHandler<> ignore;
     rapidjson::StringStream stream(text.c_str());
     if (text.find('\0') != std::string::npos ||
@@ -157,7 +193,7 @@ void CommonRPC::readInitAnswer(const std::string& text) {
   }
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
-  rapidjson::Document doc;
+  engine::CheckedDocument doc;
   doc.ParseInsitu<kParseFlags>(buffer.data());
   if (doc.HasParseError() || !doc.IsObject()) return;
 
@@ -165,21 +201,21 @@ void CommonRPC::readInitAnswer(const std::string& text) {
   util->_popupPeriodHours = json::exactIntOf(doc, "popup_period", 0);
   util->_serverTime = json::floatOf(doc, "time", 0);
 
-  if (const rapidjson::Value* status = json::member(doc, "status_info")) {
+  if (const Value* status = json::member(doc, "status_info")) {
     util->_latestVersionCode = json::exactIntOf(*status, "version_code", 0);
     util->_serviceActive = json::exactIntOf(*status, "active", 0);
     util->_useYoutube = json::exactIntOf(*status, "use_youtube", 1);
     util->_useHomeApps = json::exactIntOf(*status, "use_home_apps", 1);
   }
 
-  const rapidjson::Value* youtube = json::member(doc, "youtube_info");
+  const Value* youtube = json::member(doc, "youtube_info");
   if (youtube && youtube->IsObject() && youtube->MemberCount() > 0) {
     util->_youtubeLink = json::stringOr(*youtube, "link", "");
     util->_youtubeIconUrl = json::stringOr(*youtube, "img", "");
     if (!util->_youtubeIconUrl.empty()) _downloadList.push_back(util->_youtubeIconUrl);
   }
 
-  const rapidjson::Value* more = json::member(doc, "more_info");
+  const Value* more = json::member(doc, "more_info");
   if (more && more->IsObject() && more->MemberCount() > 0) {
     util->_homeAppsTarget = json::stringOr(*more, "package", "");
     util->_homeAppsIconUrl = json::stringOr(*more, "icon", "");
@@ -187,16 +223,24 @@ void CommonRPC::readInitAnswer(const std::string& text) {
   }
 
   engine::SettingsStore& store = engine::SettingsStore::getInstance();
-  if (const rapidjson::Value* events = readArray(doc, "event_info")) {
+  settings::forgetPassedEventStamps(util->_serverTime);
+  if (const Value* events = readArray(doc, "event_info")) {
     util->_eventList.clear();
-    for (const rapidjson::Value& v : events->GetArray()) {
+    size_t taken = 0;
+    size_t left = 0;
+    for (const Value& v : events->GetArray()) {
       if (!v.IsObject()) {
         engine::log("onHttpInitResultData: an event_info entry is not an object, skipped");
+        continue;
+      }
+      if (taken == kMaxEntries) {
+        ++left;
         continue;
       }
       EventInfo e = readEvent(v);
       if (util->_popupSettingTime == 0) util->_popupSettingTime = e.fix_date;
       if (e.img_url.empty()) continue;
+      ++taken;
       _downloadList.push_back(e.img_url);
       const float hiddenUntil = store.getFloat(settings::eventKey(e.tbl_key, e.fix_date),
                                                settings::kEventHiddenUntilDefault);
@@ -204,13 +248,19 @@ void CommonRPC::readInitAnswer(const std::string& text) {
         util->_eventList.push_back(std::move(e));
       }
     }
+    logLeftOut("event_info", left);
   }
 
-  if (const rapidjson::Value* popups = readArray(doc, "popup_list")) {
+  if (const Value* popups = readArray(doc, "popup_list")) {
     util->_popupList.clear();
-    for (const rapidjson::Value& v : popups->GetArray()) {
+    size_t left = 0;
+    for (const Value& v : popups->GetArray()) {
       if (!v.IsObject()) {
         engine::log("onHttpInitResultData: a popup_list entry is not an object, skipped");
+        continue;
+      }
+      if (util->_popupList.size() == kMaxEntries) {
+        ++left;
         continue;
       }
       PopupInfo p = readPopup(v);
@@ -219,6 +269,7 @@ void CommonRPC::readInitAnswer(const std::string& text) {
       _downloadList.push_back(p.pictureUrl());
       util->_popupList.push_back(std::move(p));
     }
+    logLeftOut("popup_list", left);
   }
 
   if (!util->_popupList.empty()) util->savePopupInfo();

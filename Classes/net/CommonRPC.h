@@ -42,6 +42,14 @@ class CommonRPC {
 
   // A downloaded picture larger than this is refused.
   static constexpr size_t kMaxPictureBytes = 8u * 1024u * 1024u;
+  // A real init answer is a few kilobytes: a larger one is not read, like one that is not JSON.
+  static constexpr size_t kMaxAnswerBytes = 1u << 20;
+  // Entries taken from one answer's "event_info" and "popup_list", each: more would be pictures
+  // to fetch and popups to sit through, not shown by any home screen. The rest are logged.
+  static constexpr size_t kMaxEntries = 16;
+  // The server's texts a popup lays out (a button's label, a caption), in characters: a longer
+  // one is cut, with a log line, before any layout.
+  static constexpr size_t kMaxShownChars = 100;
 
  private:
   void readInitAnswer(const std::string& text);

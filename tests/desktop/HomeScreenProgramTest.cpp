@@ -34,9 +34,10 @@ TEST_F(HomeScreenProgramTest, AChildClosesBothEventsAndThePromotionThenStartsThe
   const std::vector<Line> t = trace();
   // One after another: each popup is shown only once the one before it was closed.
   const int header = find(t, {"advertise/show", "home=1"});
-  const int event1 = find(t, {"advertise/event", "type=show", "겨울 선물"});
+  // The event names as the form body carries them: "겨울 선물" and "새 친구".
+  const int event1 = find(t, {"advertise/event", "type=show", "%EA%B2%A8%EC%9A%B8+%EC%84%A0%EB%AC%BC"});
   const int closed1 = find(t, {"\"setting\"", "event_winter_gift_"});
-  const int event2 = find(t, {"advertise/event", "type=show", "새 친구"});
+  const int event2 = find(t, {"advertise/event", "type=show", "%EC%83%88+%EC%B9%9C%EA%B5%AC"});
   const int closed2 = find(t, {"\"setting\"", "event_new_friend_"});
   const int promo =
       find(t, {"advertise/show", "popup=1", "popup_package=com.hangulcourse.numbers"});

@@ -180,7 +180,7 @@ TEST_F(MainSceneFlowTest, EventsOneAfterAnotherThenThePromotion) {
   for (std::string& r : reports) r = r.substr(0, r.find(' '));
   EXPECT_EQ(reports, (Strings{"show", "event", "event", "show"}));  // header, 2 events, promo
   const Strings all = server.reports();
-  EXPECT_NE(all[1].find("event_name=Event e1&os=android&package=com.hangul.test&type=show"),
+  EXPECT_NE(all[1].find("event_name=Event+e1&os=android&package=com.hangul.test&type=show"),
             std::string::npos);
   EXPECT_NE(all[3].find("popup=1&popup_package=com.promo"), std::string::npos);
 }
@@ -206,7 +206,7 @@ TEST_F(MainSceneFlowTest, ResumeMovesTheChainOnAfterAnEventPageWasOpened) {
   const Strings reports = server.reports();
   EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                           [](const std::string& r) {
-                            return r.find("event_name=Event e1") != std::string::npos &&
+                            return r.find("event_name=Event+e1") != std::string::npos &&
                                    r.find("type=click") != std::string::npos;
                           }),
             1);

@@ -511,6 +511,56 @@ TEST_F(CommonRPCTest, HostileNamesWriteNothingOutsideTheWritableFolder) {
   EXPECT_FALSE(exists("../b"));
 }
 
+// A hostile or broken server cannot make the home screen fetch and show without end: one
+// answer gives at most 16 events and 16 promotions, a text a popup lays out is cut to what it
+// can show, an answer larger than any real one is not read, and hide stamps that hide nothing
+// any more leave the settings file.
+TEST_F(CommonRPCTest, OneAnswerGivesAtMostWhatTheHomeScreenCanShow) {
+  const std::string longText = std::string(150, 'a') + "한글";
+  std::string events;
+  std::string popups;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    server.picture("/e" + n + ".png", {200, png});
+    server.picture("/p" + n + ".png", {200, png});
+    events += std::string(i ? "," : "") + R"({"tbl_key": "k)" + n + R"(", "img_url": ")" +
+              server.url("/e" + n + ".png") + R"(", "btn_text": ")" + longText + R"("})";
+    popups += std::string(i ? "," : "") + R"({"package": "p", "img_url": ")" + server.url("/") +
+              R"(", "img": "p)" + n + R"(.png", "img_text": "한)" + std::string(120, 'b') + R"("})";
+  }
+  game.store().setFloat(settings::eventKey("old", 1), 500);       // passed
+  game.store().setFloat(settings::eventKey("never", 1), 0);       // hides nothing
+  game.store().setFloat(settings::eventKey("later", 1), 90000);  // still hides "later"
+  server.answer(R"({"time": 1000, "event_info": [)" + events + R"(], "popup_list": [)" + popups +
+                "]}");
+  LogCapture log;
+  ASSERT_TRUE(initOk());
+  ASSERT_EQ(util._eventList.size(), CommonRPC::kMaxEntries);
+  ASSERT_EQ(util._popupList.size(), CommonRPC::kMaxEntries);
+  EXPECT_EQ(util._eventList.back().tbl_key, "k15");
+  EXPECT_EQ(util._popupList.back().img, "p15.png");
+  EXPECT_EQ(server.locked(server.gets).size(), 2 * CommonRPC::kMaxEntries);
+  EXPECT_EQ(log.count({"event_info: 24 entries past the first 16 left out"}), 1u);
+  EXPECT_EQ(log.count({"popup_list: 24 entries past the first 16 left out"}), 1u);
+  EXPECT_EQ(util._eventList[0].btn_text, std::string(CommonRPC::kMaxShownChars, 'a'));
+  EXPECT_EQ(util._popupList[0].img_text, "한" + std::string(CommonRPC::kMaxShownChars - 1, 'b'))
+      << "cut between characters";
+  EXPECT_EQ(log.count({"btn_text", "cut to 100 characters"}), CommonRPC::kMaxEntries);
+  EXPECT_FALSE(game.store().has(settings::eventKey("old", 1)));
+  EXPECT_FALSE(game.store().has(settings::eventKey("never", 1)));
+  EXPECT_TRUE(game.store().has(settings::eventKey("later", 1)));
+
+  // Larger than any real answer: read as one that is not JSON, the lists as they were.
+  log.clear();
+  server.answer(R"({"time": 2000, "x": ")" + std::string(CommonRPC::kMaxAnswerBytes, 'x') +
+                R"("})");
+  EXPECT_TRUE(initOk());
+  EXPECT_EQ(util._serverTime, 1000);
+  EXPECT_EQ(util._eventList.size(), CommonRPC::kMaxEntries);
+  EXPECT_EQ(log.count({"more than the limit of 1048576; not read"}), 1u);
+  EXPECT_EQ(log.count({"RPC_RESULT"}), 0u) << "not a megabyte of log line either";
+}
+
 TEST_F(CommonRPCTest, ReportsSendTheirBodiesToTheirPaths) {
   CommonRPC* rpc = CommonRPC::getInstance();
   rpc->setUserAction("click", "com.me", "android", "KR", 1, 0, 0, 1, "com.other");
