@@ -15,6 +15,7 @@
 #include "Classes/net/Parameter.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Image.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/base/CheckedAllocator.h"
 #include "engine/base/Log.h"
 #include "engine/store/SettingsStore.h"
@@ -78,8 +79,8 @@ const Value* readArray(const engine::CheckedDocument& root, const char* key) {
   return v && v->IsArray() ? v : nullptr;
 }
 
-// Whether a downloaded body may be stored as a picture: a PNG or JPEG by its header, of a size
-// the engine will decode, and not too large to keep.
+// Whether a downloaded body may be stored as a picture: a PNG or JPEG by its header, not too
+// large to keep, and no larger than the screen it is drawn in.
 bool acceptablePicture(const std::string& url, const std::string& body) {
   if (body.size() > CommonRPC::kMaxPictureBytes) {
     engine::log("picture %s: %zu bytes, more than allowed", url.c_str(), body.size());
@@ -91,9 +92,10 @@ bool acceptablePicture(const std::string& url, const std::string& body) {
     engine::log("picture %s: not a PNG or JPEG", url.c_str());
     return false;
   }
-  if (header->width > engine::Image::kMaxSide || header->height > engine::Image::kMaxSide) {
-    engine::log("picture %s: %dx%d is larger than allowed", url.c_str(), header->width,
-                header->height);
+  if (header->width > CommonRPC::kMaxPictureWidth || header->height > CommonRPC::kMaxPictureHeight) {
+    engine::log("picture %s: %dx%d is larger than the %dx%d it is drawn in, not stored", url.c_str(),
+                header->width, header->height, CommonRPC::kMaxPictureWidth,
+                CommonRPC::kMaxPictureHeight);
     return false;
   }
   return true;
@@ -130,7 +132,13 @@ std::string endpoint(const std::string& base, const char* path) {
 CommonRPC* CommonRPC::_instance = nullptr;
 
 CommonRPC* CommonRPC::getInstance() {
-  if (!_instance) _instance = new CommonRPC();
+  if (!_instance) {
+    _instance = new CommonRPC();
+    // Before any picture it fetches is shown: the data folder's pictures are outside data,
+    // whoever put them there.
+    engine::TextureCache::getInstance().limitDownloads(
+        {kMaxPictureWidth, kMaxPictureHeight, kMaxPicturePixelBytes});
+  }
   return _instance;
 }
 

@@ -42,6 +42,13 @@ class CommonRPC {
 
   // A downloaded picture larger than this is refused.
   static constexpr size_t kMaxPictureBytes = 8u * 1024u * 1024u;
+  // Downloaded pictures are drawn at a texel a point, within the 1024 x 614 screen: a larger
+  // one is not stored (its popup left out), nor decoded when found in the data folder.
+  static constexpr int kMaxPictureWidth = 1024;
+  static constexpr int kMaxPictureHeight = 614;
+  // Pixels of downloaded pictures kept decoded at once: a popup's picture and the header's two
+  // icons are all a home screen shows.
+  static constexpr size_t kMaxPicturePixelBytes = 16u << 20;
   // A real init answer is a few kilobytes: a larger one is not read, like one that is not JSON.
   static constexpr size_t kMaxAnswerBytes = 1u << 20;
   // Entries taken from one answer's "event_info" and "popup_list", each: more would be pictures

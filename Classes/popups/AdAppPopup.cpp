@@ -4,6 +4,7 @@
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/ServerBox.h"
 #include "Classes/widgets/PopupParts.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -67,6 +68,11 @@ void AdAppPopup::setUi() {
   box.picture->addChild(caption);
 
   report("show");
+}
+
+void AdAppPopup::onExit() {
+  Layer::onExit();
+  if (!_pictureFile.empty()) TextureCache::getInstance().remove(_pictureFile);
 }
 
 void AdAppPopup::report(const char* action) const {

@@ -18,6 +18,8 @@ class AdAppPopup : public engine::Layer {
   AdAppPopup();
 
   const char* getTypeName() const override { return "AdAppPopup"; }
+  // Closed: its picture leaves the texture cache with it.
+  void onExit() override;
 
   void setPopupInfo();
   void makeBlockMenu();

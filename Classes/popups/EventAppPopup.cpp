@@ -5,6 +5,7 @@
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/ServerBox.h"
 #include "Classes/widgets/PopupParts.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/base/RefPtr.h"
 #include "engine/store/SettingsStore.h"
 
@@ -50,11 +51,18 @@ std::string EventAppPopup::getImageName(const std::string& url) {
 }
 
 void EventAppPopup::setUi() {
-  const std::string file = Util::getImagePath(_imgName);
-  popup::ServerBox box = popup::buildServerBox(_blockLayer, file, _btnText, kButtonTextWidth,
+  _pictureFile = Util::getImagePath(_imgName);
+  popup::ServerBox box = popup::buildServerBox(_blockLayer, _pictureFile, _btnText, kButtonTextWidth,
                                                [this](Ref* sender) { menuButtonCallback(sender); });
   _menu = box.menu;
   report("show");
+}
+
+void EventAppPopup::onExit() {
+  Layer::onExit();
+  // A picture as large as the screen for each event shown would otherwise stay until the home
+  // screen goes.
+  if (!_pictureFile.empty()) TextureCache::getInstance().remove(_pictureFile);
 }
 
 void EventAppPopup::report(const char* type) const {

@@ -21,6 +21,8 @@ class EventAppPopup : public engine::Layer {
   explicit EventAppPopup(std::function<void()> callback);
 
   const char* getTypeName() const override { return "EventAppPopup"; }
+  // Closed: its picture leaves the texture cache with it.
+  void onExit() override;
 
   // False when there was no event to show.
   bool hasEvent() const { return _hasEvent; }
@@ -40,6 +42,7 @@ class EventAppPopup : public engine::Layer {
   void report(const char* type) const;
 
   std::string _imgName;
+  std::string _pictureFile;  // the downloaded picture in the writable folder
   std::string _btnText;
   std::string _eventLink;
   std::string _eventName;

@@ -115,8 +115,19 @@ Image Image::load(const std::string& file) {
 }
 
 Image Image::load(const std::string& file, std::string* error) {
+  return load(file, error, kMaxSide, kMaxSide);
+}
+
+Image Image::load(const std::string& file, std::string* error, int maxWidth, int maxHeight) {
   std::vector<uint8_t> bytes;
   if (!FileUtils::getInstance().readBytes(file, bytes, error)) return {};
+  const std::optional<ImageHeader> header = readHeader(bytes.data(), bytes.size());
+  if (header && (header->width > maxWidth || header->height > maxHeight)) {
+    *error = "image '" + file + "': " + std::to_string(header->width) + "x" +
+             std::to_string(header->height) + " is larger than the " + std::to_string(maxWidth) +
+             "x" + std::to_string(maxHeight) + " allowed";
+    return {};
+  }
   return decode(bytes.data(), bytes.size(), file, error);
 }
 

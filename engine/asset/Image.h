@@ -37,6 +37,9 @@ struct Image {
   static Image decode(const uint8_t* data, size_t size, const std::string& name,
                       std::string* error);
   static Image load(const std::string& file, std::string* error);
+  // The same, refusing before any pixel memory is taken a picture wider than `maxWidth` or
+  // taller than `maxHeight` (outside pictures, at most the size they are drawn at).
+  static Image load(const std::string& file, std::string* error, int maxWidth, int maxHeight);
   // Format and size from the header alone, without decoding: nothing when the bytes do not
   // start a PNG or JPEG or end before the size is known.
   static std::optional<ImageHeader> readHeader(const uint8_t* data, size_t size);

@@ -2,11 +2,80 @@
 
 #include "engine/asset/FileUtils.h"
 
+#include <mutex>
+#include <optional>
+
+#include "engine/base/Log.h"
+
 namespace engine {
+namespace {
+
+// Read by the preloading worker too.
+struct Limit {
+  std::mutex mutex;
+  TextureCache::DownloadLimit limit;
+};
+
+Limit& downloadLimit() {
+  static Limit l;
+  return l;
+}
+
+std::optional<TextureCache::DownloadLimit> limitFor(const std::string& key) {
+  Limit& l = downloadLimit();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (l.limit.maxBytes == 0) return std::nullopt;
+  const std::string folder = FileUtils::getInstance().writablePath();
+  if (key.compare(0, folder.size(), folder) != 0) return std::nullopt;
+  return l.limit;
+}
+
+// How every picture is decoded, on the worker (quietly, into *error) and here (logged, null
+// error): within the limit where one applies.
+Image decodeLimited(const std::string& file, std::string* error) {
+  const std::optional<TextureCache::DownloadLimit> limit =
+      limitFor(FileUtils::getInstance().fullPath(file));
+  if (!limit) return error ? Image::load(file, error) : Image::load(file);
+  std::string why;
+  Image image = Image::load(file, error ? error : &why, limit->maxWidth, limit->maxHeight);
+  if (!why.empty()) log("%s", why.c_str());
+  return image;
+}
+
+}  // namespace
 
 // FileUtils first, so that it outlives the worker, which reads through it until joined.
-TextureCache::TextureCache() {
+TextureCache::TextureCache()
+    : _preloader([](const std::string& key) {
+        std::string ignored;  // load() reads a failed one again and logs why
+        return decodeLimited(key, &ignored);
+      }) {
   FileUtils::getInstance();
+}
+
+void TextureCache::limitDownloads(const DownloadLimit& limit) {
+  Limit& l = downloadLimit();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.limit = limit;
+}
+
+size_t TextureCache::downloadBytes() const {
+  size_t bytes = 0;
+  const std::string folder = FileUtils::getInstance().writablePath();
+  for (const auto& [key, texture] : _textures) {
+    if (key.compare(0, folder.size(), folder) == 0) bytes += texture->pixels().size();
+  }
+  return bytes;
+}
+
+bool TextureCache::fitsDownloadLimit(const std::string& key, const Texture& texture) const {
+  const std::optional<DownloadLimit> limit = limitFor(key);
+  if (!limit) return true;
+  const size_t kept = downloadBytes();
+  if (kept + texture.pixels().size() <= limit->maxBytes) return true;
+  log("picture '%s' refused: %zu bytes of pixels beside the %zu kept would pass the limit of %zu",
+      key.c_str(), texture.pixels().size(), kept, limit->maxBytes);
+  return false;
 }
 
 TextureCache& TextureCache::getInstance() {
@@ -19,11 +88,12 @@ Texture* TextureCache::load(const std::string& file) {
   auto it = _textures.find(key);
   if (it != _textures.end()) return it->second.get();
   std::optional<ImagePreloader::Result> preloaded = _preloader.take(key);
-  Texture* texture = preloaded ? Texture::create(std::move(preloaded->image), file) : nullptr;
+  RefPtr<Texture> texture(preloaded ? Texture::create(std::move(preloaded->image), file) : nullptr);
   // Not preloaded, or it failed there: read here, where the failure is logged.
-  if (!texture) texture = Texture::create(Image::load(file), file);
-  if (texture) _textures.emplace(key, texture);
-  return texture;
+  if (!texture) texture = Texture::create(decodeLimited(file, nullptr), file);
+  if (!texture || !fitsDownloadLimit(key, *texture)) return nullptr;
+  _textures.emplace(key, texture);
+  return texture.get();
 }
 
 void TextureCache::preload(const std::vector<std::string>& files) {
@@ -52,6 +122,7 @@ void TextureCache::takePreloaded(size_t bytes, const std::function<void(Texture&
     if (_textures.count(ready->key)) continue;  // loaded meanwhile
     Texture* texture = Texture::create(std::move(ready->image), ready->file);
     if (!texture) continue;  // load() reads it again and logs why
+    if (!fitsDownloadLimit(ready->key, *texture)) continue;
     _textures.emplace(ready->key, texture);
     if (upload) upload(*texture);
     spent += texture->pixels().size();

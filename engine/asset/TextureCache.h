@@ -48,6 +48,19 @@ class TextureCache {
   // Keeps a texture made elsewhere under a name (replacing what was there).
   void add(const std::string& file, Texture* texture);
 
+  // Pictures of FileUtils' writable folder come from outside (downloads): with a limit set,
+  // each is decoded only when at most maxWidth x maxHeight (the size it is drawn at), here and
+  // on the preloading worker, and those in the cache take at most maxBytes of pixels together;
+  // any other is refused with a log line. None until set; maxBytes 0 lifts it again.
+  struct DownloadLimit {
+    int maxWidth = Image::kMaxSide;
+    int maxHeight = Image::kMaxSide;
+    size_t maxBytes = 0;
+  };
+  void limitDownloads(const DownloadLimit& limit);
+  // Pixels of the writable folder's pictures in the cache.
+  size_t downloadBytes() const;
+
   // Removing a file also drops its preload.
   void remove(const std::string& file);
   void remove(Texture* texture);
@@ -57,6 +70,8 @@ class TextureCache {
 
  private:
   TextureCache();
+  // Whether the cache may take `texture` under `key`; logs why not.
+  bool fitsDownloadLimit(const std::string& key, const Texture& texture) const;
   std::map<std::string, RefPtr<Texture>> _textures;  // by full path
   ImagePreloader _preloader;
 };

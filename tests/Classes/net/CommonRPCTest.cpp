@@ -393,6 +393,9 @@ TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
   std::string huge = png;
   huge[18] = 0x40;  // the IHDR's width, big-endian: 64 becomes 16384
   huge[19] = 0;
+  std::string wide = png;
+  wide[18] = 0x04;  // 1025
+  wide[19] = 0x01;
   struct Case {
     const char* what;
     Picture picture;
@@ -403,6 +406,7 @@ TEST_F(CommonRPCTest, BadPictureBodiesAreNotStored) {
       {"a GIF", {200, std::string("GIF89a\x01\0\x01\0\0\0\0;", 13)}, true},
       {"a WebP", {200, std::string("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20)}, true},
       {"header claims 16384 wide", {200, huge}, true},
+      {"wider than the 1024 it is drawn in", {200, wide}, true},
       {"larger than 8 MiB", {200, png + std::string(CommonRPC::kMaxPictureBytes, 'x')}, true},
   };
   const std::string bad = server.url("/pic/bad.png");

@@ -9,6 +9,7 @@
 #include "../support/PopupTestSupport.h"
 #include "Classes/app/AppDelegate.h"
 #include "Classes/widgets/PopupParts.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 
@@ -149,8 +150,11 @@ TEST_F(AdAppPopupTest, CloseOnlyRemovesAndTouchesStayOnThePopup) {
   h.tap(20, 20);
   h.tap(512, 307);
   EXPECT_EQ(floor.touches, 0);
+  engine::TextureCache& cache = engine::TextureCache::getInstance();
+  const size_t kept = cache.size();
   gametest::tapNode(h, button(100));
   EXPECT_EQ(picture(), nullptr);
+  EXPECT_EQ(cache.size(), kept - 1) << "its picture goes with it";
   EXPECT_FALSE(h.director().isPaused());
   EXPECT_TRUE(gametest::argsOf(*g.bridge, host::Method::MoveAppStore).empty());
 }

@@ -8,6 +8,7 @@
 #include "../support/GameTestSupport.h"
 #include "../support/PopupTestSupport.h"
 #include "Classes/app/Settings.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/scene/Menu.h"
 
 namespace {
@@ -55,6 +56,8 @@ class EventAppPopupTest : public ::testing::Test {
 
 TEST_F(EventAppPopupTest, CloseStoresServerTimePlusIntervalFlushesAndMovesTheOwnerOn) {
   show([this] { ++closed; });
+  const std::string file = g.dir() + "/event_01.png";
+  EXPECT_NE(engine::TextureCache::getInstance().find(file), nullptr);
   ASSERT_EQ(picture()->getContentSize(), engine::Size(720, 440));
   EXPECT_EQ(h.worldPosition(picture()), Vec2(512, 307));
   EXPECT_EQ(button(100)->getPosition(), Vec2(700, 420));
@@ -62,6 +65,8 @@ TEST_F(EventAppPopupTest, CloseStoresServerTimePlusIntervalFlushesAndMovesTheOwn
   gametest::tapNode(h, button(100));
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(picture(), nullptr);
+  EXPECT_EQ(engine::TextureCache::getInstance().find(file), nullptr)
+      << "its picture goes with it, not when the home screen goes";
   const float expected = 1700000000000.0f + 86400000.0f;
   EXPECT_EQ(g.reopened().getFloat(hideKey(), 0), expected);
   EXPECT_EQ(g.events.back(), "flush");
