@@ -419,7 +419,21 @@ def picture_layers(content):
     return {"character": character_layer}
 
 
-def character_skeleton(ch, k, where, flip=False, aliases=None):
+def stretched(anim, seconds):
+    """The animation with every key's time scaled so that it lasts `seconds`."""
+    times = [key["time"] for part in ("bones", "slots") for tl in anim.get(part, {}).values()
+             for keys in tl.values() for key in keys]
+    f = seconds / max(times)
+    out = json.loads(json.dumps(anim))
+    for part in ("bones", "slots"):
+        for tl in out.get(part, {}).values():
+            for keys in tl.values():
+                for key in keys:
+                    key["time"] = _r(key["time"] * f)
+    return out
+
+
+def character_skeleton(ch, k, where, flip=False, aliases=None, durations=None):
     """One character's skeleton JSON and its pictures [(region, image)] at scale k."""
     look = Look(ch, k)
     pics = {"body": look.body(), "arm": look.arm(), "leg": look.leg(), "ear": look.ear("l"), "tail": look.tail()}
@@ -456,6 +470,12 @@ def character_skeleton(ch, k, where, flip=False, aliases=None):
     anims = character_animations()
     for k_, v in scale_translations(anims, k).items():
         anims[k_] = v
+    for name, seconds in sorted((durations or {}).items()):
+        if name not in anims:
+            where.fail(f"durations.{name}", f"no animation {name!r} ({', '.join(ANIMATIONS)})")
+        if not isinstance(seconds, (int, float)) or not 0.2 <= seconds <= 10:
+            where.fail(f"durations.{name}", f"{seconds!r} is not a number of seconds in 0.2..10")
+        anims[name] = stretched(anims[name], seconds)
     for alias, src in sorted((aliases or {}).items()):
         if src not in anims:
             where.fail(f"aliases.{alias}", f"no animation {src!r} to copy ({', '.join(ANIMATIONS)})")
@@ -473,7 +493,7 @@ def build_character(job, res):
     if not 0.1 <= k <= 4:
         where.fail("scale", f"{k} is outside 0.1..4")
     skel, images = character_skeleton(ch, k, where, get(e, "flip", where, bool, False),
-                                      get(e, "aliases", where, dict, {}))
+                                      get(e, "aliases", where, dict, {}), get(e, "durations", where, dict, {}))
     write_files(job, res, skel, images)
 
 

@@ -173,7 +173,13 @@ PRESETS = {
 # than -50 dB (so that leading and trailing quiet, the encoder's padding included, does not count).
 # Speech and voices share one level, effects sit a little below it and music, which plays under
 # the voices, well below, so that it never covers them.
-LEVELS = {"speech": -20.0, "voice": -20.0, "tone": -24.0, "music": -29.0}
+# Sounds that start in the frame a word is spoken sit well under speech, so that the word stays
+# clear over them: a friend's little voice (`"level": "reaction"`) and the short effects beside it,
+# the sparkle, the jump, the hit (`"accent"`). Both begin with a short rise instead of a burst
+# that would mask the word's first sound.
+LEVELS = {"speech": -20.0, "voice": -20.0, "tone": -24.0, "music": -29.0, "reaction": -31.0, "accent": -37.0}
+UNDER_SPEECH = ("reaction", "accent")
+RISE = 0.06  # seconds
 _WINDOW = RATE // 50
 _GATE = 10 ** (-50 / 10)
 _CEILING = 0.89  # -1 dBFS
@@ -213,6 +219,28 @@ def set_level(buf, target_db):
             return buf
         buf = [_limit(v) for v in buf]
     return buf
+
+
+def level_of(job):
+    """The level name of an entry: its `level`, or its kind's."""
+    e, where = job.entry, job.where
+    name = get(e, "level", where, str, e["kind"])
+    if name not in LEVELS or (name == "music") != (e["kind"] == "music"):
+        where.fail("level", f"unknown level {name!r} ({', '.join(n for n in LEVELS if n != 'music')})")
+    return name
+
+
+def rise(buf, seconds=RISE):
+    """The sound's onset (its first sample above the quiet) brought in over `seconds`, smoothly."""
+    start = next((i for i, v in enumerate(buf) if abs(v) > 0.003), len(buf))
+    n = max(1, int(seconds * RATE))
+    for i in range(start, min(len(buf), start + n)):
+        buf[i] *= 0.5 - 0.5 * math.cos(math.pi * (i - start) / n)
+    return buf
+
+
+def leveled(buf, name):
+    return set_level(rise(buf) if name in UNDER_SPEECH else buf, LEVELS[name])
 
 
 def fade_edges(buf, ms=4):
@@ -283,7 +311,7 @@ def build_tone(job):
         if tempo <= 0:
             where.fail("tempo", "must be positive")
         buf = sequence(parse_notes(get(e, "notes", where, str, required=True), where, "notes"), tempo, w)
-    return fade_edges(set_level(buf, LEVELS["tone"]))
+    return fade_edges(leveled(buf, level_of(job)))
 
 
 def build_music(job):
@@ -434,6 +462,9 @@ def build_speech(job, res, wav, tmp):
     text, lang, pitch, speed, shift, extra = voice_of(job.entry, job.out, chars, where)
     if lang == "ko":
         text = speak_as(text, read_lexicon(job.content, res.inputs))
+    lead = get(job.entry, "lead", where, float, 0.0)
+    if not 0 <= lead <= 5:
+        where.fail("lead", f"{lead} is outside 0..5 seconds")
     raw = os.path.join(tmp, "raw.wav")
     run(["espeak-ng", "-v", lang, "-p", str(pitch), "-s", str(max(80, speed)), "-w", raw, "--", text],
         where, "text")
@@ -441,5 +472,5 @@ def build_speech(job, res, wav, tmp):
     trimmed = os.path.join(tmp, "trimmed.wav")
     run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", trimmed, "pitch", str(int(shift))] + extra
         + ["silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse",
-           "pad", "0.03", "0.08"], where, "text")
-    to_wav(set_level(from_wav(trimmed), LEVELS[job.entry["kind"]]), wav)
+           "pad", f"{0.03 + lead:.3f}", "0.08"], where, "text")
+    to_wav(leveled(from_wav(trimmed), level_of(job)), wav)

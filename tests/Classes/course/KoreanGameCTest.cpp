@@ -67,6 +67,13 @@ class GameC : public minigametest::MiniGameTest {
     return game;
   }
 
+  // One loop of the right-answer animation of the course's characters (1 s, so that the phrase
+  // after it follows the card's word).
+  float cheer() const {
+    const auto* clip = game->getCharacters().at(0)->getSkeleton()->data().findAnimation("3");
+    return clip ? clip->duration : 0;
+  }
+
   MyMenuItem* card(const std::string& name) const {
     for (MyMenuItem* item : game->getItems()) {
       if (item->getName() == name) return item;
@@ -122,8 +129,9 @@ TEST_F(GameC, PlaysEveryQuestionOnceInARandomOrderAndEndsAfterTheLast) {
         const double tapped = h.time();
         answer();
         if (q + 1 == n) {
-          // The fifth loop of the 0.8 s right-answer animation.
-          EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * 0.8, 0.1);
+          // The fifth loop of the right-answer animation.
+          EXPECT_NEAR(cheer(), 1.0, 1e-3);
+          EXPECT_NEAR(recorder.endTimes.back() - tapped, 5 * cheer(), 0.1);
         }
       }
       EXPECT_EQ(recorder.ends.size(), 1u);
@@ -328,7 +336,7 @@ TEST_F(GameC, TheNarrationIsCutByTheFirstRightAnswerOnly) {
     const int snd = game->getGameData()[static_cast<size_t>(game->getDataIdx())].snd_idx;
     const std::string phrase = kFolder + "2_c_1_" + std::to_string(snd) + ".mp3";
     tap(card("correct"));
-    h.advance(0.7);
+    h.advance(cheer() - 0.1);
     EXPECT_EQ(playedCount(phrase), 0u);
     h.advance(0.2);
     EXPECT_EQ(playedCount(phrase), 1u);

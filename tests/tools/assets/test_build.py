@@ -55,8 +55,9 @@ def tree_bytes(root):
     return out
 
 
-# The level each kind of sound is built to: RMS of the 20 ms windows above -50 dB, in dB.
-LEVELS = {"speech": -20, "voice": -20, "tone": -24, "music": -29}
+# The level each kind of sound is built to: RMS of the 20 ms windows above -50 dB, in dB; an
+# entry's "level" names another (sounds that play in the frame a word is spoken).
+LEVELS = {"speech": -20, "voice": -20, "tone": -24, "music": -29, "reaction": -31, "accent": -37}
 
 
 def level_db(path):
@@ -86,10 +87,11 @@ def level_faults(content, root):
         kind = job.entry.get("kind")
         if kind not in LEVELS or job.tree != "assets":
             continue
+        name = job.entry.get("level", kind)
         level = level_db(os.path.join(root, job.out))
         measured += 1
-        if abs(level - LEVELS[kind]) > 1.0:
-            faults.append(f"{job.out} ({kind}): {level:.1f} dB, not {LEVELS[kind]}")
+        if abs(level - LEVELS[name]) > 1.0:
+            faults.append(f"{job.out} ({name}): {level:.1f} dB, not {LEVELS[name]}")
     return faults, measured
 
 
@@ -299,6 +301,9 @@ class FixtureBuild(unittest.TestCase):
         small_head = [b for b in small["bones"] if b["name"] == "head"][0]
         self.assertAlmostEqual(small_head["y"], head["y"] / 2, places=2)
         self.assertEqual(small["bones"][0].get("scaleX"), -1)
+        # A duration stretches the animation's keys; an alias may replace an animation.
+        self.assertEqual(self.duration(small["animations"]["3"]), 1.2)
+        self.assertEqual(small["animations"]["2"], small["animations"]["4"])
         w, h = skel["skins"][0]["attachments"]["body"]["body"]["width"], small["skins"][0]["attachments"]["body"]["body"]["width"]
         self.assertLessEqual(abs(h - w / 2), 1)
 
@@ -317,7 +322,7 @@ class FixtureBuild(unittest.TestCase):
 
     def test_sounds_decode_with_expected_lengths(self):
         table = [("t/click.mp3", 0.03, 0.3), ("t/ding.mp3", 0.6, 1.6), ("t/loop.mp3", 1.9, 2.2),
-                 ("t/hi.mp3", 0.2, 2.5), ("t/hi_en.mp3", 0.2, 2.5), ("t/dodam_yaho.mp3", 0.2, 2.5)]
+                 ("t/hi.mp3", 0.2, 2.5), ("t/hi_en.mp3", 0.2, 2.5), ("t/dodam_yaho.mp3", 0.2, 2.5), ("t/dodam_smile.mp3", 0.45, 2.5)]
         for rel, lo, hi in table:
             secs = mp3_seconds(self.path(rel), self.tmp)
             self.assertTrue(lo <= secs <= hi, f"{rel}: {secs:.2f} s")
@@ -325,7 +330,7 @@ class FixtureBuild(unittest.TestCase):
     def test_every_sound_kind_sits_at_its_level(self):
         faults, measured = level_faults(self.content, self.assets)
         self.assertEqual(faults, [])
-        self.assertEqual(measured, 6)
+        self.assertEqual(measured, 7)
 
     def test_music_loops_without_a_click(self):
         # Decoded loop: the wrap from the last sample to the first is no bigger than a step inside the tune.
@@ -474,6 +479,9 @@ class Incremental(unittest.TestCase):
             ({"kind": "picture", "out": "../p.png", "size": [1, 1]}, "content/bad.recipe.json: ../p.png: out: '../p.png' must be a relative path"),
             ({"kind": "tone", "out": "s.mp3", "notes": "C5 H9"}, "content/bad.recipe.json: s.mp3: notes: bad note 'H9'"),
             ({"kind": "music", "out": "m.mp3", "melody": "C5 D5", "bass": "C3"}, "content/bad.recipe.json: m.mp3: bass: 1 steps, the melody has 2"),
+            ({"kind": "tone", "out": "s.mp3", "preset": "tap", "level": "loud"}, "content/bad.recipe.json: s.mp3: level: unknown level 'loud'"),
+            ({"kind": "tone", "out": "s.mp3", "preset": "tap", "level": "music"}, "content/bad.recipe.json: s.mp3: level: unknown level 'music'"),
+            ({"kind": "speech", "out": "s.mp3", "text": "가", "lead": -1}, "content/bad.recipe.json: s.mp3: lead: -1 is outside 0..5 seconds"),
             ({"kind": "voice", "out": "v.mp3", "character": "nobody", "say": "yaho"}, "content/bad.recipe.json: v.mp3: character: unknown character 'nobody'"),
             ({"kind": "sheet", "out": "s", "frames": [{"name": "a.png", "size": [4, 4]}, {"name": "a.png", "size": [4, 4]}]},
              "content/bad.recipe.json: s: frames.a.png: frame name used twice"),
@@ -481,6 +489,8 @@ class Incremental(unittest.TestCase):
             ({"kind": "picture", "out": "dir/", "size": [4, 4]}, "content/bad.recipe.json: dir/: out: names a folder"),
             ({"kind": "skeleton", "out": "k", "character": "dodam", "aliases": {"9": "7"}},
              "content/bad.recipe.json: k: aliases.9: no animation '7' to copy"),
+            ({"kind": "skeleton", "out": "k", "character": "dodam", "durations": {"3": 0}},
+             "content/bad.recipe.json: k: durations.3: 0 is not a number of seconds in 0.2..10"),
             ({"kind": "skeleton", "out": "k", "parts": [{"name": "a", "parent": "b", "size": [4, 4]}], "animations": {}},
              "content/bad.recipe.json: k: parts.a.parent: no earlier part named 'b'"),
             ({"kind": "skeleton", "out": "k", "parts": [{"name": "a", "size": [4, 4]}],
@@ -517,6 +527,173 @@ class BuiltLevels(unittest.TestCase):
         faults, measured = level_faults(os.path.join(ROOT, "content"), os.environ["HANGUL_ASSET_DIR"])
         self.assertEqual(faults, [])
         self.assertGreater(measured, 100)
+
+    def test_every_word_stays_clear_over_what_plays_with_it(self):
+        # Mixed as the games time them, the word is at least 8 LU over the rest while both are
+        # heard; what starts with it begins with a rise, not a burst.
+        faults, games, starts = [], set(), set()
+        for game, word, rest in course_overlaps(os.environ["HANGUL_ASSET_DIR"]):
+            margin = word_over_rest(decoded(word), [(decoded(f), at) for f, at in rest])
+            if margin is None:
+                continue
+            games.add(game)
+            if margin < 8:
+                faults.append(f"{os.path.basename(word)} with {[os.path.basename(f) for f, _ in rest]}: {margin:.1f} LU")
+            starts.update(f for f, at in rest if at == 0)
+        self.assertEqual(faults, [])
+        self.assertEqual(games, {"A", "B", "C", "D"})
+
+        def rms(samples):
+            return 10 * math.log10(max(1e-12, math.fsum(v * v for v in samples) / len(samples)))
+
+        w = RATE // 100
+        for f in sorted(starts):
+            samples = decoded(f)
+            at = next(i for i, v in enumerate(samples) if abs(v) > 0.003)
+            loudest = max(rms(samples[i:i + w]) for i in range(at, len(samples) - w, w))
+            self.assertLess(rms(samples[at:at + w]), loudest - 10, f"{f} starts with a burst")
+
+
+# -- loudness (ITU-R BS.1770, K-weighted) through Debian's libebur128
+
+_EBUR128 = None
+
+
+def ebur128():
+    global _EBUR128
+    if _EBUR128 is None:
+        import ctypes
+        lib = ctypes.CDLL("libebur128.so.1")
+        lib.ebur128_init.restype = ctypes.c_void_p
+        lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        lib.ebur128_add_frames_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
+        lib.ebur128_set_max_window.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.ebur128_loudness_window.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_double)]
+        lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+        _EBUR128 = lib
+    return _EBUR128
+
+
+RATE = 22050
+
+
+def lufs(samples):
+    """The loudness of the whole stretch, in LUFS (ungated: every sample counts)."""
+    import ctypes
+    lib = ebur128()
+    st = ctypes.c_void_p(lib.ebur128_init(1, RATE, 1))  # momentary mode, a window as long as the stretch
+    ms = max(1, len(samples) * 1000 // RATE)
+    lib.ebur128_set_max_window(st, ms)
+    lib.ebur128_add_frames_float(st, (ctypes.c_float * len(samples))(*samples), len(samples))
+    out = ctypes.c_double()
+    lib.ebur128_loudness_window(st, ms, ctypes.byref(out))
+    lib.ebur128_destroy(ctypes.byref(st))
+    return out.value
+
+
+_DECODED = {}
+
+
+def decoded(path):
+    if path not in _DECODED:
+        raw = subprocess.run(["sox", path, "-t", "f32", "-r", str(RATE), "-c", "1", "-"],
+                             check=True, capture_output=True).stdout
+        pcm = array.array("f", raw[:len(raw) // 4 * 4])
+        if sys.byteorder == "big":
+            pcm.byteswap()
+        _DECODED[path] = pcm.tolist()
+    return _DECODED[path]
+
+
+def sounding(samples):
+    """(first, last) sample of the 20 ms windows above -50 dB, the part that is heard."""
+    w = RATE // 50
+    loud = [i for i in range(0, len(samples), w) if math.fsum(v * v for v in samples[i:i + w]) / w > 1e-5]
+    return (loud[0], min(len(samples), loud[-1] + w)) if loud else None
+
+
+def placed(parts):
+    """[(samples, start seconds)] mixed into one stretch starting at 0."""
+    out = []
+    for samples, at in parts:
+        start = int(round(at * RATE))
+        if len(out) < start + len(samples):
+            out.extend([0.0] * (start + len(samples) - len(out)))
+        for i, v in enumerate(samples):
+            out[start + i] += v
+    return out
+
+
+def word_over_rest(word, rest):
+    """How far the word (starting at 0) is above the sounds `rest` [(samples, start)] while both
+    are heard: the loudness of each over the stretch where they overlap, in LU; None when they
+    do not overlap."""
+    w = sounding(word)
+    spans = [(s[0] + int(round(at * RATE)), s[1] + int(round(at * RATE))) for samples, at in rest
+             for s in [sounding(samples)] if s]
+    if not w or not spans:
+        return None
+    a, b = max(w[0], min(x for x, _ in spans)), min(w[1], max(y for _, y in spans))
+    if b - a < RATE // 50:
+        return None
+    mixed = placed(rest)
+    mixed.extend([0.0] * max(0, b - len(mixed)))
+    return lufs(word[a:b]) - lufs(mixed[a:b])
+
+
+FRIENDS = ["bamsi", "dodam", "nyara", "gomu", "halla"]
+# Game A's jump sound waits for each friend's jump in its cheer.
+JUMP_DELAY = {"bamsi": 0.7, "dodam": 0.0, "nyara": 1.0, "gomu": 0.0, "halla": 1.0}
+
+
+def animation_seconds(skeleton_json, name):
+    with open(skeleton_json, encoding="utf-8") as f:
+        anim = json.load(f)["animations"][name]
+    times = [k["time"] for part in ("bones", "slots") for tl in anim.get(part, {}).values()
+             for keys in tl.values() for k in keys]
+    return max(times)
+
+
+def course_overlaps(assets):
+    """Every moment of the course where a word is said together with other sounds, as the
+    games time them: (game, word file, [(other file, start seconds)]). A, B and D say the word
+    in the frame the friend's voice and the sparkle start; A's jump sound follows each jump of
+    the cheer; D's hit sound starts with them; C says the card's word with its friend's cheer,
+    the sparkle and the scene's sound, and the whole phrase one cheer loop later."""
+    course = os.path.join(assets, "game9_1")
+    voice = lambda c, k: os.path.join(course, "sound", f"{c}_{k}.mp3")  # noqa: E731
+    sparkle = (os.path.join(assets, "sound", "ui_base_4.mp3"), 0.0)
+    out = []
+    with open(os.path.join(course, "A", "data.json"), encoding="utf-8") as f:
+        a = json.load(f)
+    cheer = animation_seconds(os.path.join(course, "A", "2_dodam.json"), "3")
+    for play in (1, 2):
+        for n in range(1, len(a[f"2-A-{play}"]) + 1):
+            for c in FRIENDS:
+                for kind in ("yaho", "smile"):
+                    jumps = [(os.path.join(assets, "sound", "snd_jump.mp3"), JUMP_DELAY[c] + k * cheer) for k in (0, 1)]
+                    out.append(("A", os.path.join(course, "A", f"2_a_{play}_{n}.mp3"), [(voice(c, kind), 0.0), sparkle] + jumps))
+    with open(os.path.join(course, "B", "data.json"), encoding="utf-8") as f:
+        b = json.load(f)["data"]
+    for play in (1, 2):
+        for n in range(1, len(b[2 + play - 1]["list"]) + 1):
+            for c in FRIENDS:
+                out.append(("B", os.path.join(course, "B", f"2_b_{play}_{n}.mp3"), [(voice(c, "smile"), 0.0), sparkle]))
+    loop = animation_seconds(os.path.join(course, "C", "character", "dodam.json"), "3")
+    for play in (1, 2):
+        with open(os.path.join(course, "C", str(play), "data.json"), encoding="utf-8") as f:
+            questions = json.load(f)["data"]
+        for q in questions:
+            stem = os.path.join(course, "C", f"2_c_{play}_{q['snd_idx']}")
+            scene = (os.path.join(course, "C", q["spine"]["name"] + ".mp3"), 0.0)
+            for c in ("bamsi", "dodam", "halla", "nyara"):
+                out.append(("C", stem + "_01.mp3", [(voice(c, "yaho"), 0.0), sparkle, scene, (stem + ".mp3", loop)]))
+    hit = (os.path.join(assets, "sound", "game_base_5.mp3"), 0.0)
+    for n in range(1, 19):
+        for c in ("bamsi", "dodam"):
+            for kind in ("yaho", "smile"):
+                out.append(("D", os.path.join(course, "D", f"icon2_{n}.mp3"), [(voice(c, kind), 0.0), sparkle, hit]))
+    return out
 
 
 class CourseSpeech(unittest.TestCase):
