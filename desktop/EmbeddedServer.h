@@ -14,7 +14,7 @@ namespace desktop {
 
 // The development server inside the program, off the way to the first frames. Its port is
 // reserved at once, so the game's address is known before anything else; later a thread opens
-// the server's module (with it cpp-httplib, OpenSSL and SQLite, which would otherwise be
+// the server's module (with it the HTTP layer and SQLite, which would otherwise be
 // loaded before main) and starts the server on that port, reading its files in the
 // background. Opening a library holds the dynamic loader's lock, which the window's own
 // libraries and the driver's shader compiler wait for: the program opens it once its first

@@ -1,7 +1,7 @@
 #pragma once
 
 // The entry points of the server's module (libhangul_server_module.so), which a program opens
-// at run time: cpp-httplib with OpenSSL and SQLite come with it, on the thread that opens it,
+// at run time: the HTTP layer and SQLite come with it, on the thread that opens it,
 // instead of before the program's main.
 
 #include <string>

@@ -4,7 +4,7 @@
 
 namespace hangulserver {
 
-// A loopback port held for a server that binds it later (with SO_REUSEPORT, as cpp-httplib
+// A loopback port held for a server that binds it later (with SO_REUSEPORT, as the HTTP layer
 // does): the address is known before the server's libraries are even loaded, and no other
 // user's socket can take it meanwhile. Nothing listens on it until the server does.
 class ReservedPort {

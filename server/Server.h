@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "server/HttpServer.h"
+#include "server/ReportStore.h"
+
 namespace hangulserver {
 
 struct ServerOptions {
@@ -16,17 +19,30 @@ struct ServerOptions {
   int port = 2021;  // 0: any free port
   std::string answersDir;
   std::string picturesDir;
-  std::string dbPath;
+  std::string dbPath;  // a SQLite file, or what openStore takes
+  // Opens the store at dbPath; empty: SQLite.
+  StoreOpener openStore;
   std::string answer = "normal";  // the situation every init request gets
   // How the caller's own command line names that choice, for its messages.
   std::string answerOption = "--answer";
   // The address the answers' picture URLs point at; empty: http://host:port as bound.
   std::string publicUrl;
   // Clients that are not on loopback may see the statistics with this token; empty: nobody.
+  // A request that a proxy forwarded (X-Forwarded-For, Forwarded, X-Real-IP) is not on
+  // loopback, whatever address it came from.
   std::string statsToken;
+  // The host names the statistics answer under (the Host header), beside localhost, the
+  // public address's host and any IP address written out: a page whose name was made to
+  // point at this server (DNS rebinding) gets nothing.
+  std::vector<std::string> serverNames;
+  size_t statsPageRows = 500;
+
+  int threads = 0;  // 0: as many as the machine has cores, at most 8
+  HttpLimits limits;
 
   // Pages served from these origins ("http://127.0.0.1:8060") may call the server from a
-  // browser (CORS); any other origin gets no such permission.
+  // browser (CORS); any other origin gets no such permission, and a report that names
+  // another origin is refused (apps send none).
   std::vector<std::string> allowedOrigins;
 
   // Faults, for trying the game against a bad server.
@@ -35,7 +51,8 @@ struct ServerOptions {
   bool dropMidBody = false;    // the init answer stops halfway and the connection closes
   std::string missingPicture;  // this picture path answers 404
 
-  // One line per request; empty: standard error.
+  bool logRequests = true;  // a line per answered request; refusals and errors always
+  // Log lines; empty: standard error.
   std::function<void(const std::string& line)> log;
 
   // For a program that starts the server beside its own start-up: start() binds and returns
@@ -68,7 +85,6 @@ class Server {
  private:
   struct State;
   std::unique_ptr<State> _state;
-  std::thread _thread;
   std::thread _loader;
 };
 

@@ -1,184 +1,212 @@
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
+#include <memory>
 #include <mutex>
-#include <set>
 
+#include "server/ReportBatch.h"
 #include "server/ReportStore.h"
 
 namespace hangulserver {
 namespace {
 
-// The keys with columns of their own; the rest of a body goes to `extra` as a JSON object.
-const std::set<std::string> kColumns = {
-    "package", "os",    "country",       "language",      "home", "list",
-    "banner",  "popup", "click_package", "popup_package", "type", "event_name"};
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS reports (
-  id INTEGER PRIMARY KEY,
-  received_ms INTEGER NOT NULL,
-  day TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  package TEXT, os TEXT, country TEXT, language TEXT,
-  home INTEGER, list INTEGER, banner INTEGER, popup INTEGER,
-  target TEXT,
-  event_type TEXT, event_name TEXT,
-  extra TEXT NOT NULL
-))";
-
-constexpr const char* kInsert =
-    "INSERT INTO reports (received_ms, day, kind, package, os, country, language, home, list, "
-    "banner, popup, target, event_type, event_name, extra) "
-    "VALUES (?, date(? / 1000, 'unixepoch'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-constexpr const char* kPromotions =
-    "SELECT day, ifnull(language, ''), ifnull(target, ''), sum(kind = 'show'), "
-    "sum(kind = 'click') FROM reports WHERE kind IN ('show', 'click') "
-    "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3";
-
-constexpr const char* kEvents =
-    "SELECT day, ifnull(language, ''), ifnull(event_name, ''), sum(event_type = 'show'), "
-    "sum(event_type = 'click') FROM reports WHERE kind = 'event' "
-    "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3";
-
-std::string extraJson(const std::map<std::string, std::string>& fields) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-  w.StartObject();
-  for (const auto& [key, value] : fields) {
-    if (kColumns.count(key)) continue;
-    w.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
-    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
-  }
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
-}
-
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr); }
+  Statement(sqlite3* db, const std::string& sql) {
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &_stmt, nullptr);
+  }
   ~Statement() { sqlite3_finalize(_stmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   sqlite3_stmt* get() const { return _stmt; }
 
+  // Runs it to its end with these values; false when it fails.
+  bool run(const std::vector<std::optional<std::string>>& values,
+           const std::vector<Column>* types = nullptr) {
+    sqlite3_reset(_stmt);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int at = static_cast<int>(i) + 1;
+      if (!values[i]) {
+        sqlite3_bind_null(_stmt, at);
+      } else if (types && (*types)[i].type == ColumnType::Integer) {
+        sqlite3_bind_int64(_stmt, at, std::stoll(*values[i]));
+      } else {
+        sqlite3_bind_text(_stmt, at, values[i]->data(), static_cast<int>(values[i]->size()),
+                          SQLITE_TRANSIENT);
+      }
+    }
+    const int rc = sqlite3_step(_stmt);
+    sqlite3_reset(_stmt);
+    return rc == SQLITE_DONE;
+  }
+
  private:
   sqlite3_stmt* _stmt = nullptr;
 };
 
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, Closer>;
+
+const Sql& sql() {
+  static const Sql s = reportSql("INTEGER PRIMARY KEY", [](int) { return std::string("?"); });
+  return s;
+}
+
+bool exec(sqlite3* db, const std::string& text, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (error) *error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
 class SqliteReportStore : public ReportStore {
  public:
-  explicit SqliteReportStore(sqlite3* db)
-      : _db(db), _insert(db, kInsert), _promotions(db, kPromotions), _events(db, kEvents) {}
-  // close_v2: the statements are members and are finalised after this body runs.
-  ~SqliteReportStore() override { sqlite3_close_v2(_db); }
+  // `read` null: the statistics read through `write` (an in-memory database has one).
+  SqliteReportStore(Db write, Db read)
+      : _write(std::move(write)),
+        _read(std::move(read)),
+        _insert(_write.get(), sql().insert),
+        _count(_write.get(), sql().count),
+        _page(reader(), sql().countPage),
+        _writer([this](const std::vector<Report>& batch, std::string* error) {
+          return writeBatch(batch, error);
+        }) {}
 
-  bool ready() const { return _insert.get() && _promotions.get() && _events.get(); }
+  bool ready() const { return _insert.get() && _count.get() && _page.get(); }
 
-  bool add(const Report& r, std::string* error) override {
-    std::lock_guard<std::mutex> lock(_mutex);
-    sqlite3_stmt* s = _insert.get();
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    auto text = [&](int index, const char* key) {
-      const auto it = r.fields.find(key);
-      if (it == r.fields.end()) {
-        sqlite3_bind_null(s, index);
-      } else {
-        sqlite3_bind_text(s, index, it->second.c_str(), static_cast<int>(it->second.size()),
-                          SQLITE_TRANSIENT);
-      }
-    };
-    auto integer = [&](int index, const char* key) {
-      const auto it = r.fields.find(key);
-      if (it == r.fields.end()) {
-        sqlite3_bind_null(s, index);
-      } else {
-        sqlite3_bind_int64(s, index, std::strtoll(it->second.c_str(), nullptr, 10));
-      }
-    };
-    sqlite3_bind_int64(s, 1, r.receivedMs);
-    sqlite3_bind_int64(s, 2, r.receivedMs);
-    sqlite3_bind_text(s, 3, r.kind.c_str(), static_cast<int>(r.kind.size()), SQLITE_TRANSIENT);
-    text(4, "package");
-    text(5, "os");
-    text(6, "country");
-    text(7, "language");
-    integer(8, "home");
-    integer(9, "list");
-    integer(10, "banner");
-    integer(11, "popup");
-    text(12, r.kind == "click" ? "click_package" : "popup_package");
-    text(13, "type");
-    text(14, "event_name");
-    const std::string extra = extraJson(r.fields);
-    sqlite3_bind_text(s, 15, extra.c_str(), static_cast<int>(extra.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) {
-      if (error) *error = sqlite3_errmsg(_db);
-      return false;
-    }
-    return true;
+  void add(Report report, Committed done) override {
+    _writer.add(std::move(report), std::move(done));
   }
 
-  Stats stats() override {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Stats stats;
-    read(_promotions.get(), &stats.promotions);
-    read(_events.get(), &stats.events);
-    return stats;
+  bool stats(size_t page, size_t rows, Stats* out, std::string* error) override {
+    std::unique_lock<std::mutex> shared(_writeMutex, std::defer_lock);
+    if (!_read) shared.lock();
+    std::lock_guard<std::mutex> lock(_readMutex);
+    const bool ok = readPage(kPromotionSection, page, rows, &out->promotions, &out->more) &&
+                    readPage(kEventSection, page, rows, &out->events, &out->more);
+    if (!ok && error) *error = sqlite3_errmsg(reader());
+    return ok;
   }
 
  private:
-  static void read(sqlite3_stmt* s, std::vector<CountRow>* rows) {
+  sqlite3* reader() const { return _read ? _read.get() : _write.get(); }
+
+  bool writeBatch(const std::vector<Report>& batch, std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    sqlite3* db = _write.get();
+    if (!exec(db, "BEGIN IMMEDIATE", error)) return false;
+    bool ok = true;
+    for (const Report& r : batch) {
+      if (!(ok = _insert.run(reportValues(r), &reportColumns()))) break;
+    }
+    if (ok) {
+      for (const auto& [key, change] : countChanges(batch)) {
+        const auto& [section, day, language, name] = key;
+        if (!(ok = _count.run({section, day, language, name, std::to_string(change.first),
+                               std::to_string(change.second)},
+                              &countTypes()))) {
+          break;
+        }
+      }
+    }
+    if (ok && exec(db, "COMMIT", error)) return true;
+    if (ok == false && error) *error = sqlite3_errmsg(db);
+    exec(db, "ROLLBACK", nullptr);
+    return false;
+  }
+
+  static const std::vector<Column>& countTypes() {
+    static const std::vector<Column> types = {
+        {"section", ColumnType::Text},  {"day", ColumnType::Text},
+        {"language", ColumnType::Text}, {"name", ColumnType::Text},
+        {"shows", ColumnType::Integer}, {"clicks", ColumnType::Integer}};
+    return types;
+  }
+
+  bool readPage(const char* section, size_t page, size_t rows, std::vector<CountRow>* out,
+                bool* more) {
+    sqlite3_stmt* s = _page.get();
     sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, section, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(rows + 1));
+    sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(page * rows));
     auto column = [s](int i) {
       const auto* t = sqlite3_column_text(s, i);
       return t ? std::string(reinterpret_cast<const char*>(t),
                              static_cast<size_t>(sqlite3_column_bytes(s, i)))
                : std::string();
     };
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      rows->push_back({column(0), column(1), column(2), sqlite3_column_int64(s, 3),
-                       sqlite3_column_int64(s, 4)});
+    int rc = 0;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      if (out->size() == rows) {
+        *more = true;
+        continue;
+      }
+      out->push_back({column(0), column(1), column(2), sqlite3_column_int64(s, 3),
+                      sqlite3_column_int64(s, 4)});
     }
     sqlite3_reset(s);
+    return rc == SQLITE_DONE;
   }
 
-  sqlite3* _db;
-  std::mutex _mutex;
+  Db _write;
+  Db _read;
+  std::mutex _writeMutex;
+  std::mutex _readMutex;
   Statement _insert;
-  Statement _promotions;
-  Statement _events;
+  Statement _count;
+  Statement _page;
+  BatchWriter _writer;  // last: its thread stops before the statements and connections go
 };
+
+Db open(const std::string& path, int flags, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (error)
+      *error = path + ": cannot be opened" + (db ? std::string(": ") + sqlite3_errmsg(db) : "");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  return Db(db);
+}
 
 }  // namespace
 
 std::unique_ptr<ReportStore> openSqliteStore(const std::string& path, std::string* error) {
-  sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  auto fail = [&](const std::string& what) {
-    if (error) *error = path + ": " + what + (db ? std::string(": ") + sqlite3_errmsg(db) : "");
-    sqlite3_close(db);
+  Db write = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  if (!write) return nullptr;
+  std::string why;
+  // A database made before the summary gets it filled from its reports, once.
+  const bool made = exec(write.get(), "PRAGMA journal_mode=WAL", &why) &&
+                    exec(write.get(), "BEGIN IMMEDIATE", &why);
+  bool ok = made;
+  if (ok) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(write.get(),
+                       "SELECT count(*) FROM sqlite_master WHERE name = 'report_counts'", -1, &s,
+                       nullptr);
+    const bool hadCounts = s && sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+    sqlite3_finalize(s);
+    ok = exec(write.get(), sql().schema, &why) &&
+         (hadCounts || exec(write.get(), sql().fillCounts, &why)) &&
+         exec(write.get(), "COMMIT", &why);
+    if (!ok) exec(write.get(), "ROLLBACK", nullptr);
+  }
+  if (!ok) {
+    if (error) *error = path + ": cannot hold the report tables: " + why;
     return nullptr;
-  };
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    return fail("cannot be opened");
   }
-  sqlite3_busy_timeout(db, 2000);
-  char* message = nullptr;
-  const std::string setup = std::string("PRAGMA journal_mode=WAL;") + kSchema;
-  if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    sqlite3_free(message);
-    return fail("cannot hold the report table");
+  Db read;
+  if (path != ":memory:" && path.rfind("file::memory:", 0) != 0) {
+    read = open(path, SQLITE_OPEN_READONLY, error);
+    if (!read) return nullptr;
   }
-  auto store = std::make_unique<SqliteReportStore>(db);
+  auto store = std::make_unique<SqliteReportStore>(std::move(write), std::move(read));
   if (!store->ready()) {
-    if (error) *error = path + ": cannot prepare its statements: " + sqlite3_errmsg(db);
+    if (error) *error = path + ": cannot prepare its statements";
     return nullptr;
   }
   return store;

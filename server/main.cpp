@@ -33,7 +33,18 @@ The development configuration and reporting server of the Hangul course game.
                           from a browser; repeatable
   --stats-token-file FILE a token in FILE lets clients that are not on this machine see
                           /stats (?token=... or "Authorization: Bearer ..."); without it
-                          the statistics answer loopback clients only
+                          the statistics answer loopback clients only (a request a proxy
+                          forwarded is never one)
+  --server-name NAME      a host name /stats answers under (the Host header), beside
+                          localhost, --public-url's and IP addresses; repeatable
+Connections:
+  --threads N             threads serving the connections (default: the cores, at most 8)
+  --request-timeout SECS  for each request's headers and body, idle time before it
+                          included (default 10)
+  --per-address-connections N
+                          connections one client address may hold (default 64; 0: no cap,
+                          for a proxy in front that caps them)
+  --quiet                 no line per answered request (refusals and errors still)
 Faults:
   --delay SECONDS         wait this long before every answer
   --status CODE           the init answer comes with this status code
@@ -109,6 +120,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hangul-server: %s: cannot be read\n", file.c_str());
         return 2;
       }
+    } else if (a == "--server-name") {
+      std::string name;
+      value(&name);
+      o.serverNames.push_back(name);
+    } else if (a == "--threads") {
+      numeric(&n, 1, 256);
+      o.threads = static_cast<int>(n);
+    } else if (a == "--request-timeout") {
+      numeric(&o.limits.requestSeconds, 0.1, 3600);
+    } else if (a == "--per-address-connections") {
+      numeric(&n, 0, 1e6);
+      o.limits.connectionsPerAddress = static_cast<size_t>(n);
+    } else if (a == "--quiet") {
+      o.logRequests = false;
     } else if (a == "--delay") {
       numeric(&o.delaySeconds, 0, 600);
     } else if (a == "--status") {

@@ -139,6 +139,8 @@ class ServerProcess {
 
   // http://127.0.0.1:PORT, or empty when the server did not come up.
   const std::string& url() const { return _url; }
+  int port() const { return _url.empty() ? 0 : std::atoi(_url.c_str() + _url.rfind(':') + 1); }
+  pid_t pid() const { return _pid; }
   std::string log() const { return readAll(_log); }
   // True when it ended by itself with status 0.
   bool stop() {

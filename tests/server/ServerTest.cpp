@@ -496,3 +496,64 @@ TEST_F(ServerTest, BrowsersGetCorsPermissionForTheNamedOriginOnly) {
   }
   EXPECT_EQ(gametest::runInit(harness), std::vector<bool>{true}) << "the game itself unaffected";
 }
+
+// The statistics come a page at a time; the pictures and init answers carry what a cache in
+// front needs to keep and revalidate them.
+TEST_F(ServerTest, StatisticsComeByPageAndAnswersCarryValidators) {
+  options.statsPageRows = 2;
+  start();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(client()
+                  .Post("/rpc/mobile/advertise/event",
+                        "country=korean&event_name=e" + std::to_string(i) +
+                            "&os=android&package=p&type=click&language=korean",
+                        "application/x-www-form-urlencoded")
+                  ->status,
+              200);
+  }
+  struct Page {
+    const char* target;
+    std::vector<std::string> names;
+    bool more;
+  } pages[] = {
+      {"/stats.json", {"e0", "e1"}, true},        {"/stats.json?page=2", {"e2", "e3"}, true},
+      {"/stats.json?page=3", {"e4"}, false},      {"/stats.json?page=9", {}, false},
+      {"/stats.json?page=x", {"e0", "e1"}, true},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.target);
+    rapidjson::Document doc;
+    const auto res = client().Get(p.target);
+    ASSERT_TRUE(res);
+    doc.Parse<rapidjson::kParseIterativeFlag>(res->body.c_str());
+    ASSERT_TRUE(doc.IsObject());
+    std::vector<std::string> names;
+    for (const auto& e : doc["events"].GetArray()) {
+      names.push_back(e["name"].GetString());
+      EXPECT_EQ(e["clicks"].GetInt(), 1);
+    }
+    EXPECT_EQ(names, p.names);
+    EXPECT_EQ(doc["more"].GetBool(), p.more);
+  }
+  EXPECT_NE(client().Get("/stats?page=2")->body.find("<a href=\"?page=3\">next</a>"),
+            std::string::npos);
+
+  const auto picture = client().Get("/icon/home_apps.png");
+  ASSERT_TRUE(picture);
+  const std::string etag = picture->get_header_value("ETag");
+  EXPECT_EQ(etag.size(), 18u);
+  EXPECT_EQ(picture->get_header_value("Cache-Control"), "public, max-age=3600");
+  const auto again = client().Get("/icon/home_apps.png", {{"If-None-Match", etag}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  EXPECT_TRUE(again->body.empty());
+  const auto head = client().Head("/icon/home_apps.png");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(picture->body.size()));
+  const auto init = client().Post("/rpc/mobile/other/main/init/v2",
+                                  "os=android&package_name=any.app&language=korean",
+                                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(init);
+  EXPECT_EQ(init->get_header_value("Cache-Control"), "public, max-age=5");
+  EXPECT_FALSE(init->get_header_value("ETag").empty());
+}
