@@ -217,7 +217,6 @@ void MainScene::setHeader() {
   Sprite* badge = popup::pictureOrEmpty("image/main/button_ad.png");
   badge->setAnchorPoint(Vec2(0.5f, 0.5f));
   badge->setPosition(145, win.height - 69);
-  badge->setVisible(util->_useYoutube != 0 || util->_useHomeApps != 0);
   addChild(badge, 2);
   log("%d, %d", util->_useYoutube, util->_useHomeApps);
 
@@ -233,6 +232,9 @@ void MainScene::setHeader() {
       {kYoutubeButton, youtube, Vec2(216, win.height - 19), true, util->_useYoutube != 0},
       {kSettingsButton, "image/main/button_setup.png", Vec2(967, win.height - 9), false, true},
   };
+  // The badge marks the server's buttons: it goes with them when none has a picture to show
+  // (one that could not be downloaded or stored), instead of floating over nothing.
+  bool pictureShown = false;
   for (const Button& b : buttons) {
     auto* item =
         new ScaleMenuItem(b.picture, [this](Ref* sender) { callbackHeaderButtons(sender); });
@@ -242,7 +244,9 @@ void MainScene::setHeader() {
     if (b.scaled) item->setScale(headerScale(item->getContentSize().width));
     item->setVisible(b.visible);
     _headerMenu->addChild(item);
+    if (b.scaled && b.visible && item->getContentSize().width > 0) pictureShown = true;
   }
+  badge->setVisible(pictureShown);
 
   reportHomeApps("show");
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
+
+#include "../../DiskFaults.h"
 #include "Classes/app/AppDelegate.h"
 #include "MenuTestSupport.h"
 #include "engine/asset/AnimationCache.h"
@@ -124,8 +128,11 @@ TEST_F(MainSceneTest, HeaderFlagsAndPictureScales) {
     std::string homeIcon;
     bool badge;
     float homeScale, youtubeScale;
+    bool storable = true;  // false: the data folder takes no file
   };
   const Case cases[] = {
+      // Nothing to show on the buttons: the badge goes with them.
+      {1, 1, "/icon/home_apps.png", false, 1, 1, false},
       {1, 1, "/icon/home_apps.png", true, 1.12f, 1.12f},      // 100 wide
       {0, 1, "/icon/home_apps_wide.png", true, 0.5f, 1.12f},  // 210 wide
       {0, 0, "/icon/home_apps.png", false, 1.12f, 1.12f},
@@ -133,6 +140,10 @@ TEST_F(MainSceneTest, HeaderFlagsAndPictureScales) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.youtube * 10 + c.homeApps);
     server.answer(answerText(1, 1, c.youtube, c.homeApps, c.homeIcon));
+    std::unique_ptr<diskfaults::ScopedWriteFault> readOnly;
+    if (!c.storable) {
+      readOnly = std::make_unique<diskfaults::ScopedWriteFault>(diskfaults::Step::Open, EROFS);
+    }
     start();
     engine::Node* home = header(MainScene::kHomeAppsButton);
     engine::Node* video = header(MainScene::kYoutubeButton);
