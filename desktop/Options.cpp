@@ -42,6 +42,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->help = true;
       continue;
     }
+    if (a == "--verbose") {
+      o->verbose = true;
+      continue;
+    }
     if (a == "--version") {
       o->version = true;
       continue;
@@ -116,7 +120,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
 }
 
 std::string versionText() {
-  return std::string("hangul ") + HANGUL_VERSION + "\n";
+  return std::string("hangul ") + HANGUL_VERSION;
 }
 
 std::string helpText() {
@@ -177,6 +181,9 @@ Options:
   --http-timeout SECONDS
                       an HTTP request fails after this long, connecting included (default:
                       10 s to connect, 30 s in all), e.g. to try a slow server quickly
+  --verbose           the whole log on standard error too; without it only its warnings
+                      are (the log always goes to hangul.log in the data folder, the one
+                      before to hangul.log.1)
   --version           the program's version, then exit
   -h, --help          this text
 

@@ -11,6 +11,7 @@ namespace desktop {
 struct Options {
   bool help = false;
   bool version = false;
+  bool verbose = false;  // the whole log on standard error too, not only its warnings
   bool headless = false;
   std::string assets;                 // empty: the build's asset folder
   std::string dataDir;                // empty: the user's data folder
@@ -40,7 +41,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
 
 // What `hangul --help` prints.
 std::string helpText();
-// What `hangul --version` prints.
+// What `hangul --version` prints: "hangul 1.0".
 std::string versionText();
 
 }  // namespace desktop

@@ -7,7 +7,10 @@
 
 #include "Classes/app/AppDelegate.h"
 #include "desktop/Automation.h"
+#include "desktop/LogFile.h"
 #include "desktop/Options.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/base/Log.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/HeadlessLoop.h"
 #include "engine/render/Screenshot.h"
@@ -143,16 +146,24 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::fputs(desktop::versionText().c_str(), stdout);
+    std::puts(desktop::versionText().c_str());
     return 0;
   }
 
+  // The log's running commentary goes to its file; a terminal sees the warnings.
+  engine::setStderrLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   desktop::Automation automation;
   automation.setWindowedHost(
       [](const host::AppConfig& config) { return std::make_shared<host::DesktopBridge>(config); });
   if (!automation.setUp(options, HANGUL_ASSET_DIR, &error)) {
     std::fprintf(stderr, "hangul: %s\n", error.c_str());
     return 2;
+  }
+  desktop::LogFile logFile;
+  if (!logFile.open(engine::FileUtils::getInstance().writablePath(),
+                    "--- " + desktop::versionText() + ", a new run ---", &error)) {
+    std::fprintf(stderr, "hangul: no log file (%s); only its warnings are shown\n",
+                 error.c_str());
   }
   engine::installHttpClient();
 

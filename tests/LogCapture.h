@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,4 +48,38 @@ class LogCapture {
   mutable std::mutex _mutex;
   std::vector<std::string> _lines;
   engine::ObserverToken _id;
+};
+
+// Standard error into an unnamed temporary file while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : _file(std::tmpfile()), _saved(::dup(2)) {
+    std::fflush(stderr);
+    ::dup2(fileno(_file), 2);
+  }
+  ~StderrCapture() {
+    restore();
+    std::fclose(_file);
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  // What was written; standard error is back in place from then on.
+  std::string text() {
+    restore();
+    std::string out;
+    std::rewind(_file);
+    for (int c; (c = std::fgetc(_file)) != EOF;) out += static_cast<char>(c);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (_saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(_saved, 2);
+    ::close(_saved);
+    _saved = -1;
+  }
+  FILE* _file;
+  int _saved;
 };

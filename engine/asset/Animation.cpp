@@ -24,7 +24,7 @@ Animation* Animation::create(std::vector<AnimationFrame> frames, float delayPerU
 
 void Animation::addFrame(SpriteFrame* frame, float delayUnits) {
   if (!frame) {
-    log("animation: skipped a missing frame (#%zu)", _frames.size());
+    warn("animation: skipped a missing frame (#%zu)", _frames.size());
     return;
   }
   _frames.push_back({frame, delayUnits});

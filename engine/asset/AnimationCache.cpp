@@ -11,7 +11,7 @@ AnimationCache& AnimationCache::getInstance() {
 
 void AnimationCache::add(const std::string& name, Animation* animation) {
   if (!animation) {
-    log("animation cache: no animation given for '%s'", name.c_str());
+    warn("animation cache: no animation given for '%s'", name.c_str());
     return;
   }
   _animations[name] = animation;
@@ -20,7 +20,7 @@ void AnimationCache::add(const std::string& name, Animation* animation) {
 Animation* AnimationCache::get(const std::string& name) const {
   auto it = _animations.find(name);
   if (it != _animations.end()) return it->second.get();
-  log("animation cache: no animation '%s'", name.c_str());
+  warn("animation cache: no animation '%s'", name.c_str());
   return nullptr;
 }
 

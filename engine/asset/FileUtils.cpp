@@ -203,7 +203,7 @@ bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBy
   if (error) {
     *error = why;
   } else if (firstFailure(name)) {
-    log("%s", why.c_str());
+    warn("%s", why.c_str());
   }
   return false;
 }
@@ -265,7 +265,7 @@ std::string FileUtils::writablePath() const {
   }
   if (!_writableMade) {
     _writableMade = makeDirectories(_writablePath);
-    if (!_writableMade) log("cannot create writable folder '%s'", _writablePath.c_str());
+    if (!_writableMade) warn("cannot create writable folder '%s'", _writablePath.c_str());
   }
   return _writablePath;
 }
@@ -297,10 +297,12 @@ void FileUtils::setWriteFault(WriteFault fault) {
   writeFault() = std::move(fault);
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size) {
+bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size,
+                                    std::string* why) {
   // The name cut at the NUL would be another file.
   if (path.find('\0') != std::string::npos) {
     log("cannot write file '%s\\0...': a NUL in the name", path.c_str());
+    if (why) *why = "a NUL in the name";
     return false;
   }
   // One temporary name per process: two processes sharing a data folder cannot tear each other.
@@ -336,7 +338,9 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     }
   }
   if (failed) {
-    log("cannot write file '%s': %s failed (%s)", path.c_str(), failed, std::strerror(error));
+    const std::string reason = std::string(failed) + " failed (" + std::strerror(error) + ")";
+    log("cannot write file '%s': %s", path.c_str(), reason.c_str());
+    if (why) *why = reason;
     if (fd >= 0) ::unlink(temp.c_str());
     return false;
   }

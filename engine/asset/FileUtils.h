@@ -57,9 +57,12 @@ class FileUtils {
   // so a crash leaves the old or the new file, never a torn one. False (and a log line naming
   // the file, the step and the reason) when any step fails; the old file is then untouched
   // and the temporary removed. A full or read-only folder is such a failure, never a success.
-  static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
-  static bool writeFileAtomically(const std::string& path, const std::string& text) {
-    return writeFileAtomically(path, text.data(), text.size());
+  // `why`, when given, gets the step and the reason ("open failed (Read-only file system)").
+  static bool writeFileAtomically(const std::string& path, const void* data, size_t size,
+                                  std::string* why = nullptr);
+  static bool writeFileAtomically(const std::string& path, const std::string& text,
+                                  std::string* why = nullptr) {
+    return writeFileAtomically(path, text.data(), text.size(), why);
   }
 
   // The steps of writeFileAtomically, each checked.

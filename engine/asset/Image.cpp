@@ -91,7 +91,7 @@ std::optional<ImageHeader> jpegHeader(const uint8_t* data, size_t size) {
 Image Image::decode(const uint8_t* data, size_t size, const std::string& name) {
   std::string error;
   Image image = decode(data, size, name, &error);
-  if (!error.empty()) log("%s", error.c_str());
+  if (!error.empty()) warn("%s", error.c_str());
   return image;
 }
 

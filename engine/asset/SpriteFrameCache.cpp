@@ -53,7 +53,7 @@ struct EntryReader {
   bool ok = true;
 
   void fail(const char* key, const char* why) {
-    if (ok) log("plist '%s': frame '%s': %s '%s'", plist.c_str(), name.c_str(), why, key);
+    if (ok) warn("plist '%s': frame '%s': %s '%s'", plist.c_str(), name.c_str(), why, key);
     ok = false;
   }
   Rect rect(const char* key) {
@@ -121,7 +121,7 @@ SpriteFrameCache& SpriteFrameCache::getInstance() {
 SpriteFrameCache::Sheet SpriteFrameCache::readSheet(const std::string& plistFile) {
   FileUtils& files = FileUtils::getInstance();
   if (!files.exists(plistFile)) {
-    if (files.firstFailure(plistFile)) log("plist '%s': file not found", plistFile.c_str());
+    if (files.firstFailure(plistFile)) warn("plist '%s': file not found", plistFile.c_str());
     return {};
   }
   return parseSheet(files.readText(plistFile), plistFile);
@@ -133,20 +133,20 @@ SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
   XmlElement doc;
   std::string error;
   if (!xmlBackend().parse(xml, &doc, &error)) {
-    log("plist '%s': not valid XML (%s)", plistFile.c_str(), error.c_str());
+    warn("plist '%s': not valid XML (%s)", plistFile.c_str(), error.c_str());
     return sheet;
   }
   const XmlElement* root = doc.name == "plist" ? doc.child("dict") : nullptr;
   const XmlElement* frames = dictValue(root, "frames");
   if (!isNamed(frames, "dict")) {
-    log("plist '%s': no 'frames' dictionary", plistFile.c_str());
+    warn("plist '%s': no 'frames' dictionary", plistFile.c_str());
     return sheet;
   }
   const XmlElement* metadata = dictValue(root, "metadata");
   const XmlElement* formatNode = dictValue(metadata, "format");
   sheet.format = formatNode ? formatNumber(formatNode->text) : guessFormat(*frames);
   if (sheet.format < 1 || sheet.format > 3) {
-    log("plist '%s': unsupported format %d", plistFile.c_str(), sheet.format);
+    warn("plist '%s': unsupported format %d", plistFile.c_str(), sheet.format);
     return sheet;
   }
   for (const char* key : {"realTextureFileName", "textureFileName"}) {
@@ -160,7 +160,7 @@ SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
   const std::vector<XmlElement>& items = frames->children;
   const std::string over = limits::overLimit("frames", items.size() / 2, limits::kSheetFrames);
   if (!over.empty()) {
-    log("plist '%s': %s", plistFile.c_str(), over.c_str());
+    warn("plist '%s': %s", plistFile.c_str(), over.c_str());
     return sheet;
   }
   for (size_t i = 0; i < items.size(); ++i) {
@@ -169,7 +169,7 @@ SpriteFrameCache::Sheet SpriteFrameCache::parseSheet(const std::string& xml,
     entry.name = items[i].text;
     const XmlElement* dict = i + 1 < items.size() ? &items[i + 1] : nullptr;
     if (!isNamed(dict, "dict") || entry.name.empty()) {
-      log("plist '%s': frame '%s' is not a dictionary", plistFile.c_str(), entry.name.c_str());
+      warn("plist '%s': frame '%s' is not a dictionary", plistFile.c_str(), entry.name.c_str());
       continue;
     }
     EntryReader r{plistFile, entry.name, dict};
@@ -211,7 +211,7 @@ bool SpriteFrameCache::addSheet(const std::string& plistFile, const std::string&
   Texture* texture = TextureCache::getInstance().load(texturePath);
   if (!texture) {
     if (FileUtils::getInstance().firstFailure(texturePath)) {
-      log("plist '%s': texture '%s' cannot be loaded", plistFile.c_str(), texturePath.c_str());
+      warn("plist '%s': texture '%s' cannot be loaded", plistFile.c_str(), texturePath.c_str());
     }
     return false;
   }
@@ -226,7 +226,7 @@ bool SpriteFrameCache::addSheet(const std::string& plistFile, const std::string&
     const float h = e.rotated ? e.rect.size.width : e.rect.size.height;
     if (e.rect.origin.x + w > static_cast<float>(texture->pixelsWide()) ||
         e.rect.origin.y + h > static_cast<float>(texture->pixelsHigh())) {
-      log("plist '%s': frame '%s' lies outside the %dx%d texture", plistFile.c_str(),
+      warn("plist '%s': frame '%s' lies outside the %dx%d texture", plistFile.c_str(),
           e.name.c_str(), texture->pixelsWide(), texture->pixelsHigh());
       continue;
     }
@@ -248,7 +248,7 @@ bool SpriteFrameCache::addSheet(const std::string& plistFile, const std::string&
 
 void SpriteFrameCache::add(const std::string& name, SpriteFrame* frame) {
   if (!frame) {
-    log("sprite frame cache: no frame given for '%s'", name.c_str());
+    warn("sprite frame cache: no frame given for '%s'", name.c_str());
     return;
   }
   if (frame->name().empty()) frame->setName(name);
@@ -258,7 +258,7 @@ void SpriteFrameCache::add(const std::string& name, SpriteFrame* frame) {
 SpriteFrame* SpriteFrameCache::get(const std::string& name) const {
   auto it = _frames.find(name);
   if (it != _frames.end()) return it->second.get();
-  log("sprite frame cache: no frame '%s'", name.c_str());
+  warn("sprite frame cache: no frame '%s'", name.c_str());
   return nullptr;
 }
 

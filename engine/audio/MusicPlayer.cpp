@@ -26,7 +26,7 @@ bool MusicPlayer::play(const std::string& file, bool loop) {
   _on = ok;
   _paused = false;
   if (!ok && FileUtils::getInstance().firstFailure(file)) {
-    log("audio: cannot play music %s: %s", file.c_str(), error.c_str());
+    warn("audio: cannot play music %s: %s", file.c_str(), error.c_str());
   }
   AudioEvent e = musicEvent(AudioOp::Play, file);
   e.file = file;
@@ -83,7 +83,7 @@ void MusicPlayer::handOver(const AudioBackend& from, AudioBackend& to) {
   if (!_on || !(_paused || from.isMusicPlaying())) return;
   std::string error;
   if (!to.playMusic(_file, _loop, _volume, error)) {
-    log("audio: music %s cannot go on on %s: %s", _file.c_str(), to.name(), error.c_str());
+    warn("audio: music %s cannot go on on %s: %s", _file.c_str(), to.name(), error.c_str());
     _on = false;
     return;
   }

@@ -32,7 +32,7 @@ int VoicePlayer::start(const std::string& file, const VoiceParams& params, Audio
   }
   if (id < 0) {
     if (FileUtils::getInstance().firstFailure(file)) {
-      log("audio: cannot play %s: %s", file.c_str(), error.c_str());
+      warn("audio: cannot play %s: %s", file.c_str(), error.c_str());
     }
   } else {
     Voice& v = _voices[id];
@@ -165,7 +165,7 @@ void VoicePlayer::handOver(const AudioBackend& from, AudioBackend& to, std::vect
     params.startAt = from.voicePosition(id);
     std::string error;
     if (!to.startVoice(id, v.file, params, error)) {
-      log("audio: %s cannot go on on %s: %s", v.file.c_str(), to.name(), error.c_str());
+      warn("audio: %s cannot go on on %s: %s", v.file.c_str(), to.name(), error.c_str());
       lost.push_back(id);
     } else if (v.paused) {
       to.pauseVoice(id);

@@ -12,6 +12,7 @@ struct LogState {
   std::mutex mutex;
   ObserverList<const std::string&> observers;
   bool toStderr = true;
+  LogLevel stderrLeast = LogLevel::Info;
 };
 
 LogState& state() {
@@ -32,17 +33,32 @@ std::string vformat(const char* format, va_list args) {
   return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+namespace {
+
+void write(LogLevel level, std::string line) {
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.toStderr && level >= s.stderrLeast) std::fprintf(stderr, "%s\n", line.c_str());
+  s.observers.notify(line);
+}
+
+}  // namespace
+
 void log(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string line = vformat(format, args);
   va_end(args);
-  while (!line.empty() && line.back() == '\n') line.pop_back();
+  write(LogLevel::Info, std::move(line));
+}
 
-  LogState& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-  s.observers.notify(line);
+void warn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = vformat(format, args);
+  va_end(args);
+  write(LogLevel::Warning, std::move(line));
 }
 
 ObserverToken addLogObserver(LogObserver observer) {
@@ -61,6 +77,12 @@ void setLogToStderr(bool enabled) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.toStderr = enabled;
+}
+
+void setStderrLevel(LogLevel least) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.stderrLeast = least;
 }
 
 }  // namespace engine

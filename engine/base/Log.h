@@ -8,8 +8,14 @@
 
 namespace engine {
 
-// printf-style log line to standard error. Safe from any thread.
+// How much a line matters. Info is the running commentary: the game's own lines and what the
+// engine did. A Warning is for whoever runs the program: a call refused, a file that cannot be
+// used or saved, a device or window that will not open.
+enum class LogLevel { Info, Warning };
+
+// printf-style log lines, to standard error and the observers. Safe from any thread.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The text a printf-style format and its arguments make (for wrappers that take their own).
 std::string vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
@@ -22,5 +28,8 @@ void removeLogObserver(ObserverToken token);
 
 // Tests silence standard error without losing observers.
 void setLogToStderr(bool enabled);
+// The least level that reaches standard error (default Info: every line). The desktop program
+// keeps its log in a file and shows only the warnings unless asked to be verbose.
+void setStderrLevel(LogLevel least);
 
 }  // namespace engine

@@ -43,7 +43,7 @@ void refuse(const char* prettyFunction, const char* format, ...) {
   const std::string why = vformat(format, args);
   va_end(args);
   char name[256];
-  log("%s: %s", functionName(prettyFunction, name, sizeof name), why.c_str());
+  warn("%s: %s", functionName(prettyFunction, name, sizeof name), why.c_str());
 }
 
 void assertionFailed(const char* prettyFunction, const char* condition, const char* format, ...) {
@@ -52,7 +52,7 @@ void assertionFailed(const char* prettyFunction, const char* condition, const ch
   const std::string why = vformat(format, args);
   va_end(args);
   char name[256];
-  log("%s: assertion failed (%s): %s", functionName(prettyFunction, name, sizeof name), condition,
+  warn("%s: assertion failed (%s): %s", functionName(prettyFunction, name, sizeof name), condition,
       why.c_str());
   std::abort();
 }

@@ -135,7 +135,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
     std::lock_guard<std::mutex> lock(_state->mutex);
     if (!_state->post) {
       // Without a way back to the main thread no callback could run safely.
-      log("http: %s %s refused: no main-thread queue installed", toString(request.method),
+      warn("http: %s %s refused: no main-thread queue installed", toString(request.method),
           request.url.c_str());
       return HttpRequestHandle();
     }

@@ -44,7 +44,7 @@ void DrawList::addTriangles(DrawSource source, const engine::Vertex* vertices, s
                             const uint16_t* indices, size_t indexCount, BlendMode blend) {
   if (vertexCount == 0 || indexCount == 0) return;
   if (vertexCount > kMaxBatchVertices) {
-    if (!_overflowLogged) log("render: a draw of %zu vertices is too large", vertexCount);
+    if (!_overflowLogged) warn("render: a draw of %zu vertices is too large", vertexCount);
     _overflowLogged = true;
     return;
   }

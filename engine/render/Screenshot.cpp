@@ -13,7 +13,7 @@ namespace engine {
 bool saveScreenshot(const Image& frame, const std::string& path) {
   if (frame.empty() || frame.pixels.size() != static_cast<size_t>(frame.width) *
                                                   static_cast<size_t>(frame.height) * 4) {
-    log("screenshot %s: no frame to write", path.c_str());
+    warn("screenshot %s: no frame to write", path.c_str());
     return false;
   }
   std::vector<uint8_t> straight(frame.pixels);
@@ -27,7 +27,7 @@ bool saveScreenshot(const Image& frame, const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!imageCodec().encodePng({frame.width, frame.height, std::move(straight)}, &bytes, &error)) {
-    log("screenshot %s: %s", path.c_str(), error.c_str());
+    warn("screenshot %s: %s", path.c_str(), error.c_str());
     return false;
   }
   return FileUtils::writeFileAtomically(path, bytes.data(), bytes.size());

@@ -36,13 +36,13 @@ bool Label::initWithTTF(const std::string& text, const TTFConfig& config, const 
 void Label::loadFont() {
   _font.reset();
   if (_config.fontFilePath.empty()) {
-    log("label: no font file given");
+    warn("label: no font file given");
     return;
   }
   FileUtils& files = FileUtils::getInstance();
   if (!files.exists(_config.fontFilePath)) {
     if (files.firstFailure(_config.fontFilePath)) {
-      log("label: font file %s not found", _config.fontFilePath.c_str());
+      warn("label: font file %s not found", _config.fontFilePath.c_str());
     }
     return;
   }

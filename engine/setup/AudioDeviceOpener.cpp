@@ -29,7 +29,7 @@ AudioDeviceOpener::AudioDeviceOpener(Open open, Post post) : _state(std::make_sh
       error = e.what();
     }
     if (!device) {
-      post([error] { log("audio: no sound device (%s); sounds only keep time", error.c_str()); });
+      post([error] { warn("audio: no sound device (%s); sounds only keep time", error.c_str()); });
       return;
     }
     {

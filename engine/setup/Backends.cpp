@@ -22,7 +22,7 @@ AudioBackend& installAudioBackend(bool headless) {
       Audio::getInstance().setBackend(std::move(device));
       return ref;
     }
-    log("audio: no sound device (%s); sounds only keep time", error.c_str());
+    warn("audio: no sound device (%s); sounds only keep time", error.c_str());
   }
   return useVirtualAudio();
 }

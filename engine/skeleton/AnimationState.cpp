@@ -30,7 +30,7 @@ AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data, std::st
 
 const AnimationClip* AnimationState::find(const std::string& name) const {
   const AnimationClip* clip = _data ? _data->findAnimation(name) : nullptr;
-  if (!clip) log("skeleton %s: no animation '%s'", _logName.c_str(), name.c_str());
+  if (!clip) warn("skeleton %s: no animation '%s'", _logName.c_str(), name.c_str());
   return clip;
 }
 

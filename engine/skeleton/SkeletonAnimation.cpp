@@ -160,7 +160,7 @@ std::shared_ptr<const SkeletonAnimation::Files> SkeletonAnimation::loadFiles(
   }
   if (ahead.data) {
     for (const std::string& line : ahead.skipped)
-      log("skeleton %s: %s", jsonFile.c_str(), line.c_str());
+      warn("skeleton %s: %s", jsonFile.c_str(), line.c_str());
     loaded->data = ahead.data;
   } else {
     loaded->data =
@@ -192,7 +192,7 @@ bool SkeletonAnimation::initWithFiles(const std::string& jsonFile, const std::st
   std::string error, failed;
   _files = loadFiles(jsonFile, atlasFile, scale, error, failed);
   if (!_files) {
-    if (FileUtils::getInstance().firstFailure(failed)) log("skeleton %s", error.c_str());
+    if (FileUtils::getInstance().firstFailure(failed)) warn("skeleton %s", error.c_str());
     return true;  // an empty node: the scene still builds
   }
   _skeleton = std::make_unique<skeleton::Skeleton>(_files->data);

@@ -476,7 +476,7 @@ std::shared_ptr<SkeletonData> SkeletonJson::read(const std::string& text,
     skipped->assign(reader.skipped().begin(), reader.skipped().end());
   } else {
     for (const std::string& line : reader.skipped())
-      log("skeleton %s: %s", file.c_str(), line.c_str());
+      warn("skeleton %s: %s", file.c_str(), line.c_str());
   }
   return data;
 }

@@ -163,12 +163,12 @@ void readEntries(const std::string& file, const std::string& text,
       return;
     }
     if (key.size() > SettingsStore::kMaxKeyBytes) {
-      log("settings '%s': a key of %zu bytes left out (more than %zu)", file.c_str(), key.size(),
+      warn("settings '%s': a key of %zu bytes left out (more than %zu)", file.c_str(), key.size(),
           SettingsStore::kMaxKeyBytes);
       continue;
     }
     if (!values.emplace(key, value).second) {
-      log("settings '%s': key \"%s\" given twice, the last value kept", file.c_str(), key.c_str());
+      warn("settings '%s': key \"%s\" given twice, the last value kept", file.c_str(), key.c_str());
       values[key] = value;
     }
   }
@@ -270,6 +270,7 @@ void SettingsStore::open(const std::string& file) {
 void SettingsStore::load(const std::string& file) const {
   _opened = true;
   _file = file;
+  _unsavedSaid = false;
   _values.clear();
 
   std::string text;
@@ -293,7 +294,7 @@ void SettingsStore::load(const std::string& file) const {
   // file in its place.
   const std::string aside = file + ".corrupt";
   const bool moved = std::rename(file.c_str(), aside.c_str()) == 0;
-  log("settings '%s': %s; starting from defaults%s%s", file.c_str(), problem.c_str(),
+  warn("settings '%s': %s; starting from defaults%s%s", file.c_str(), problem.c_str(),
       moved ? ", kept as " : ", and it cannot be moved aside", moved ? aside.c_str() : "");
 }
 
@@ -393,8 +394,17 @@ std::string SettingsStore::serialize() const {
 
 bool SettingsStore::flush() {
   const std::string text = serialize();
-  const bool ok = FileUtils::writeFileAtomically(_file, text);
-  if (!ok) log("settings '%s': flush failed, values kept in memory", _file.c_str());
+  std::string why;
+  const bool ok = FileUtils::writeFileAtomically(_file, text, &why);
+  if (!ok) {
+    log("settings '%s': flush failed, values kept in memory", _file.c_str());
+    // Whoever runs the program hears it once: a read-only data folder fails every flush.
+    if (!_unsavedSaid) {
+      warn("settings cannot be saved in '%s': %s; they last only as long as this run",
+           _file.c_str(), why.c_str());
+    }
+    _unsavedSaid = true;
+  }
   notify({SettingsEvent::Kind::Flush, {}, {}});
   return ok;
 }

@@ -110,6 +110,7 @@ class SettingsStore {
 
   mutable bool _opened = false;
   mutable std::string _file;
+  mutable bool _unsavedSaid = false;  // the first failed flush of this file was told
   mutable std::map<std::string, SettingValue> _values;
   mutable ObserverList<const SettingsEvent&> _observers;
 };

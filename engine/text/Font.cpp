@@ -103,7 +103,7 @@ Bytes fileBytes(const std::string& fullPath) {
   std::string error;
   if (!bytes) bytes = readWhole(fullPath, &error);
   if (!bytes) {
-    log("font: %s %s", error.c_str(), fullPath.c_str());
+    warn("font: %s %s", error.c_str(), fullPath.c_str());
     return nullptr;
   }
   return files.emplace(fullPath, std::move(bytes)).first->second;
@@ -173,14 +173,14 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
                                            std::shared_ptr<const std::vector<uint8_t>> bytes,
                                            float size) {
   if (!(size > 0) || !std::isfinite(size)) {
-    log("font: %s has no usable size %g", key.c_str(), static_cast<double>(size));
+    warn("font: %s has no usable size %g", key.c_str(), static_cast<double>(size));
     return nullptr;
   }
   auto& cache = fontCache();
   auto found = cache.find({key, size});
   if (found != cache.end()) return found->second;
   if (!bytes || bytes->empty()) {
-    log("font: %s is empty", key.c_str());
+    warn("font: %s is empty", key.c_str());
     return nullptr;
   }
   std::unique_ptr<FontFace> face;
@@ -192,7 +192,7 @@ std::shared_ptr<Font> Font::loadFromMemory(const std::string& key,
   std::string error;
   if (!face) face = fontRasteriser().open(bytes, size, &error);
   if (!face) {
-    log("font: %s: %s", key.c_str(), error.c_str());
+    warn("font: %s: %s", key.c_str(), error.c_str());
     return nullptr;
   }
   std::shared_ptr<Font> font(new Font(std::move(face), std::move(bytes), key, size));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ProgramTestSupport.h"
@@ -71,6 +72,16 @@ TEST_F(DataFolderFaultsProgramTest, AFullOrReadOnlyDataFolder) {
     }
     ASSERT_EQ(run("--autoplay --until 40"), 0) << read(path("err.txt"));
     expectTheGameRanWithoutStoring(settings);
+    // Said once on the terminal, with the reason, among a line or two at most.
+    const std::string err = read(path("err.txt"));
+    const std::string said = "settings cannot be saved in '" + path("data/settings.xml") + "': ";
+    const size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(said, at + 1), std::string::npos) << err;
+    EXPECT_NE(err.find(readOnly ? "(Read-only file system)" : "(No space left on device)", at),
+              std::string::npos)
+        << err;
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << err;
   }
 }
 

@@ -282,7 +282,38 @@ TEST_F(ProgramTest, MissingAssetsAndATornSettingsFileDoNotStopTheRun) {
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_TRUE(has(scenes[1], "PrivacyPopupScene"));
   EXPECT_FALSE(only({"log"}).empty());  // what was missing is said
+  EXPECT_NE(read(path("err.txt")).find("splash.png"), std::string::npos) << "as a warning";
   EXPECT_NE(read(path("tree.json")).find("PrivacyPopupScene"), std::string::npos);
+}
+
+// The log goes to hangul.log in the data folder, line for line as the trace has it; the
+// terminal hears only its warnings, or all of it with --verbose.
+TEST_F(ProgramTest, TheLogGoesToItsFileAndTheTerminalHearsItsWarnings) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    std::filesystem::remove_all(path("data"));
+    ASSERT_EQ(run(std::string("--set isCheckPrivacy=true --until 8") + (verbose ? " --verbose" : "")),
+              0)
+        << read(path("err.txt"));
+    std::vector<std::string> traced;
+    for (const Line& l : only({"log"})) {
+      const rapidjson::Document d = programtest::parseJson(l.text);
+      traced.push_back(d["text"].GetString());
+    }
+    ASSERT_GT(traced.size(), 3u) << "the home screen's own lines";
+    std::vector<std::string> logged = lines(read(path("data/hangul.log")));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front().rfind("--- hangul 1.", 0), 0u) << logged.front();
+    logged.erase(logged.begin());
+    EXPECT_EQ(logged, traced);
+    EXPECT_EQ(lines(read(path("err.txt"))), verbose ? traced : std::vector<std::string>{});
+  }
 }
 
 TEST_F(ProgramTest, HelpAndMistakes) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -49,6 +51,36 @@ struct MixerApi {
 const MixerApi& mix() {
   static const MixerApi* api = new MixerApi();
   return *api;
+}
+
+// What SDL and ALSA (which SDL loads for the device) say on the way to a sound device goes to
+// the engine's log, not straight to standard error: on a machine without a sound card ALSA
+// alone writes a dozen lines there. ALSA is loaded here first, as SDL would load it, so that
+// its message handler can be set, and it stays loaded with the handler.
+void alsaMessage(const char* file, int line, const char* function, int error, const char* format,
+                 ...) __attribute__((format(printf, 5, 6)));
+void alsaMessage(const char* file, int line, const char* function, int error, const char* format,
+                 ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = vformat(format, args);
+  va_end(args);
+  log("ALSA lib %s:%d:(%s) %s%s%s", file ? file : "?", line, function ? function : "?",
+      text.c_str(), error ? ": " : "", error ? std::strerror(error < 0 ? -error : error) : "");
+}
+
+void routeLibraryMessagesToLog() {
+  static const bool routed = [] {
+    SDL_LogSetOutputFunction(
+        [](void*, int, SDL_LogPriority, const char* message) { log("SDL: %s", message); },
+        nullptr);
+    static SharedLibrary alsa("libasound.so.2");
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    int (*setHandler)(Handler) = nullptr;
+    if (alsa.resolve(setHandler, "snd_lib_error_set_handler")) setHandler(alsaMessage);
+    return true;
+  }();
+  (void)routed;
 }
 
 constexpr int kFirstChannels = 32;
@@ -148,6 +180,7 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::open(std::string& er
     error = "SDL2_mixer: " + mix().error();
     return nullptr;
   }
+  routeLibraryMessagesToLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -271,7 +271,7 @@ void WebAudioBackend::decoded(int file, double seconds) {
     f.decoded = seconds >= 0;
     f.failed = seconds < 0;
     f.seconds = seconds < 0 ? 0 : seconds;
-    if (f.failed) log("audio: %s: not a sound the browser decodes", path.c_str());
+    if (f.failed) warn("audio: %s: not a sound the browser decodes", path.c_str());
   }
 }
 

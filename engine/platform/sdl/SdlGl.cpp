@@ -30,7 +30,7 @@ SDL_GLContext createSdlGlContext(SDL_Window* window, const GlAttributes& attribu
     applySdlGlAttributes(attributes, false);
     context = SDL_GL_CreateContext(window);
   }
-  if (!context) log("render: no OpenGL context: %s", SDL_GetError());
+  if (!context) warn("render: no OpenGL context: %s", SDL_GetError());
   return context;
 }
 

@@ -24,7 +24,7 @@ std::unique_ptr<SdlOffscreenContext> SdlOffscreenContext::create(int width, int 
     // Only for this start: a windowed program that already runs video keeps its driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      log("render: no offscreen video: %s", SDL_GetError());
+      warn("render: no offscreen video: %s", SDL_GetError());
       return nullptr;
     }
     state->ownsVideo = true;
@@ -34,7 +34,7 @@ std::unique_ptr<SdlOffscreenContext> SdlOffscreenContext::create(int width, int 
   state->window =
       SDL_CreateWindow("offscreen", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!state->window) {
-    log("render: no offscreen surface: %s", SDL_GetError());
+    warn("render: no offscreen surface: %s", SDL_GetError());
     return nullptr;
   }
   state->context = createSdlGlContext(state->window, attributes);

@@ -72,7 +72,7 @@ bool WindowLoop::launch(const WindowOptions& options) {
   auto state = std::make_unique<State>();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      log("window: no video: %s", SDL_GetError());
+      warn("window: no video: %s", SDL_GetError());
       return false;
     }
     state->ownsVideo = true;
@@ -85,7 +85,7 @@ bool WindowLoop::launch(const WindowOptions& options) {
       options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
       options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!state->window) {
-    log("window: cannot open: %s", SDL_GetError());
+    warn("window: cannot open: %s", SDL_GetError());
     return false;
   }
   state->context = createSdlGlContext(state->window, attributes);
@@ -94,7 +94,7 @@ bool WindowLoop::launch(const WindowOptions& options) {
   SDL_GL_SetSwapInterval(0);  // we pace frames ourselves
   if (_makeRenderer) state->renderer = _makeRenderer(sdlGlProcAddress());
   if (!state->renderer) {
-    log("window: no renderer for the window's context");
+    warn("window: no renderer for the window's context");
     return false;
   }
   int w = 0, h = 0;
@@ -105,7 +105,7 @@ bool WindowLoop::launch(const WindowOptions& options) {
   Director::getInstance()->setRenderer(state->renderer.get());
   _state = std::move(state);
   if (!_application.applicationDidFinishLaunching()) {
-    log("window: the application did not launch");
+    warn("window: the application did not launch");
     _state.reset();
     return false;
   }
@@ -198,7 +198,7 @@ bool WindowLoop::step() {
   director->mainLoopStep(static_cast<float>(interval));
   s.present(_presented);
   if (s.renderer->broken()) {
-    log("window: the renderer cannot draw in this window's context");
+    warn("window: the renderer cannot draw in this window's context");
     s.failed = true;
     director->end();
     return false;

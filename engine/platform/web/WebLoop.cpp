@@ -166,7 +166,7 @@ bool WebLoop::launch(const std::string& canvas) {
   attributes.minorVersion = 0;
   state->context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
   if (state->context <= 0) {
-    log("web: no WebGL context on %s (%d)", canvas.c_str(), static_cast<int>(state->context));
+    warn("web: no WebGL context on %s (%d)", canvas.c_str(), static_cast<int>(state->context));
     state->context = 0;
     return false;
   }
@@ -194,7 +194,7 @@ bool WebLoop::launch(const std::string& canvas) {
 
   _state = std::move(state);
   if (!_application.applicationDidFinishLaunching()) {
-    log("web: the application did not launch");
+    warn("web: the application did not launch");
     _state.reset();
     return false;
   }

@@ -57,7 +57,7 @@ void persistFolders() {
 }  // namespace engine
 
 extern "C" EMSCRIPTEN_KEEPALIVE void hangul_web_storage_ready(int stored) {
-  if (!stored) engine::log("storage: no persistent storage; settings last as long as the page");
+  if (!stored) engine::warn("storage: no persistent storage; settings last as long as the page");
   auto ready = std::move(engine::pendingReady());
   engine::pendingReady() = nullptr;
   if (ready) ready(stored != 0);

@@ -154,7 +154,7 @@ struct GlRenderer::State {
     if (!ok) {
       char info[512] = {};
       gl.GetShaderInfoLog(shader, sizeof(info), nullptr, info);
-      log("render: shader does not compile: %s", info);
+      warn("render: shader does not compile: %s", info);
       gl.DeleteShader(shader);
       return 0;
     }
@@ -185,7 +185,7 @@ struct GlRenderer::State {
     if (!ok) {
       char info[512] = {};
       gl.GetProgramInfoLog(p.id, sizeof(info), nullptr, info);
-      log("render: shaders do not link: %s", info);
+      warn("render: shaders do not link: %s", info);
       gl.DeleteProgram(p.id);
       p.id = 0;
       return false;
@@ -463,7 +463,7 @@ struct GlRenderer::State {
         std::memcpy(b, row.data(), stride);
       }
     } else {
-      log("render: no offscreen target for the screenshot");
+      warn("render: no offscreen target for the screenshot");
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     gl.DeleteRenderbuffers(1, &stencil);
@@ -477,7 +477,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const std::function<void*(const c
   auto state = std::make_unique<State>();
   std::string missing;
   if (!state->gl.load(getProc, &missing)) {
-    log("render: the GL context lacks %s", missing.c_str());
+    warn("render: the GL context lacks %s", missing.c_str());
     state->gl = GlApi();
     return nullptr;
   }

@@ -11,6 +11,8 @@
 #include "engine/audio/sdl_mixer/SdlMixerAudioBackend.h"
 #include "engine/audio/virtual/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
+#include "engine/base/SharedLibrary.h"
+#include "tests/LogCapture.h"
 
 namespace {
 
@@ -152,6 +154,27 @@ TEST_F(SdlMixerAudioTest, SoundsHandedOverGoOnFromWhereTheyWere) {
   std::vector<int> over;
   backend->update(0.0f, over);
   EXPECT_EQ(over, std::vector<int>{9999});
+}
+
+// ALSA, which SDL loads for the device, has a dozen lines to say when there is no such card; they
+// go to the engine's log, not to standard error. In a process of its own: SDL's audio stays up
+// once started.
+TEST(SdlMixerAudioDevice, WhatALSASaysOnTheWayGoesToTheLog) {
+  if (!engine::SharedLibrary("libasound.so.2").error().empty()) GTEST_SKIP() << "no ALSA here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("ALSA_CARD", "no-such-card", 1);
+        const LogCapture log;
+        StderrCapture terminal;
+        std::string error;
+        const bool opened = engine::SdlMixerAudioBackend::open(error) != nullptr;
+        const bool onTerminal = terminal.text().find("ALSA") != std::string::npos;
+        const bool logged = log.count({"ALSA lib", "no-such-card"}) > 0;
+        std::_Exit(opened ? 4 : (onTerminal ? 1 : 0) | (logged ? 0 : 2));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -327,6 +327,7 @@ TEST_F(SettingsStoreTest, AFlushThatCannotWriteSaysSoAndKeepsTheLastGoodFile) {
        [&] { return diskfaults::inChildWithFileSizeLimit(16, [&] { return store.flush(); }) != 0; },
        false},
   };
+  LogCapture all;
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
     LogCapture log;
@@ -339,6 +340,11 @@ TEST_F(SettingsStoreTest, AFlushThatCannotWriteSaysSoAndKeepsTheLastGoodFile) {
     EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 1);
     EXPECT_EQ(store.getInt("is_korean", -1), 0) << "the values stay in memory";
   }
+  // Told once, with the reason of the first failure; the later ones are log lines only.
+  EXPECT_EQ(all.count({"settings cannot be saved in '" + file +
+                       "': write failed (No space left on device)"}),
+            1u);
+  EXPECT_EQ(all.count({"settings cannot be saved"}), 1u);
   ASSERT_TRUE(store.flush());
   EXPECT_EQ(SettingsStore(file).getFloat("interval_popup_time"), 1.5f);
 }
@@ -364,7 +370,9 @@ TEST_F(SettingsStoreTest, OnAFullOrReadOnlyFolderTheFlushFailsAndTheOldFileReads
     store.setString("long", std::string(8192, 'x'));
     LogCapture log;
     EXPECT_FALSE(store.flush());
-    EXPECT_EQ(log.count({file, readOnly ? "Read-only" : "No space"}), 1u);
+    const char* why = readOnly ? "Read-only" : "No space";
+    EXPECT_EQ(log.count({file, why}), 2u) << "the write's own line and the warning";
+    EXPECT_EQ(log.count({"settings cannot be saved in '" + file + "'", why}), 1u);
     EXPECT_EQ(read(file), good);
     EXPECT_EQ(SettingsStore(file).getInt("is_korean", -1), 1);
     EXPECT_FALSE(diskfaults::anyTemporary(dir));
