@@ -30,7 +30,7 @@ endmacro()
 
 # hangul_engine_part(<name> SOURCES ... [LIBS ...]): a backend the engine core itself calls
 # through a table (image codec, XML, font rasteriser), so it does not link the core: the core
-# links it. Its header is chosen above the backends, in the core.
+# links the platform's choice among them (engine_parts, engine/setup), which links it.
 function(hangul_engine_part name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -39,7 +39,7 @@ function(hangul_engine_part name)
   if(ARG_INCLUDES)
     target_include_directories(${name} SYSTEM PRIVATE ${ARG_INCLUDES})
   endif()
-  target_link_libraries(engine PRIVATE ${name})
+  target_link_libraries(engine_parts PRIVATE ${name})
 endfunction()
 
 # hangul_stb_part(<name> SOURCES ...): an engine part on the header-only stb libraries
@@ -58,7 +58,7 @@ function(hangul_stb_part name)
   target_include_directories(${name} SYSTEM PRIVATE ${HANGUL_STB_INCLUDE})
   target_link_libraries(${name} PRIVATE hangul_warnings)
   if(EMSCRIPTEN)
-    target_link_libraries(engine PRIVATE ${name})
+    target_link_libraries(engine_parts PRIVATE ${name})
   endif()
 endfunction()
 

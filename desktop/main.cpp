@@ -20,11 +20,8 @@
 #include "engine/setup/OffscreenContext.h"
 #include "host/HostBridge.h"
 #include "host/desktop/DesktopBridge.h"
-#if __has_include("engine/platform/sdl/WindowLoop.h")
 #include "engine/platform/sdl/WindowLoop.h"
 #include "engine/schedule/Scheduler.h"
-#define HANGUL_WINDOW 1
-#endif
 
 namespace {
 
@@ -76,7 +73,6 @@ int runHeadless(desktop::Automation& automation) {
   return status;
 }
 
-#ifdef HANGUL_WINDOW
 int runWindowed(desktop::Automation& automation) {
   engine::Director* director = engine::Director::getInstance();
   // Sounds keep time on the virtual backend until the device, opened on a worker once the
@@ -130,7 +126,6 @@ int runWindowed(desktop::Automation& automation) {
   automation.exit(status);
   return status;
 }
-#endif
 
 }  // namespace
 
@@ -168,11 +163,5 @@ int main(int argc, char** argv) {
   engine::installHttpClient();
 
   if (options.headless) return runHeadless(automation);
-#ifdef HANGUL_WINDOW
   return runWindowed(automation);
-#else
-  std::fprintf(stderr, "hangul: this build has no window; use --headless\n");
-  automation.exit(1);
-  return 1;
-#endif
 }

@@ -1,6 +1,5 @@
 #include "engine/asset/FileUtils.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,25 +29,6 @@ std::string parentOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// Appends the files of the folder at `path` (empty: the working folder), named `prefix` plus
-// their own name, and with `subfolders` those below it.
-void listInto(const std::string& path, const std::string& prefix, bool subfolders,
-              std::vector<std::string>& files) {
-  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
-  if (!dir) return;
-  std::vector<std::string> inner;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::stat((path + name).c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) files.push_back(prefix + name);
-    if (S_ISDIR(st.st_mode) && subfolders) inner.push_back(name + "/");
-  }
-  ::closedir(dir);
-  for (const std::string& sub : inner) listInto(path + sub, prefix + sub, true, files);
 }
 
 std::mutex& faultMutex() {
@@ -98,66 +78,6 @@ bool writeAll(int fd, const char* data, size_t size, const std::string& path) {
   return true;
 }
 
-// Closes a descriptor when it goes.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The whole regular file at `path`, `name` in the reasons. Opened without blocking (a FIFO
-// would wait for a writer) and checked before a byte is read; reading stops once past the
-// limit, so a file that grows meanwhile is refused too.
-FileUtils::ReadStatus readWhole(const std::string& path, const std::string& name,
-                                size_t maxBytes, std::string& out, std::string* why) {
-  out.clear();
-  const auto fail = [&](const std::string& reason) {
-    out.clear();
-    if (why) *why = reason;
-    return FileUtils::ReadStatus::Failed;
-  };
-  // A name cut at a NUL would open another file.
-  const char* badName = path.empty()                            ? "empty name"
-                        : path.find('\0') != std::string::npos ? "a NUL in the name"
-                                                                : nullptr;
-  const int fd =
-      badName ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    const std::string reason =
-        "cannot open file '" + name + "' (" + (badName ? badName : std::strerror(errno)) + ")";
-    if (!badName && errno == ENOENT) {
-      if (why) *why = reason;
-      return FileUtils::ReadStatus::Missing;
-    }
-    return fail(reason);
-  }
-  const FdCloser closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    return fail("file '" + name + "' refused: not a regular file");
-  }
-  const std::string tooLarge =
-      "file '" + name + "' refused: more than the limit of " + std::to_string(maxBytes) + " bytes";
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
-  try {
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buffer[64 * 1024];
-    while (true) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail("cannot read file '" + name + "' (" + std::strerror(errno) + ")");
-      if (n == 0) break;
-      if (out.size() + static_cast<size_t>(n) > maxBytes) return fail(tooLarge);
-      out.append(buffer, static_cast<size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return fail("file '" + name + "' refused: no memory for its " + std::to_string(st.st_size) +
-                " bytes");
-  }
-  return FileUtils::ReadStatus::Ok;
-}
-
 }  // namespace
 
 FileUtils& FileUtils::getInstance() {
@@ -167,10 +87,25 @@ FileUtils& FileUtils::getInstance() {
   return *instance;
 }
 
+const AssetReader& FileUtils::fileSystem() {
+  static const FolderReader* files = new FolderReader("");  // never destroyed, as FileUtils
+  return *files;
+}
+
 void FileUtils::setSearchRoot(const std::string& dir) {
+  setAssetReader(std::make_shared<FolderReader>(dir));
+}
+
+void FileUtils::setAssetReader(std::shared_ptr<const AssetReader> reader) {
+  if (!reader) reader = std::make_shared<FolderReader>("");
   std::lock_guard<std::mutex> lock(_mutex);
-  _searchRoot = withSlash(dir);
+  _assets = std::move(reader);
   _failed.clear();
+}
+
+std::shared_ptr<const AssetReader> FileUtils::assetReader() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _assets;
 }
 
 bool FileUtils::firstFailure(const std::string& name) const {
@@ -179,26 +114,39 @@ bool FileUtils::firstFailure(const std::string& name) const {
 }
 
 std::string FileUtils::searchRoot() const {
-  std::lock_guard<std::mutex> lock(_mutex);
-  return _searchRoot;
+  return assetReader()->locate("");
+}
+
+std::shared_ptr<const AssetReader> FileUtils::readerFor(const std::string& name) const {
+  // Full paths (the writable folder's files, and names the asset folder's reader made full)
+  // are the file system's; only relative names are assets.
+  if (!name.empty() && name[0] == '/') return {std::shared_ptr<const AssetReader>(), &fileSystem()};
+  return assetReader();
 }
 
 std::string FileUtils::fullPath(const std::string& name) const {
   if (name.empty() || name[0] == '/') return name;
-  std::lock_guard<std::mutex> lock(_mutex);
-  return _searchRoot + name;
+  return assetReader()->locate(name);
 }
 
 bool FileUtils::exists(const std::string& name) const {
-  if (name.empty()) return false;
-  struct stat st {};
-  return ::stat(fullPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !name.empty() && readerFor(name)->exists(name);
+}
+
+ReadStatus FileUtils::read(const std::string& name, size_t maxBytes, std::string& out,
+                           std::string* why) const {
+  if (name.empty()) {
+    out.clear();
+    if (why) *why = "cannot open file '' (empty name)";
+    return ReadStatus::Failed;
+  }
+  return readerFor(name)->read(name, maxBytes, out, why);
 }
 
 bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBytes,
                          std::string* error) const {
   std::string why;
-  const ReadStatus status = readWhole(fullPath(name), name, maxBytes, out, &why);
+  const ReadStatus status = read(name, maxBytes, out, &why);
   if (status == ReadStatus::Ok) return true;
   if (error) {
     *error = why;
@@ -208,9 +156,9 @@ bool FileUtils::readFile(const std::string& name, std::string& out, size_t maxBy
   return false;
 }
 
-FileUtils::ReadStatus FileUtils::readRegularFile(const std::string& path, size_t maxBytes,
-                                                 std::string& out, std::string* why) {
-  return readWhole(path, path, maxBytes, out, why);
+ReadStatus FileUtils::readRegularFile(const std::string& path, size_t maxBytes, std::string& out,
+                                      std::string* why) {
+  return fileSystem().read(path, maxBytes, out, why);
 }
 
 std::vector<uint8_t> FileUtils::readBytes(const std::string& name) const {
@@ -238,9 +186,8 @@ bool FileUtils::readText(const std::string& name, std::string& out, std::string*
 }
 
 std::vector<std::string> FileUtils::listFiles(const std::string& folder, bool subfolders) const {
-  std::vector<std::string> files;
   const std::string prefix = withSlash(folder);
-  listInto(prefix.empty() ? searchRoot() : fullPath(prefix), prefix, subfolders, files);
+  std::vector<std::string> files = readerFor(prefix)->list(prefix, subfolders);
   std::sort(files.begin(), files.end());  // once, over the whole tree
   return files;
 }

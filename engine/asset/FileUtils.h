@@ -2,29 +2,46 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/asset/AssetReader.h"
+
 namespace engine {
 
 // File access for the whole engine. Every relative name the game uses ("splash.png",
-// "game9_1/A/data.json") lives under one asset root; absolute names are taken as they are
-// (pictures downloaded into the writable folder are named by their full path).
-// Paths are set once at start-up and may be read from any thread.
+// "game9_1/A/data.json") is read through the asset reader (a folder, or the host's packaged
+// assets); absolute names are files of the file system, taken as they are (pictures downloaded
+// into the writable folder are named by their full path). The reader and the paths are set at
+// start-up and may be used from any thread.
 class FileUtils {
  public:
+  using ReadStatus = engine::ReadStatus;
+
   static FileUtils& getInstance();
 
-  // The asset root. Empty means the current directory. A trailing '/' is added.
+  // The assets are the folder `dir` (a FolderReader). Empty means the current directory. A
+  // trailing '/' is added.
   void setSearchRoot(const std::string& dir);
+  // The assets are read through `reader` (null: the current directory). Failures logged so far
+  // are forgotten, as by setSearchRoot.
+  void setAssetReader(std::shared_ptr<const AssetReader> reader);
+  std::shared_ptr<const AssetReader> assetReader() const;
+  // Where the asset reader locates the root: the folder, ending in '/'.
   std::string searchRoot() const;
 
-  // Where a name lives: absolute names unchanged, others under the asset root. The file need
-  // not exist; exists() tells.
+  // Where a name lives: absolute names unchanged, others as the asset reader locates them (a
+  // folder's full path). The file need not exist; exists() tells.
   std::string fullPath(const std::string& name) const;
   bool exists(const std::string& name) const;
+
+  // The whole regular file `name`, of at most `maxBytes`, as AssetReader::read; asset names
+  // through the asset reader, full paths from the file system. Any thread; never logs.
+  ReadStatus read(const std::string& name, size_t maxBytes, std::string& out,
+                  std::string* why) const;
 
   // The whole file. A missing or unreadable file gives an empty result and a log line naming it.
   std::vector<uint8_t> readBytes(const std::string& name) const;
@@ -72,9 +89,7 @@ class FileUtils {
   using WriteFault = std::function<int(WriteStep step, const std::string& path)>;
   static void setWriteFault(WriteFault fault);
 
-  // How reading a whole file at a path ended.
-  enum class ReadStatus { Ok, Missing, Failed };
-  // Reads the file at the full path `path` whole, the one reader under every other: only a
+  // Reads the file at the path `path` of the file system whole, as every reader does: only a
   // regular file (a FIFO, a device or a folder may never end, a link to /dev/zero never does),
   // of at most `maxBytes`. Missing means no such file; Failed puts why into *why (the path
   // named). Any thread.
@@ -90,8 +105,12 @@ class FileUtils {
   bool readFile(const std::string& name, std::string& out, size_t maxBytes,
                 std::string* error = nullptr) const;
 
+  // Which reader holds `name`: the file system for a full path, else the asset reader.
+  std::shared_ptr<const AssetReader> readerFor(const std::string& name) const;
+  static const AssetReader& fileSystem();
+
   mutable std::mutex _mutex;
-  std::string _searchRoot;
+  std::shared_ptr<const AssetReader> _assets = std::make_shared<FolderReader>("");
   mutable std::string _writablePath;  // filled with the default on first use
   mutable bool _writableMade = false;
   mutable std::unordered_set<std::string> _failed;

@@ -22,7 +22,7 @@ struct ImageCodec {
   bool (*encodePng)(const Image& straight, std::vector<uint8_t>* out, std::string* error) = nullptr;
 };
 
-// The codec of this build.
+// The codec of this build, chosen in engine/setup (Parts.cpp).
 const ImageCodec& imageCodec();
 
 }  // namespace engine

@@ -3,27 +3,27 @@
 #include <thread>
 
 #include "engine/base/Geometry.h"
-#include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
 
-HeadlessLoop::HeadlessLoop(Application& application) : _application(application) {}
+HeadlessLoop::HeadlessLoop(Application& application, Surface surface)
+    : Platform(application), _surface(surface) {}
 
 bool HeadlessLoop::launch() {
-  _application.initGLContextAttrs();
-  return _application.applicationDidFinishLaunching();
+  beginLaunch();
+  return finishLaunch();
 }
 
 void HeadlessLoop::step() {
   Director* director = Director::getInstance();
-  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(director->getAnimationInterval()));
   // Measured from the start of the frame before, so a slow frame is not made slower still.
-  if (_pace && _pace()) std::this_thread::sleep_until(_lastFrame + interval);
-  _lastFrame = std::chrono::steady_clock::now();
-  if (_beforeFrame) _beforeFrame(director->getTotalTime());
-  director->mainLoopStep(static_cast<float>(director->getAnimationInterval()));
+  if (_pace && _pace()) {
+    const double wait = _lastFrame + director->getAnimationInterval() - clock();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
+  _lastFrame = clock();
+  frame();
 }
 
 unsigned long HeadlessLoop::runUntil(double seconds) {
@@ -44,18 +44,6 @@ unsigned long HeadlessLoop::runUntilEnd(unsigned long maxFrames) {
     ++frames;
   }
   return frames;
-}
-
-void HeadlessLoop::enterBackground() {
-  if (_background) return;
-  _background = true;
-  _application.applicationDidEnterBackground();
-}
-
-void HeadlessLoop::enterForeground() {
-  if (!_background) return;
-  _background = false;
-  _application.applicationWillEnterForeground();
 }
 
 }  // namespace engine

@@ -3,25 +3,23 @@
 #include <chrono>
 #include <functional>
 
-namespace engine {
+#include "engine/platform/Platform.h"
 
-class Application;
+namespace engine {
 
 // Runs the game without a window: fixed steps of the Director's frame interval on the
 // virtual clock, as fast as the machine allows, except while the pacing predicate holds: then
 // a frame takes at least its interval of real time, so the game waits for something outside
-// it (the network) as long as a device would.
-class HeadlessLoop {
+// it (the network) as long as a device would. Its surface is the offscreen one the program
+// draws screenshots in, if any.
+class HeadlessLoop : public Platform {
  public:
-  explicit HeadlessLoop(Application& application);
+  explicit HeadlessLoop(Application& application, Surface surface = {1024, 614, 1});
+
+  Surface surface() const override { return _surface; }
 
   // initGLContextAttrs, then applicationDidFinishLaunching; its answer.
   bool launch();
-  // Called before every frame step, with the game time the step starts from: the place to
-  // inject input.
-  void setBeforeFrame(std::function<void(double time)> beforeFrame) {
-    _beforeFrame = std::move(beforeFrame);
-  }
   // Asked before every frame; true keeps that frame to the wall clock.
   void setPaceToRealTime(std::function<bool()> pace) { _pace = std::move(pace); }
   // One frame.
@@ -32,16 +30,14 @@ class HeadlessLoop {
   unsigned long runUntilEnd(unsigned long maxFrames);
 
   // The app goes to the background / comes back: the application's callbacks, once each.
-  void enterBackground();
-  void enterForeground();
-  bool isInBackground() const { return _background; }
+  void enterBackground() { pause(); }
+  void enterForeground() { resume(); }
+  bool isInBackground() const { return isPaused(); }
 
  private:
-  Application& _application;
-  std::function<void(double)> _beforeFrame;
+  Surface _surface;
   std::function<bool()> _pace;
-  std::chrono::steady_clock::time_point _lastFrame;
-  bool _background = false;
+  double _lastFrame = 0;
 };
 
 }  // namespace engine

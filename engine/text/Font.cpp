@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <fstream>
+#include <limits>
 #include <future>
 #include <iterator>
 #include <map>
 #include <utility>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/base/Ahead.h"
 #include "engine/base/Log.h"
 #include "engine/text/GlyphPreloader.h"
@@ -69,23 +70,17 @@ std::map<std::pair<std::string, float>, std::future<MadeFace>>& pendingFaces() {
 // millisecond, done ahead for the scripts the game writes in.
 constexpr char32_t kWarmUp[] = U"가Aa1";
 
-// A whole file with one sized read (a font is megabytes, too many to take a character at a
-// time); null and *error when it cannot be read. Any thread.
+// A whole file, through FileUtils (a font may be an asset of the host's); null and *error when
+// it cannot be read. Any thread.
 Bytes readWhole(const std::string& fullPath, std::string* error) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
-    *error = "cannot open";
+  std::string data;
+  const ReadStatus status = FileUtils::getInstance().read(
+      fullPath, std::numeric_limits<size_t>::max(), data, nullptr);
+  if (status != ReadStatus::Ok) {
+    *error = status == ReadStatus::Missing ? "cannot open" : "cannot read";
     return nullptr;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  in.seekg(0, std::ios::beg);
-  auto bytes = std::make_shared<std::vector<uint8_t>>(length > 0 ? static_cast<size_t>(length) : 0);
-  if (length < 0 || !in.read(reinterpret_cast<char*>(bytes->data()), length)) {
-    *error = "cannot read";
-    return nullptr;
-  }
-  return bytes;
+  return std::make_shared<std::vector<uint8_t>>(data.begin(), data.end());
 }
 
 // The bytes of a font file, read once and kept; null (logged) when the file cannot be read.

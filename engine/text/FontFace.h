@@ -51,7 +51,7 @@ struct FontRasteriser {
                                             float size, std::string* error) = nullptr;
 };
 
-// The rasteriser of this build.
+// The rasteriser of this build, chosen in engine/setup (Parts.cpp).
 const FontRasteriser& fontRasteriser();
 
 }  // namespace engine

@@ -1,11 +1,5 @@
 #include "engine/xml/Xml.h"
 
-#ifdef __EMSCRIPTEN__
-#include "engine/xml/browser/BrowserXml.h"
-#else
-#include "engine/xml/pugixml/PugiXml.h"
-#endif
-
 namespace engine {
 
 const XmlElement* XmlElement::child(const std::string& childName) const {
@@ -20,15 +14,6 @@ const std::string* XmlElement::attribute(const std::string& attributeName) const
     if (key == attributeName) return &value;
   }
   return nullptr;
-}
-
-// pugixml is not built for the browser; the page's parser does the job there.
-const XmlBackend& xmlBackend() {
-#ifdef __EMSCRIPTEN__
-  return browserXml();
-#else
-  return pugiXml();
-#endif
 }
 
 }  // namespace engine

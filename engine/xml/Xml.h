@@ -35,7 +35,7 @@ struct XmlBackend {
   std::string (*write)(const XmlElement& root) = nullptr;
 };
 
-// The backend of this build.
+// The backend of this build, chosen in engine/setup (Parts.cpp).
 const XmlBackend& xmlBackend();
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -41,9 +43,46 @@ struct VirtualAudioState {
   double clock = 0.0;
 };
 
+namespace {
+
+// libsndfile reading from bytes in memory: a sound may be an asset of the host's.
+struct MemoryFile {
+  const std::string& bytes;
+  sf_count_t at = 0;
+
+  static MemoryFile& of(void* data) { return *static_cast<MemoryFile*>(data); }
+  static sf_count_t length(void* data) { return static_cast<sf_count_t>(of(data).bytes.size()); }
+  static sf_count_t seek(sf_count_t offset, int whence, void* data) {
+    MemoryFile& f = of(data);
+    const sf_count_t base = whence == SEEK_CUR ? f.at : whence == SEEK_END ? length(data) : 0;
+    f.at = std::clamp<sf_count_t>(base + offset, 0, length(data));
+    return f.at;
+  }
+  static sf_count_t read(void* out, sf_count_t count, void* data) {
+    MemoryFile& f = of(data);
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, length(data) - f.at);
+    std::copy_n(f.bytes.data() + f.at, n, static_cast<char*>(out));
+    f.at += n;
+    return n;
+  }
+  static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t tell(void* data) { return of(data).at; }
+};
+
+}  // namespace
+
 bool decodedDuration(const std::string& path, double& seconds, std::string& error) {
+  std::string bytes;
+  if (FileUtils::getInstance().read(path, std::numeric_limits<size_t>::max(), bytes, &error) !=
+      ReadStatus::Ok) {
+    if (error.empty()) error = "no such file";
+    return false;
+  }
+  SF_VIRTUAL_IO io{MemoryFile::length, MemoryFile::seek, MemoryFile::read, MemoryFile::write,
+                   MemoryFile::tell};
+  MemoryFile memory{bytes};
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
   if (!file) {
     error = std::string("not a sound the decoder reads (") + sf_strerror(nullptr) + ")";
     return false;

@@ -48,7 +48,8 @@ class VirtualAudioBackend : public AudioBackend {
 // Makes the virtual backend the process's: Audio::getInstance().setBackend(...).
 VirtualAudioBackend& useVirtualAudio();
 
-// The decoded length of a sound file at `path` in seconds (libsndfile: MP3, OGG, WAV, FLAC).
+// The decoded length in seconds of a sound file (libsndfile: MP3, OGG, WAV, FLAC), read through
+// FileUtils: an asset name or a full path.
 bool decodedDuration(const std::string& path, double& seconds, std::string& error);
 
 }  // namespace engine

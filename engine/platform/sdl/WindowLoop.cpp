@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/sdl/SdlGl.h"
 #include "engine/scene/Director.h"
@@ -17,7 +16,6 @@ struct WindowLoop::State {
   SDL_GLContext context = nullptr;
   std::unique_ptr<Renderer> renderer;
   bool ownsVideo = false;
-  bool background = false;
   bool mouseDown = false;
   bool failed = false;
   uint64_t nextFrame = 0;  // performance-counter tick the next frame is due
@@ -51,7 +49,7 @@ struct WindowLoop::State {
 };
 
 WindowLoop::WindowLoop(Application& application, RendererFactory makeRenderer)
-    : _application(application), _makeRenderer(std::move(makeRenderer)) {}
+    : Platform(application), _makeRenderer(std::move(makeRenderer)) {}
 
 WindowLoop::~WindowLoop() = default;
 
@@ -67,8 +65,23 @@ void WindowLoop::setWindowSize(int width, int height) {
   if (_state) SDL_SetWindowSize(_state->window, width, height);
 }
 
+Surface WindowLoop::surface() const {
+  Surface s;
+  if (!_state) return s;
+  int windowWidth = 0, windowHeight = 0;
+  SDL_GetWindowSize(_state->window, &windowWidth, &windowHeight);
+  SDL_GL_GetDrawableSize(_state->window, &s.width, &s.height);
+  if (windowWidth > 0) s.density = static_cast<float>(s.width) / static_cast<float>(windowWidth);
+  return s;
+}
+
+double WindowLoop::clock() const {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 bool WindowLoop::launch(const WindowOptions& options) {
-  _application.initGLContextAttrs();
+  const GLContextAttrs a = beginLaunch();
   auto state = std::make_unique<State>();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -77,7 +90,6 @@ bool WindowLoop::launch(const WindowOptions& options) {
     }
     state->ownsVideo = true;
   }
-  const GLContextAttrs a = Application::getGLContextAttrs();
   const GlAttributes attributes{
       a.red, a.green, a.blue, a.alpha, a.depth, a.stencil, a.multisamplingCount};
   applySdlGlAttributes(attributes, true);
@@ -97,14 +109,12 @@ bool WindowLoop::launch(const WindowOptions& options) {
     warn("window: no renderer for the window's context");
     return false;
   }
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(state->window, &w, &h);
-  state->renderer->setDrawableSize(w, h);
   // A screen where nothing moves is not drawn again: it would burn a core for the same pixels.
   state->renderer->setSkipUnchangedFrames(true);
   Director::getInstance()->setRenderer(state->renderer.get());
   _state = std::move(state);
-  if (!_application.applicationDidFinishLaunching()) {
+  surfaceChanged();
+  if (!finishLaunch()) {
     warn("window: the application did not launch");
     _state.reset();
     return false;
@@ -159,26 +169,17 @@ bool WindowLoop::step() {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
-            if (!s.background) {
-              s.background = true;
-              _application.applicationDidEnterBackground();
-            }
+            pause();
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
             s.renderer->redrawNextFrame();
-            if (s.background && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
-              s.background = false;
-              _application.applicationWillEnterForeground();
-            }
+            if (!(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) resume();
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            int w = 0, h = 0;
-            SDL_GL_GetDrawableSize(s.window, &w, &h);
-            s.renderer->setDrawableSize(w, h);
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            surfaceChanged();
             break;
-          }
           case SDL_WINDOWEVENT_CLOSE:
             director->end();
             break;
@@ -192,10 +193,7 @@ bool WindowLoop::step() {
   }
   if (director->isEnded()) return false;
 
-  if (_beforeFrame) _beforeFrame(director->getTotalTime());
-  const double interval =
-      director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
-  director->mainLoopStep(static_cast<float>(interval));
+  frame();
   s.present(_presented);
   if (s.renderer->broken()) {
     warn("window: the renderer cannot draw in this window's context");
@@ -206,6 +204,8 @@ bool WindowLoop::step() {
 
   // Fixed steps of game time, one per interval of wall time; a late frame does not make the
   // next ones hurry (no catching up in bursts).
+  const double interval =
+      director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   const auto ticks = static_cast<uint64_t>(interval * static_cast<double>(frequency));
   const uint64_t now = SDL_GetPerformanceCounter();

@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
-
-class Application;
 
 struct WindowOptions {
   std::string title = "My Game";
@@ -21,7 +20,7 @@ struct WindowOptions {
 // the Director's interval. Mouse = touch 0; Escape and Backspace = the back key; minimising
 // or hiding the window and bringing it back call the application's background and foreground
 // callbacks; closing the window ends the Director.
-class WindowLoop {
+class WindowLoop : public Platform {
  public:
   // Makes the renderer for the GL context the loop has just made current; getProcAddress
   // resolves the context's entry points by name. Null when the context will not do.
@@ -38,10 +37,6 @@ class WindowLoop {
   // 0, before the first step). False with a log line when there is no window or the
   // application declines; the Director keeps its NullRenderer then.
   bool launch(const WindowOptions& options = WindowOptions());
-  // Called before every frame step with the game time it starts from (the desktop script).
-  void setBeforeFrame(std::function<void(double time)> beforeFrame) {
-    _beforeFrame = std::move(beforeFrame);
-  }
   // Frames until the Director ends (window closed, or the game ends it). Returns 0.
   int run();
   // One frame: pending window events, a Director step, the picture shown. False once the
@@ -60,12 +55,15 @@ class WindowLoop {
   // Resizes the window (pixels); the design area keeps filling it.
   void setWindowSize(int width, int height);
 
+  // The window's drawable, and its pixels per window pixel; before launch, nothing.
+  Surface surface() const override;
+  // SDL's performance counter.
+  double clock() const override;
+
  private:
   struct State;
-  Application& _application;
   RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;
-  std::function<void(double)> _beforeFrame;
   std::function<void()> _presented;
 };
 

@@ -8,18 +8,17 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
 struct WebLoop::State {
+  WebLoop* loop = nullptr;
   std::string canvas;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
   std::unique_ptr<Renderer> renderer;
   int width = 0;  // drawable pixels last handed to the renderer
   int height = 0;
-  bool background = false;
   bool mouseDown = false;
   double lastStep = -1;  // rAF time of the last game step, ms
   // Browser touch identifiers by our touch id: the first finger down is 0, as on a phone.
@@ -122,15 +121,11 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
-  auto& s = *static_cast<WebLoop::State*>(data);
-  Application* app = Application::getInstance();
-  if (!app) return EM_FALSE;
-  if (e->hidden && !s.background) {
-    s.background = true;
-    app->applicationDidEnterBackground();
-  } else if (!e->hidden && s.background) {
-    s.background = false;
-    app->applicationWillEnterForeground();
+  WebLoop* loop = static_cast<WebLoop::State*>(data)->loop;
+  if (e->hidden) {
+    loop->pause();
+  } else {
+    loop->resume();
   }
   return EM_FALSE;
 }
@@ -142,7 +137,7 @@ EM_BOOL onAnimationFrame(double now, void* data) {
 }  // namespace
 
 WebLoop::WebLoop(Application& application, RendererFactory makeRenderer)
-    : _application(application), _makeRenderer(std::move(makeRenderer)) {}
+    : Platform(application), _makeRenderer(std::move(makeRenderer)) {}
 
 WebLoop::~WebLoop() = default;
 
@@ -150,11 +145,22 @@ Renderer* WebLoop::renderer() const {
   return _state ? _state->renderer.get() : nullptr;
 }
 
+Surface WebLoop::surface() const {
+  Surface s;
+  if (!_state) return s;
+  s.width = _state->width;
+  s.height = _state->height;
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size(_state->canvas.c_str(), &cssWidth, &cssHeight);
+  if (cssWidth > 0) s.density = static_cast<float>(s.width / cssWidth);
+  return s;
+}
+
 bool WebLoop::launch(const std::string& canvas) {
-  _application.initGLContextAttrs();
+  const GLContextAttrs a = beginLaunch();
   auto state = std::make_unique<State>();
+  state->loop = this;
   state->canvas = canvas;
-  const GLContextAttrs a = Application::getGLContextAttrs();
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.alpha = a.alpha > 0 ? EM_TRUE : EM_FALSE;
@@ -175,7 +181,6 @@ bool WebLoop::launch(const std::string& canvas) {
       _makeRenderer([](const char* name) { return emscripten_webgl1_get_proc_address(name); });
   if (!state->renderer) return false;
   emscripten_get_canvas_element_size(canvas.c_str(), &state->width, &state->height);
-  state->renderer->setDrawableSize(state->width, state->height);
   Director::getInstance()->setRenderer(state->renderer.get());
 
   State* s = state.get();
@@ -193,7 +198,8 @@ bool WebLoop::launch(const std::string& canvas) {
   emscripten_set_visibilitychange_callback(s, EM_TRUE, onVisibility);
 
   _state = std::move(state);
-  if (!_application.applicationDidFinishLaunching()) {
+  surfaceChanged();
+  if (!finishLaunch()) {
     warn("web: the application did not launch");
     _state.reset();
     return false;
@@ -229,10 +235,9 @@ bool WebLoop::frameFromBrowser(double now) {
   if (w != s.width || h != s.height) {
     s.width = w;
     s.height = h;
-    s.renderer->setDrawableSize(w, h);
+    surfaceChanged();
   }
-  if (_beforeFrame) _beforeFrame(director->getTotalTime());
-  director->mainLoopStep(static_cast<float>(interval));
+  frame();
   return true;
 }
 

@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
-
-class Application;
 
 // Plays the game on a page's canvas (emscripten's html5 API): a WebGL 1 context with the
 // application's context attributes (the stencil buffer clipping needs), one fixed game step
@@ -16,7 +15,7 @@ class Application;
 // design area stretched over the canvas (the page keeps its aspect). Mouse and touch are
 // touches, the first finger id 0; Escape, Backspace and the browser's back are the back key;
 // the page hidden and shown again are the background and foreground callbacks.
-class WebLoop {
+class WebLoop : public Platform {
  public:
   // Makes the renderer for the WebGL context the loop has just made current.
   using RendererFactory = std::function<std::unique_ptr<Renderer>(
@@ -31,10 +30,6 @@ class WebLoop {
   // (installed in the Director), the input callbacks, then applicationDidFinishLaunching.
   // False with a log line when WebGL is missing or the application declines.
   bool launch(const std::string& canvas = "#canvas");
-  // Called before every step with the game time it starts from (the automation script).
-  void setBeforeFrame(std::function<void(double time)> beforeFrame) {
-    _beforeFrame = std::move(beforeFrame);
-  }
   // Asked after every step; true ends the loop (the automation's end of run).
   void setShouldEnd(std::function<bool()> shouldEnd) { _shouldEnd = std::move(shouldEnd); }
   // Starts the browser's frame loop and returns at once; `ended` runs after the last frame
@@ -44,16 +39,17 @@ class WebLoop {
   // Null before launch.
   Renderer* renderer() const;
 
+  // The canvas's drawable, and its pixels per CSS pixel; before launch, nothing.
+  Surface surface() const override;
+
   // One frame of the browser's loop; false once the loop is over.
   bool frameFromBrowser(double now);
 
   struct State;
 
  private:
-  Application& _application;
   RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;
-  std::function<void(double)> _beforeFrame;
   std::function<bool()> _shouldEnd;
   std::function<void()> _ended;
 };

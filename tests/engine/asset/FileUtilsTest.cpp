@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/DiskFaults.h"
 #include "tests/LogCapture.h"
@@ -134,6 +138,82 @@ TEST_F(FileUtilsTest, ARelativeWritablePathStaysWhereItWasGiven) {
   EXPECT_TRUE(written);
   EXPECT_TRUE(found);
   EXPECT_EQ(files.readText(picture), "png");
+}
+
+// Packaged assets as a phone's host serves them: names only, no folder behind them.
+class PackagedAssets : public AssetReader {
+ public:
+  std::map<std::string, std::string> files;
+  mutable std::vector<std::string> asked;
+
+  ReadStatus read(const std::string& name, size_t maxBytes, std::string& out,
+                  std::string* why) const override {
+    asked.push_back(name);
+    out.clear();
+    auto it = files.find(name);
+    if (it == files.end()) {
+      if (why) *why = "cannot open file '" + name + "' (not packaged)";
+      return ReadStatus::Missing;
+    }
+    if (it->second.size() > maxBytes) {
+      if (why) *why = "file '" + name + "' refused: too large";
+      return ReadStatus::Failed;
+    }
+    out = it->second;
+    return ReadStatus::Ok;
+  }
+  bool exists(const std::string& name) const override { return files.count(name) > 0; }
+  std::vector<std::string> list(const std::string& folder, bool subfolders) const override {
+    std::vector<std::string> found;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+      const std::string& name = it->first;
+      if (name.compare(0, folder.size(), folder) != 0) continue;
+      if (subfolders || name.find('/', folder.size()) == std::string::npos) found.push_back(name);
+    }
+    return found;
+  }
+  std::string locate(const std::string& name) const override { return name; }
+};
+
+TEST_F(FileUtilsTest, AssetNamesGoThroughTheAssetReaderAndFullPathsToTheFileSystem) {
+  auto assets = std::make_shared<PackagedAssets>();
+  assets->files = {{"game9_1/A/data.json", "{}"}, {"game9_1/A/a.png", "png"},
+                   {"game9_1/B/b.png", "png"}, {"splash.png", "splash"},
+                   {"big.json", std::string(100, ' ')}};
+  files.setAssetReader(assets);
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/data"));
+  const std::string stored = dir + "/data/icon.png";
+  ASSERT_TRUE(FileUtils::writeFileAtomically(stored, std::string("downloaded")));
+
+  EXPECT_EQ(files.fullPath("splash.png"), "splash.png") << "as the reader locates it";
+  EXPECT_EQ(files.readText("game9_1/A/data.json"), "{}");
+  EXPECT_EQ(files.readBytes(files.fullPath("splash.png")).size(), 6u);
+  EXPECT_TRUE(files.exists("game9_1/B/b.png"));
+  EXPECT_FALSE(files.exists("game9_1/B"));
+  EXPECT_EQ(files.listFiles("game9_1/", true),
+            (std::vector<std::string>{"game9_1/A/a.png", "game9_1/A/data.json",
+                                      "game9_1/B/b.png"}))
+      << "in name order";
+  EXPECT_EQ(files.listFiles("game9_1/A", false),
+            (std::vector<std::string>{"game9_1/A/a.png", "game9_1/A/data.json"}));
+  // The writable folder stays a real folder.
+  EXPECT_TRUE(files.exists(stored));
+  EXPECT_EQ(files.readText(stored), "downloaded");
+  EXPECT_EQ(files.listFiles(dir + "/data/", false), (std::vector<std::string>{stored}));
+  for (const std::string& name : assets->asked) EXPECT_NE(name[0], '/') << name;
+
+  // The reader's failures are logged once, as a folder's are; its limits are the callers'.
+  LogCapture log;
+  EXPECT_EQ(files.readText("nope.json"), "");
+  EXPECT_EQ(files.readText("nope.json"), "");
+  EXPECT_EQ(log.count({"nope.json", "not packaged"}), 1u);
+  std::string out, why;
+  EXPECT_EQ(files.read("big.json", 99, out, &why), ReadStatus::Failed);
+  EXPECT_EQ(why, "file 'big.json' refused: too large");
+  EXPECT_EQ(files.read("big.json", 100, out, &why), ReadStatus::Ok);
+
+  files.setSearchRoot(dir);  // a folder again
+  EXPECT_EQ(files.fullPath("splash.png"), dir + "/splash.png");
 }
 
 }  // namespace

@@ -84,3 +84,26 @@ TEST(HeadlessLoop, FramesKeepToTheWallClockOnlyWhileAskedTo) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(11 * 16));
   EXPECT_EQ(paced, 0);
 }
+
+TEST(HeadlessLoop, ThePortsSurfaceReachesTheRendererAndNoFrameFollowsTheEnd) {
+  struct SizedRenderer : engine::NullRenderer {
+    void setDrawableSize(int width, int height) override { sizes.push_back({width, height}); }
+    std::vector<std::pair<int, int>> sizes;
+  } renderer;
+  engine::testing::Harness h;
+  h.director().setRenderer(&renderer);
+  TestApp app;
+  engine::HeadlessLoop loop(app, {2048, 1228, 2});
+  ASSERT_TRUE(loop.launch());
+  loop.surfaceChanged();
+  EXPECT_EQ(renderer.sizes, (std::vector<std::pair<int, int>>{{2048, 1228}}));
+  EXPECT_EQ(loop.surface().density, 2);
+
+  int hooks = 0;
+  loop.setBeforeFrame([&hooks](double) { ++hooks; });
+  EXPECT_TRUE(loop.frame());
+  h.director().end();
+  EXPECT_FALSE(loop.frame());
+  EXPECT_EQ(hooks, 1);
+  h.director().setRenderer(nullptr);
+}

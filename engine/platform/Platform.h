@@ -1,0 +1,84 @@
+#pragma once
+
+// The platform contract: what every port of the engine supplies, and what it calls.
+//
+// A port owns the surface the game draws on, the clock, the input and the app's life; the
+// engine owns everything else. The headless runner (HeadlessLoop), the desktop window
+// (sdl/WindowLoop), the web page (web/WebLoop) and a host activity that drives the game over
+// JNI (jni/HostLoop) are ports. A new one derives from Platform, and
+//
+// supplies
+//   surface()              the drawable size in pixels, and its density
+//   clock()                steady seconds, to pace frames by (game time is the Director's own)
+//   the asset reader       FileUtils::setAssetReader, before launch (a folder: setSearchRoot)
+//   the writable folder    FileUtils::setWritablePath, a real folder, before launch
+//
+// calls, in this order
+//   beginLaunch()          the context attributes the application asks for; the port then
+//                          makes its surface and a renderer for it (Director::setRenderer)
+//   finishLaunch()         the application's first scene
+//   frame()                once a frame, on the thread that draws (the main thread): input
+//                          queued since the last frame, then one step of the Director
+//   surfaceChanged()       whenever the surface's size or density changed, and once it exists
+//   pause(), resume()      the app goes to the background, and comes back
+//   engine::Input          touches and the back key, from any thread (Input.h)
+//
+// and has its backends (sound, HTTP, renderer) chosen in engine/setup, where the engine's own
+// parts are chosen too: no other code names a platform.
+
+#include <functional>
+
+#include "engine/platform/Application.h"
+
+namespace engine {
+
+// What the game draws on.
+struct Surface {
+  int width = 0;  // drawable pixels
+  int height = 0;
+  float density = 1;  // drawable pixels per pixel of the platform's own (2 on a dense screen)
+};
+
+class Platform {
+ public:
+  explicit Platform(Application& application);
+  virtual ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // What the port supplies.
+  virtual Surface surface() const = 0;
+  // Seconds of a steady clock.
+  virtual double clock() const;
+
+  // What the port calls (the thread that draws, unless said otherwise).
+  // initGLContextAttrs; the attributes the surface is to be made with.
+  GLContextAttrs beginLaunch();
+  // applicationDidFinishLaunching; its answer.
+  bool finishLaunch();
+  // One frame: the before-frame hook, then one step of the Director's interval (input queued
+  // since the last frame is delivered first). False, doing nothing, once the Director ended.
+  bool frame();
+  // The renderer draws into the surface as it is now.
+  void surfaceChanged();
+  // The app goes to the background / comes back: the application's callbacks, once each.
+  void pause();
+  void resume();
+  bool isPaused() const { return _paused; }
+
+  // Called before every frame step with the game time it starts from (the automation's script
+  // and input).
+  void setBeforeFrame(std::function<void(double time)> beforeFrame) {
+    _beforeFrame = std::move(beforeFrame);
+  }
+
+ protected:
+  Application& application() const { return _application; }
+
+ private:
+  Application& _application;
+  std::function<void(double)> _beforeFrame;
+  bool _paused = false;
+};
+
+}  // namespace engine
