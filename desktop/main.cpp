@@ -104,8 +104,10 @@ int runWindowed(desktop::Automation& automation) {
     });
   }
 
+  engine::WindowOptions window;
+  window.title = "한글 놀이";  // the game's name, as the web page's title
   int status = 0;
-  if (!loop.launch()) {
+  if (!loop.launch(window)) {
     status = 1;
   } else {
     // Opening the sound device's and the server's libraries holds the dynamic loader's lock,

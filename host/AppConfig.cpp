@@ -155,6 +155,12 @@ std::optional<AppConfig> AppConfig::load(const std::string& path, std::string* e
   }
 }
 
+std::string AppConfig::onServer(const std::string& page) const {
+  static const std::string kServer = "{server}";
+  return page.compare(0, kServer.size(), kServer) == 0 ? initServer + page.substr(kServer.size())
+                                                        : page;
+}
+
 std::string AppConfig::storePage(const std::string& target) const {
   static const char* kHex = "0123456789ABCDEF";
   std::string encoded;

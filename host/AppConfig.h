@@ -33,12 +33,15 @@ struct AppConfig {
   // The store's web page for a target; the target is percent-encoded so that it cannot change
   // the address around it.
   std::string storePage(const std::string& target) const;
-  const std::string& termsPage(bool korean) const {
-    return korean ? termsPageKorean : termsPageEnglish;
+  // A page address may begin with "{server}": the configuration server serves the pages beside
+  // its answers, so they follow it wherever it runs (the embedded server's port, a test's).
+  std::string termsPage(bool korean) const {
+    return onServer(korean ? termsPageKorean : termsPageEnglish);
   }
-  const std::string& privacyPage(bool korean) const {
-    return korean ? privacyPageKorean : privacyPageEnglish;
+  std::string privacyPage(bool korean) const {
+    return onServer(korean ? privacyPageKorean : privacyPageEnglish);
   }
+  std::string onServer(const std::string& page) const;
 };
 
 // The program's settings: what setAppConfig() gave, else the shipped file read from the asset

@@ -50,14 +50,16 @@ int64_t nowMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Every picture below `dir` by its URL path ("/event/event_01.png"), read once: a request's
-// path is only looked up, never opened.
+// Every picture below `dir` by its URL path ("/event/event_01.png"), and the pages the app
+// opens for the parents ("/pages/ko/privacy.html"), read once: a request's path is only looked
+// up, never opened.
 std::map<std::string, Picture> readPictures(const std::string& dir) {
   std::map<std::string, Picture> pictures;
   forEachFile(dir, [&](const fs::path& path, const fs::path& relative) {
     const std::string ext = path.extension().string();
     const char* type = ext == ".png"                     ? "image/png"
                        : ext == ".jpg" || ext == ".jpeg" ? "image/jpeg"
+                       : ext == ".html"                  ? "text/html; charset=utf-8"
                                                          : nullptr;
     if (!type) return;
     std::ifstream in(path, std::ios::binary);

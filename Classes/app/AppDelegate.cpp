@@ -44,7 +44,7 @@ void AppDelegate::initGLContextAttrs() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
   engine::Director* director = engine::Director::getInstance();
-  // The platform loop owns the window ("My Game" where it makes one); nothing to create here.
+  // The platform loop owns the window (the desktop program names it); nothing to create here.
 
   engine::SettingsStore& store = engine::SettingsStore::getInstance();
   if (store.getInt(settings::kIsKorean, settings::kIsKoreanAtStartup) == -1) {

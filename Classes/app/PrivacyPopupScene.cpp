@@ -109,7 +109,7 @@ void PrivacyPopupScene::setUi() {
   const float w = board->getContentSize().width;
   const float h = board->getContentSize().height;
 
-  Label* title = text(ko ? "서비스 약관 / 개인정보 보호 정책" : "Term of Service / Privacy Policy",
+  Label* title = text(ko ? "서비스 약관 / 개인정보 보호 정책" : "Terms of Service / Privacy Policy",
                       kTitleSize, TextAlign::Center);
   place(title, middle, Vec2(w / 2, h - 65));
   board->addChild(title, 3);
@@ -122,8 +122,8 @@ void PrivacyPopupScene::setUi() {
     board->addChild(highlight, 0, row == 0 ? kRow1Highlight : kRow2Highlight);
   }
   const char* rowTexts[2][2] = {
-      {"서비스 이용 약관 동의 (필수)", "I've read and accept the terms of Service (Rquired)"},
-      {"개인정보 수집 및 이용 동의 (필수)", "I've read and Accept the Privacy Policy (Required)"}};
+      {"서비스 이용 약관 동의 (필수)", "I've read and accept the Terms of Service (Required)"},
+      {"개인정보 수집 및 이용 동의 (필수)", "I've read and accept the Privacy Policy (Required)"}};
   for (int row = 0; row < 2; ++row) {
     Label* label = text(rowTexts[row][ko ? 0 : 1], kRowSize, TextAlign::Left);
     place(label, Vec2(0, 0.5f), Vec2(126, rows[row]));

@@ -88,4 +88,5 @@ class Util {
   int _popupPeriodHours = 0;
   float _serverTime = 0;
   float _popupSettingTime = 0;
+  std::string _maintenanceDate;  // when the service is down, as the server words it; may be empty
 };

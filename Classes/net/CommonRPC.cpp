@@ -214,6 +214,7 @@ void CommonRPC::readInitAnswer(const std::string& text) {
     util->_serviceActive = json::exactIntOf(*status, "active", 0);
     util->_useYoutube = json::exactIntOf(*status, "use_youtube", 1);
     util->_useHomeApps = json::exactIntOf(*status, "use_home_apps", 1);
+    util->_maintenanceDate = json::stringOr(*status, "maintenance_date", "");
   }
 
   const Value* youtube = json::member(doc, "youtube_info");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/app/Settings.h"
+#include "Classes/app/Util.h"
 #include "Classes/widgets/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/base/RefPtr.h"
@@ -66,9 +67,14 @@ void CommonPopup::setNetworkErrorUI() {
 void CommonPopup::setMaintanenceUI() {
   const bool ko = korean();
   buildBox(kMaintenanceFolder, "icon_maintenance.png", 291,
-           ko ? "서비스 점검 중이에요." : "The app is current under\nmaintenance.", 187,
+           ko ? "서비스 점검 중이에요." : "The app is currently under\nmaintenance.", 187,
            ko ? "확인" : "OK");
-  Label* date = text("(점검 일시 : 2021/02/03))", _isNarrow ? 22 : 32, kTextColor);
+  // The date line tells when the service is down, as the server's answer words it; an answer
+  // without it gets no line (a fixed date would be wrong on every other day).
+  const std::string& when = Util::getInstance()->_maintenanceDate;
+  if (when.empty()) return;
+  Label* date = text(((ko ? "(점검 일시 : " : "(Maintenance: ") + when + ")").c_str(), _isNarrow ? 22 : 32,
+                     kTextColor);
   // The line sits at 150 under a one-line message; the English message takes two lines and
   // reaches below that, so the line moves down to keep a small gap under it.
   const float messageBottom =

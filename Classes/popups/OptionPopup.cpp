@@ -59,7 +59,7 @@ void OptionPopup::setUITwo() {
   button->setTag(kPrivacyTag);
   _menu->addChild(button);
 
-  Label* label = Label::createWithTTF("개인정보방침", "common/font/pandu.ttf", 22);
+  Label* label = Label::createWithTTF("개인정보 처리방침", "common/font/pandu.ttf", 22);
   label->setTextColor(Color4B(72, 42, 20, 255));
   label->setAnchorPoint(Vec2(0.5f, 0.5f));
   const Size buttonSize = button->getContentSize();

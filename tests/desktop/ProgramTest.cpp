@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -233,7 +234,11 @@ TEST_F(ProgramTest, HostCallsBackgroundAndQuitAreTraced) {
       << read(path("err.txt"));
   const std::vector<Line> host = only({"host"});
   ASSERT_EQ(host.size(), 1u);
-  EXPECT_TRUE(has(host[0], "\"method\":\"showWebViewJNI\",\"args\":[\"https://"));
+  // The terms page, served by the program's own development server.
+  EXPECT_TRUE(std::regex_search(
+      host[0].text,
+      std::regex(R"re("method":"showWebViewJNI","args":\["http://127\.0\.0\.1:[0-9]+/pages/ko/terms\.html")re")))
+      << host[0].text;
   std::vector<std::string> ops;
   for (const Line& l : only({"sound"})) {
     if (l.t > 4.9) ops.push_back(l.text.substr(l.text.find("\"player\"")));

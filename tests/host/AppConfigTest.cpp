@@ -25,14 +25,18 @@ TEST(AppConfig, TheShippedFileReads) {
   const auto c = host::AppConfig::parse(shipped(), "settings.json", &error);
   ASSERT_TRUE(c) << error;
   EXPECT_FALSE(c->packageId.empty());
-  for (bool korean : {true, false}) {
-    EXPECT_TRUE(host::isWebAddress(c->termsPage(korean)));
-    EXPECT_TRUE(host::isWebAddress(c->privacyPage(korean)));
-  }
-  EXPECT_NE(c->termsPage(true), c->termsPage(false));
-  EXPECT_NE(c->privacyPage(true), c->termsPage(true));
   // The desktop program starts its own development server for this address.
   EXPECT_EQ(c->initServer, "embedded");
+  // The pages are the server's own, wherever it runs.
+  host::AppConfig served = *c;
+  served.initServer = "http://127.0.0.1:2021";
+  EXPECT_EQ(served.termsPage(true), "http://127.0.0.1:2021/pages/ko/terms.html");
+  EXPECT_EQ(served.termsPage(false), "http://127.0.0.1:2021/pages/en/terms.html");
+  EXPECT_EQ(served.privacyPage(true), "http://127.0.0.1:2021/pages/ko/privacy.html");
+  EXPECT_EQ(served.privacyPage(false), "http://127.0.0.1:2021/pages/en/privacy.html");
+  served.privacyPageKorean = "https://maker.example/privacy?from={server}";
+  EXPECT_EQ(served.privacyPage(true), "https://maker.example/privacy?from={server}")
+      << "only a leading {server} is the server";
   EXPECT_EQ(c->reportServer, "embedded");
   EXPECT_TRUE(host::isWebAddress(c->storePage(c->packageId)));
   EXPECT_FALSE(c->parentalGate);
@@ -70,7 +74,7 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
       {"[]", "\"package_id\" is missing"},
       {replaced("\"version_code\": 1", "\"version_code\": \"1\""),
        "\"version_code\" must be an integer"},
-      {replaced("\"english\": \"https://hangul-course.example/en/terms.html\"", "\"x\": 1"),
+      {replaced("\"english\": \"{server}/pages/en/terms.html\"", "\"x\": 1"),
        "\"pages.terms.english\" is missing"},
       {replaced("\"servers\": {", "\"servers\": 3, \"old\": {"), "\"servers.init\" is missing"},
       {replaced("{id}", "ID"), "\"store_page\" must be an http(s) address"},

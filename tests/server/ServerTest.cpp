@@ -169,6 +169,15 @@ TEST_F(ServerTest, AnswersPointAtTheServerAndFollowTheLanguage) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->status, 200);
     EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    // The pages the consent scene and the option popup open, in the answer's language.
+    const std::string lang = language == std::string("korean") ? "ko" : "en";
+    for (const char* page : {"terms", "privacy"}) {
+      const auto html = client().Get("/pages/" + lang + "/" + page + ".html");
+      ASSERT_TRUE(html);
+      EXPECT_EQ(html->status, 200) << page;
+      EXPECT_EQ(html->get_header_value("Content-Type"), "text/html; charset=utf-8");
+      EXPECT_NE(html->body.find("<html lang=\"" + lang + "\">"), std::string::npos) << page;
+    }
   }
   const char* missing[] = {"/../content/server/answers/normal/korean.json", "/nothing.png",
                            "/event/../event/event_01.png.x"};

@@ -10,7 +10,7 @@
 namespace engine {
 
 struct WindowOptions {
-  std::string title = "My Game";
+  std::string title;  // the window's caption
   int width = 1024;  // window size at start, in pixels
   int height = 614;
 };

@@ -121,9 +121,9 @@ TEST_F(PrivacyTest, EnglishLayoutAndPages) {
   EXPECT_EQ(dynamic_cast<engine::Sprite*>(panel)->getResourceName(),
             "common/img/popup/privacy/popup_en.png");
   EXPECT_EQ(texts(),
-            (std::vector<std::string>{"View", "View", "Accept", "Term of Service / Privacy Policy",
-                                      "I've read and accept the terms of Service (Rquired)",
-                                      "I've read and Accept the Privacy Policy (Required)"}));
+            (std::vector<std::string>{"View", "View", "Accept", "Terms of Service / Privacy Policy",
+                                      "I've read and accept the Terms of Service (Required)",
+                                      "I've read and accept the Privacy Policy (Required)"}));
   // The English panel is 100 wider: its left edge is 50 further left.
   h.tap(74 + 720, 362);
   h.tap(74 + 720, 273);

@@ -175,7 +175,7 @@ TEST_F(CommonRPCTest, AnswerFillsEveryFieldAndFetchesItsPictures) {
   server.picture("/pic/promo.png", {200, fixture("picture.jpg")});
   server.answer(R"({"popup_period": 24, "time": 1735000000000, "review_period": 3,
     "status_info": {"version_code": 7, "active": 1, "use_youtube": 0, "use_home_apps": 2,
-                    "use_banner": 1, "language": "korean"},
+                    "use_banner": 1, "language": "korean", "maintenance_date": "11/02 02:00"},
     "youtube_info": {"link": "https://video.example/ch", "img": ")" +
                 u + R"(yt.png"},
     "more_info": {"package": "com.more", "icon": ")" +
@@ -196,6 +196,7 @@ TEST_F(CommonRPCTest, AnswerFillsEveryFieldAndFetchesItsPictures) {
   EXPECT_EQ(util._serviceActive, 1);
   EXPECT_EQ(util._useYoutube, 0);
   EXPECT_EQ(util._useHomeApps, 2);
+  EXPECT_EQ(util._maintenanceDate, "11/02 02:00");
   EXPECT_EQ(util._youtubeLink, "https://video.example/ch");
   EXPECT_EQ(util._youtubeIconUrl, u + "yt.png");
   EXPECT_EQ(util._homeAppsTarget, "com.more");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/GameTestSupport.h"
+#include "Classes/app/Util.h"
 #include "../support/PopupTestSupport.h"
 #include "engine/scene/Sprite.h"
 
@@ -24,8 +25,10 @@ struct Shown {
 
 class CommonPopupTest : public ::testing::Test {
  protected:
-  CommonPopup* show(E_POPUP kind, int language, std::function<void(int)> callback = {}) {
+  CommonPopup* show(E_POPUP kind, int language, std::function<void(int)> callback = {},
+                    const std::string& maintenanceDate = "") {
     g.store().setInt("is_korean", language);
+    Util::getInstance()->_maintenanceDate = maintenanceDate;
     auto* popup = new CommonPopup(kind, std::move(callback));
     floor.layer->addChild(popup, 180);
     h.step();
@@ -58,6 +61,7 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
     E_POPUP kind;
     int language;
     Shown expected;
+    std::string maintenanceDate;  // as the server's answer gives it
   };
   const Vec2 button(268, 73);
   // The date line moves down from 150 when a two-line message reaches below it.
@@ -70,41 +74,55 @@ TEST_F(CommonPopupTest, TextsPicturesAndNarrowFontSizes) {
        {{"네트워크 연결이 불안정해요.\n앱을 재실행해 주세요.", "확인"},
         {26, 23},
         {{268, 173}, button},
-        "popup/network/icon_wifi.png"}},
+        "popup/network/icon_wifi.png"},
+       ""},
       {E_POPUP::E_NETWORK_ERROR,
        0,
        {{"Something went wrong.\nPlease try again.", "확인"},
         {26, 23},
         {{268, 173}, button},
-        "popup/network/icon_wifi.png"}},
+        "popup/network/icon_wifi.png"},
+       ""},
       {E_POPUP::E_MAINTENANCE,
        1,
-       {{"서비스 점검 중이에요.", "(점검 일시 : 2021/02/03))", "확인"},
+       {{"서비스 점검 중이에요.", "(점검 일시 : 2026/11/02 02:00 ~ 06:00)", "확인"},
         {26, 22, 23},
         {{268, 187}, {268, 150}, button},
-        "popup/maintenance/icon_maintenance.png"}},
+        "popup/maintenance/icon_maintenance.png"},
+       "2026/11/02 02:00 ~ 06:00"},
       {E_POPUP::E_MAINTENANCE,
        0,
-       {{"The app is current under\nmaintenance.", "(점검 일시 : 2021/02/03))", "OK"},
+       {{"The app is currently under\nmaintenance.", "(Maintenance: 2026/11/02 02:00 ~ 06:00)", "OK"},
         {26, 22, 23},
         {{268, 187}, kBelowTheMessage, button},
-        "popup/maintenance/icon_maintenance.png"}},
+        "popup/maintenance/icon_maintenance.png"},
+       "2026/11/02 02:00 ~ 06:00"},
+      // An answer that gives no date: no date line.
+      {E_POPUP::E_MAINTENANCE,
+       1,
+       {{"서비스 점검 중이에요.", "확인"},
+        {26, 23},
+        {{268, 187}, button},
+        "popup/maintenance/icon_maintenance.png"},
+       ""},
       {E_POPUP::E_RPC_EXCEPTION,
        1,
        {{"에러가 발생했어요.\n앱을 재실행해 주세요.", "확인"},
         {26, 23},
         {kAboveTheButton, button},
-        "popup/maintenance/icon_maintenance.png"}},
+        "popup/maintenance/icon_maintenance.png"},
+       ""},
       {E_POPUP::E_RPC_EXCEPTION,
        0,
        {{"Something went wrong.\nPlease try again.", "OK"},
         {26, 23},
         {kAboveTheButton, button},
-        "popup/maintenance/icon_maintenance.png"}},
+        "popup/maintenance/icon_maintenance.png"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.language);
-    CommonPopup* popup = show(c.kind, c.language);
+    CommonPopup* popup = show(c.kind, c.language, {}, c.maintenanceDate);
     ASSERT_EQ(h.findByTag(1)->getContentSize(), engine::Size(536, 386));
     EXPECT_EQ(h.worldPosition(h.findByTag(1)), Vec2(512, 307));
     const Shown s = shown();

@@ -43,7 +43,7 @@ TEST_F(OptionPopupTest, Layout) {
   EXPECT_EQ(button(2)->getPosition(), Vec2(351, 99));
   auto labels = gametest::labelsUnder(button(2));
   ASSERT_EQ(labels.size(), 1u);
-  EXPECT_EQ(labels[0]->getString(), "개인정보방침");
+  EXPECT_EQ(labels[0]->getString(), "개인정보 처리방침");
   EXPECT_EQ(labels[0]->getFontSize(), 22);
   EXPECT_EQ(labels[0]->getPosition(), Vec2(124, 38));  // the button's centre
   bool icon = false;
