@@ -14,8 +14,10 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import course  # noqa: E402
+import coursecheck  # noqa: E402
 import sound  # noqa: E402
-from recipes import RecipeError, RecipeFile, Where, copy_matches, load_characters  # noqa: E402
+from recipes import RecipeError, RecipeFile, Where, copy_matches, load_characters, read_templates  # noqa: E402
 
 # Kinds that read content/characters/characters.json, and those that read the lexicon.
 CHARACTER_KINDS = ("skeleton", "speech", "voice")
@@ -175,7 +177,28 @@ def collect(content):
                     jobs.append(Job(tree, shown, entry, rf.dir, rf.templates, content))
             elif name == "manifest.txt":
                 manifests.append((path, tree))
+    for job_list, problems in (course_jobs(content, path) for path in course.course_files(content)):
+        jobs.extend(job_list)
+        errors.extend(problems)
     return jobs, manifests, errors
+
+
+def course_jobs(content, path):
+    """The jobs of one course file, once the checker finds nothing wrong in it."""
+    shown = "content/" + os.path.relpath(path, content).replace(os.sep, "/")
+    try:
+        src = course.load(path, shown)
+        problems = coursecheck.check(src, content)
+        if problems:
+            return [], problems
+        kit = course.read_kit(content)
+        templates = read_templates(kit.get("include", []), os.path.dirname(path), Where(shown))
+        templates.update(kit["templates"])
+        templates.update(src.value.get("templates", {}))
+        return [Job("assets", f"{shown}:{line}", entry, os.path.dirname(path), templates, content)
+                for entry, line in course.expand(src, kit)], []
+    except RecipeError as e:
+        return [], [str(e)]
 
 
 def expand_braces(line):

@@ -1,5 +1,6 @@
 """What each recipe kind produces: the bytes of its output files."""
 
+import json
 import os
 
 import draw
@@ -109,6 +110,13 @@ def kind_copy(job, res):
     res.files[job.out] = read_input(job, res, src)
 
 
+def kind_data(job, res):
+    """A data file the game reads, written from the entry's `json` value."""
+    if "json" not in job.entry:
+        job.where.fail("json", "missing")
+    res.files[job.out] = (json.dumps(job.entry["json"], ensure_ascii=False, indent=2) + "\n").encode()
+
+
 def kind_static(job, res):
     path = job.entry["src"]
     res.inputs.add(path)
@@ -121,6 +129,7 @@ KINDS = {
     "sheet": kind_sheet,
     "font": kind_font,
     "copy": kind_copy,
+    "data": kind_data,
     "static": kind_static,
     "skeleton": skeleton.build,
     "speech": sound.build,

@@ -131,20 +131,7 @@ class RecipeFile:
         if not isinstance(own, dict):
             where.fail("templates", "must be an object")
         # Shared templates from other files (relative to this one); the file's own win.
-        self.templates = {}
-        includes = data.get("include", [])
-        if not isinstance(includes, list) or not all(isinstance(i, str) for i in includes):
-            where.fail("include", "must be a list of file names")
-        for inc in includes:
-            path = os.path.normpath(os.path.join(self.dir, inc.replace("\\", "/")))
-            try:
-                with open(path, encoding="utf-8") as f:
-                    lib = json.load(f)
-            except (OSError, ValueError) as e:
-                where.fail("include", f"cannot read {inc}: {e}")
-            if not isinstance(lib, dict) or not isinstance(lib.get("templates"), dict):
-                where.fail("include", f"{inc} has no \"templates\" object")
-            self.templates.update(lib["templates"])
+        self.templates = read_templates(data.get("include", []), self.dir, where)
         self.templates.update(own)
         assets = data.get("assets")
         if not isinstance(assets, list):
@@ -161,6 +148,24 @@ class RecipeFile:
                 Where(rel, out).fail("out", "names a folder; only a copy of `files` writes into one")
             entry = dict(entry, out=full)
             self.entries.append(entry)
+
+
+def read_templates(includes, folder, where):
+    """The "templates" objects of the JSON files `includes` names (relative to `folder`)."""
+    templates = {}
+    if not isinstance(includes, list) or not all(isinstance(i, str) for i in includes):
+        where.fail("include", "must be a list of file names")
+    for inc in includes:
+        path = os.path.normpath(os.path.join(folder, inc.replace("\\", "/")))
+        try:
+            with open(path, encoding="utf-8") as f:
+                lib = json.load(f)
+        except (OSError, ValueError) as e:
+            where.fail("include", f"cannot read {inc}: {e}")
+        if not isinstance(lib, dict) or not isinstance(lib.get("templates"), dict):
+            where.fail("include", f"{inc} has no \"templates\" object")
+        templates.update(lib["templates"])
+    return templates
 
 
 def safe_relpath(path, where, key):

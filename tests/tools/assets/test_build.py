@@ -724,7 +724,7 @@ class CourseSpeech(unittest.TestCase):
 
 class Layers(unittest.TestCase):
     # Bottom first: a module imports only modules before it; nothing imports the two programs.
-    ORDER = ["recipes", "images", "pack", "sound", "draw", "skeleton", "kinds", "build", "preview"]
+    ORDER = ["recipes", "images", "pack", "sound", "draw", "skeleton", "kinds", "course", "coursecheck", "build", "preview"]
     PROGRAMS = ("build", "preview")
 
     def test_modules_import_downward_and_keep_out_of_each_others_privates(self):
