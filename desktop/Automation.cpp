@@ -95,8 +95,8 @@ bool checkAssetFolder(const std::string& dir, const std::string& named, std::str
   }
   const std::string marker = dir + "/" + host::AppConfig::kAssetPath;
   if (::access(marker.c_str(), R_OK) != 0) {
-    *error = named + dir + ": not the game's asset folder (" + host::AppConfig::kAssetPath +
-             ": " + std::strerror(errno) + ")";
+    *error = named + dir + ": not the game's asset folder (" + host::AppConfig::kAssetPath + ": " +
+             std::strerror(errno) + ")";
     return false;
   }
   return true;
@@ -140,11 +140,14 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     host::setAppConfig(std::move(*config));
   }
   if (!chooseServers(o, error)) return false;
-  if (o.httpTimeout) {
+  if (o.httpTimeout || !o.caFile.empty()) {
     engine::HttpClient& http = engine::HttpClient::getInstance();
     engine::HttpSettings limits = http.getSettings();
-    limits.totalTimeout = *o.httpTimeout;
-    limits.connectTimeout = std::min(limits.connectTimeout, *o.httpTimeout);
+    if (o.httpTimeout) {
+      limits.totalTimeout = *o.httpTimeout;
+      limits.connectTimeout = std::min(limits.connectTimeout, *o.httpTimeout);
+    }
+    limits.caFile = o.caFile;
     http.setSettings(limits);
   }
   const host::AppConfig& config = host::appConfig();
@@ -222,7 +225,8 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
     so.port = 0;
     so.answersDir = HANGUL_SERVER_ANSWERS;
     so.picturesDir = HANGUL_SERVER_PICTURES;
-    so.dbPath = engine::FileUtils::getInstance().writablePath() + engine::datafolder::kServerReports;
+    so.dbPath =
+        engine::FileUtils::getInstance().writablePath() + engine::datafolder::kServerReports;
     so.answer = o.serverAnswer;
     so.answerOption = "--server-answer";
     // Its request lines join the program's log (and the trace) on the main thread.

@@ -61,7 +61,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     static const char* const kWithValue[] = {
         "--assets",     "--data-dir", "--set",           "--host",        "--config",
         "--seed",       "--script",   "--trace",         "--until",       "--autoplay-mistakes",
-        "--start-step", "--server",   "--server-answer", "--first-frame", "--http-timeout"};
+        "--start-step", "--server",   "--server-answer", "--first-frame", "--http-timeout",
+        "--ca-file"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -101,6 +102,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return fail("--autoplay-mistakes " + v + ": expected a probability 0..1");
       }
       o->autoplayMistakes = p;
+    } else if (a == "--ca-file") {
+      o->caFile = v;
     } else if (a == "--http-timeout") {
       double seconds = 0;
       // 0 would mean no limit at all to the transport.
@@ -181,6 +184,8 @@ Options:
   --http-timeout SECONDS
                       an HTTP request fails after this long, connecting included (default:
                       10 s to connect, 30 s in all), e.g. to try a slow server quickly
+  --ca-file FILE      the certificates (PEM) that https servers' certificates are checked
+                      against, instead of the system's (tests of https servers)
   --verbose           the whole log on standard error too; without it only its warnings
                       are (the log always goes to hangul.log in the data folder, the one
                       before to hangul.log.1)

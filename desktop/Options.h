@@ -33,6 +33,7 @@ struct Options {
   // The HTTP client gives up on a request after this long, connecting included; unset: the
   // engine's defaults.
   std::optional<double> httpTimeout;
+  std::string caFile;  // empty: the system's certificates
 };
 
 // False with *error naming the option for anything it does not understand. KEY=VALUE options

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/PostgresReportStore.h"
 #include "server/Server.h"
 
 namespace {
@@ -22,8 +23,10 @@ The development configuration and reporting server of the Hangul course game.
   --answers DIR           init answers, <situation>/<language>.json or
                           <situation>/<package>/<language>.json (default: content/server/answers)
   --pictures DIR          pictures served by their path below DIR (default: build/server-assets)
-  --db FILE               SQLite file the reports go to, created on first start
-                          (default: hangul-reports.sqlite in the current folder)
+  --db FILE|URL           where the reports go: a SQLite file, created on first start
+                          (default: hangul-reports.sqlite in the current folder), or a
+                          PostgreSQL database, postgresql://user@host:port/name (the
+                          tables are made on first start; several servers may share it)
   --answer NAME           the situation every init request gets (default normal):
                           normal, maintenance, outdated, no-status, not-json, empty,
                           popup-no-img, no-popups
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   o.answersDir = HANGUL_SERVER_ANSWERS;
   o.picturesDir = HANGUL_SERVER_PICTURES;
   o.dbPath = "hangul-reports.sqlite";
+  o.openStore = hangulserver::openAnyStore;
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -163,7 +167,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "hangul-server: serving %s (answer %s, reports in %s)\n",
-               server.url().c_str(), o.answer.c_str(), o.dbPath.c_str());
+               server.url().c_str(), o.answer.c_str(),
+               hangulserver::shownAddress(o.dbPath).c_str());
   int signal = 0;
   sigwait(&stopSignals, &signal);
   server.stop();

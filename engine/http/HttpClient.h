@@ -35,6 +35,8 @@ struct HttpSettings {
   double connectTimeout = 10.0;  // seconds
   double totalTimeout = 30.0;    // seconds, whole transfer
   std::size_t maxBodyBytes = 16u * 1024u * 1024u;
+  // The certificates (PEM) https servers are checked against; empty: the system's.
+  std::string caFile;
 };
 
 // Moves the bytes of one request. Runs on the client's lane of the worker pool, one request at

@@ -292,6 +292,7 @@ Exchange exchange(const std::string& host, int port, const std::string& requestT
       if (whole < 0) break;
       if (whole > 0) {
         x.answered = true;
+        x.head = in.substr(0, in.find("\r\n\r\n"));
         x.body = in.substr(in.find("\r\n\r\n") + 4,
                            static_cast<size_t>(whole) - in.find("\r\n\r\n") - 4);
         break;

@@ -40,6 +40,7 @@ LoadResult runLoad(const LoadOptions& options);
 struct Exchange {
   bool answered = false;
   int status = 0;
+  std::string head;  // the status line and header lines
   std::string body;
   double ms = 0;  // from connecting to the last byte of the answer
 };

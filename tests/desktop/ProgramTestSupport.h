@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef HANGUL_SERVER_PROGRAM
+#include "server/load/LocalServices.h"
+#endif
+
 namespace programtest {
 
 inline std::string readAll(const std::string& file) {
@@ -108,56 +112,12 @@ inline bool has(const Line& l, const std::string& part) {
 }
 
 #ifdef HANGUL_SERVER_PROGRAM
-// `hangul-server` on a free loopback port, its reports in `db`, its log in `log`; stopped (by
-// the end signal) when the object goes.
-class ServerProcess {
+// `hangul-server` of this build on a free loopback port (see hangulserver::ServerProcess).
+class ServerProcess : public hangulserver::ServerProcess {
  public:
   ServerProcess(const std::vector<std::string>& options, const std::string& db,
                 const std::string& log)
-      : _log(log) {
-    std::vector<std::string> args = {HANGUL_SERVER_PROGRAM, "--port", "0", "--db", db};
-    args.insert(args.end(), options.begin(), options.end());
-    _pid = fork();
-    if (_pid == 0) {
-      if (!std::freopen(log.c_str(), "w", stderr)) std::_Exit(98);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      std::_Exit(99);
-    }
-    for (int i = 0; i < 500 && _url.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const std::string text = readAll(log);
-      const size_t at = text.find("serving ");
-      if (at != std::string::npos) _url = text.substr(at + 8, text.find(' ', at + 8) - at - 8);
-    }
-  }
-  ~ServerProcess() { stop(); }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // http://127.0.0.1:PORT, or empty when the server did not come up.
-  const std::string& url() const { return _url; }
-  int port() const { return _url.empty() ? 0 : std::atoi(_url.c_str() + _url.rfind(':') + 1); }
-  pid_t pid() const { return _pid; }
-  std::string log() const { return readAll(_log); }
-  // True when it ended by itself with status 0.
-  bool stop() {
-    if (_pid <= 0) return _stoppedCleanly;
-    kill(_pid, SIGTERM);
-    int status = 0;
-    waitpid(_pid, &status, 0);
-    _pid = 0;
-    _stoppedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return _stoppedCleanly;
-  }
-
- private:
-  std::string _log;
-  std::string _url;
-  pid_t _pid = 0;
-  bool _stoppedCleanly = false;
+      : hangulserver::ServerProcess(HANGUL_SERVER_PROGRAM, options, db, log) {}
 };
 #endif
 

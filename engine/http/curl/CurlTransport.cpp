@@ -144,6 +144,10 @@ class CurlTransport : public HttpTransport {
     api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, toMs(settings.connectTimeout));
     api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, toMs(settings.totalTimeout));
     api().easy_setopt(easy, CURLOPT_ERRORBUFFER, _s.error);
+    // https: the server's certificate must chain to a trusted one and name the host.
+    api().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    api().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) api().easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
     api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     api().easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     if (headers) api().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
