@@ -95,6 +95,10 @@ void behindNginx(benchmark::State& state, const std::string& path, const std::st
         HANGUL_SERVER_PROGRAM,
         std::vector<std::string>{"--quiet", "--per-address-connections", "0"}, pg.url(),
         folder.path() + "/log" + std::to_string(i)));
+    if (servers.back()->url().empty()) {
+      state.SkipWithError(("hangul-server did not start: " + servers.back()->log()).c_str());
+      return;
+    }
     site.upstreams.push_back(servers.back()->port());
   }
   std::ifstream in(std::string(HANGUL_SOURCE_DIR) + "/server/deploy/nginx.conf");

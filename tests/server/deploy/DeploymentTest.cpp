@@ -117,7 +117,7 @@ class DeploymentTest : public programtest::ProgramTest {
         "-extfile san.txt -out cert.pem && "
         "openssl req -x509" +
         ec + "-days 2 -subj /CN=other-ca -keyout other.key -out other.pem";
-    return std::system(("(" + commands + ") >openssl.log 2>&1").c_str()) == 0;
+    return std::system(("(" + commands + ") >'" + d + "openssl.log' 2>&1").c_str()) == 0;
   }
 
   std::unique_ptr<hangulserver::PostgresCluster> _pg;
