@@ -577,17 +577,23 @@ def ebur128():
 RATE = 22050
 
 
+_METER = None
+_MAX_MS = 10000
+
+
 def lufs(samples):
-    """The loudness of the whole stretch, in LUFS (ungated: every sample counts)."""
+    """The loudness of the whole stretch (up to 10 s), in LUFS (ungated: every sample counts)."""
     import ctypes
+    global _METER
     lib = ebur128()
-    st = ctypes.c_void_p(lib.ebur128_init(1, RATE, 1))  # momentary mode, a window as long as the stretch
-    ms = max(1, len(samples) * 1000 // RATE)
-    lib.ebur128_set_max_window(st, ms)
-    lib.ebur128_add_frames_float(st, (ctypes.c_float * len(samples))(*samples), len(samples))
+    if _METER is None:  # one meter for every measure: setting its window is slow
+        _METER = ctypes.c_void_p(lib.ebur128_init(1, RATE, 1))  # momentary mode
+        lib.ebur128_set_max_window(_METER, _MAX_MS)
+    # Silence first lets the weighting filters settle; the window then reads the stretch alone.
+    quiet = [0.0] * (RATE // 2) + list(samples)
+    lib.ebur128_add_frames_float(_METER, (ctypes.c_float * len(quiet))(*quiet), len(quiet))
     out = ctypes.c_double()
-    lib.ebur128_loudness_window(st, ms, ctypes.byref(out))
-    lib.ebur128_destroy(ctypes.byref(st))
+    lib.ebur128_loudness_window(_METER, max(1, min(_MAX_MS, len(samples) * 1000 // RATE)), ctypes.byref(out))
     return out.value
 
 
