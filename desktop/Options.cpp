@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Classes/course/CoursePlan.h"
+#include "host/AppConfig.h"
 
 namespace desktop {
 namespace {
@@ -27,6 +28,25 @@ bool parseSeconds(const std::string& text, double* out) {
   if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
   *out = v;
   return true;
+}
+
+// `text` broken at spaces into lines of at most `width` characters, each indented by `indent`.
+std::string wrapped(const std::string& text, size_t indent, size_t width) {
+  std::string out, line(indent, ' ');
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (line.size() > indent && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+    }
+    if (line.size() > indent) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
 }
 
 }  // namespace
@@ -148,12 +168,11 @@ Options:
                         wifi=0|1  network=0|1  version-code=N  package=ID
                         missing=METHOD (that host method cannot be found, e.g. moveWebView)
                       repeatable
-  --config FILE       the app's settings file (server and page addresses, store page)
-                      instead of app/settings.json in the asset folder; one that sets
-                      "parental_gate": true puts a parental gate (three number words to tap
-                      in order on a shuffled keypad) before every page, store page, video
-                      channel and update the app would open
-  --seed N            the clock that seeds the random generator starts at N and counts whole
+  --config FILE       the app's settings file (server and page addresses, store page, the
+                      switches below) instead of app/settings.json in the asset folder, which
+                      keeps the game as designed; app/family.json turns every switch on
+                      (scripts/play and the web page use it unless told otherwise)
+{switches}  --seed N            the clock that seeds the random generator starts at N and counts whole
                       seconds of game time (a run with the same seed repeats)
   --script FILE       timed input, see below
   --trace FILE        JSON Lines trace of what the program does ("-" = standard output)
@@ -226,6 +245,14 @@ Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox
 "opacity", "image" and "text" where they apply, "enabled" for menus and menu items, "tracks"
 for skeletons (track -> animation name), and "children".
 )";
+  std::string switches;
+  for (const host::AppConfig::Switch& sw : host::AppConfig::switches()) {
+    const bool on = host::AppConfig().*sw.member;
+    switches += wrapped(std::string("\"") + sw.key + "\": true|false (absent: " +
+                            (on ? "true" : "false") + "): " + sw.help,
+                        22, 94);
+  }
+  text.replace(text.find("{switches}"), 10, switches);
   // The course plan's last step.
   const std::string last = std::to_string(kLastCourseStep);
   for (size_t at = text.find("{last}"); at != std::string::npos; at = text.find("{last}", at)) {

@@ -128,9 +128,11 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
       r.string("pages.privacy.korean", &c.privacyPageKorean) &&
       r.string("pages.privacy.english", &c.privacyPageEnglish) &&
       r.string("servers.init", &c.initServer) && r.string("servers.report", &c.reportServer) &&
-      r.string("store_page", &c.storePageTemplate) &&
-      r.optionalBool("parental_gate", &c.parentalGate);
+      r.string("store_page", &c.storePageTemplate);
   if (!ok) return std::nullopt;
+  for (const Switch& s : switches()) {
+    if (!r.optionalBool(s.key, &(c.*s.member))) return std::nullopt;
+  }
   if (c.storePageTemplate.find("{id}") == std::string::npos || !isWebAddress(c.storePageTemplate)) {
     r.fail("store_page", "must be an http(s) address holding {id}");
     return std::nullopt;
@@ -159,6 +161,19 @@ std::string AppConfig::onServer(const std::string& page) const {
   static const std::string kServer = "{server}";
   return page.compare(0, kServer.size(), kServer) == 0 ? initServer + page.substr(kServer.size())
                                                         : page;
+}
+
+const std::vector<AppConfig::Switch>& AppConfig::switches() {
+  static const std::vector<Switch> kSwitches = {
+      {"parental_gate", &AppConfig::parentalGate,
+       "three number words to tap in order on a shuffled keypad before every page, store page, "
+       "video channel and update the app would open"},
+      {"tap_to_hear", &AppConfig::tapToHear,
+       "a tap on a story page's text says the narration again, on game A's picture the word, "
+       "on a picked-up tile its syllable, on game B's word button the word, on game C's phrase "
+       "the phrase"},
+  };
+  return kSwitches;
 }
 
 std::string AppConfig::storePage(const std::string& target) const {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -18,14 +19,37 @@ struct AppConfig {
   std::string initServer;         // scheme://host:port of the configuration server
   std::string reportServer;       // scheme://host:port of the reporting server
   std::string storePageTemplate;  // an http(s) address with "{id}" where the store target goes
-  // An adult's answer before every page, store or update the app opens ("parental_gate", the
-  // one key that may be left out: off).
+  // The additions beyond the game's design, each switched by one optional key (kSwitches).
+  // An adult's answer before every page, store or update the app opens.
   bool parentalGate = false;
+  // A tap on a word, a syllable, a phrase or the narration says it (again).
+  bool tapToHear = true;
+  // A wrong answer makes the friend think, says what was chosen and asks to try again; the
+  // second wrong try on an item shows the right answer.
+  bool gentleFeedback = false;
+  // Fourteen marks at the top of the course screen: where the child is in the course.
+  bool progressDots = false;
+  // Every answer and step kept on the device, for the parent view and the review.
+  bool learningRecord = true;
+  // A button of the option popup opens, behind the parental gate, what the child knows.
+  bool parentView = false;
+  // Game A asks the words the record marks to practise first.
+  bool adaptiveReview = false;
+
+  // One optional true/false key of the file: its name, the member it sets, and what it does
+  // (for `hangul --help`). Absent keys keep the member's default.
+  struct Switch {
+    const char* key;
+    bool AppConfig::*member;
+    const char* help;
+  };
+  static const std::vector<Switch>& switches();
 
   // The asset path of the shipped file.
   static constexpr const char* kAssetPath = "app/settings.json";
 
-  // Every key but "parental_gate" is required; on failure *error names the file and the key.
+  // Every key but the switches is required; keys it does not know are left for others to read.
+  // On failure *error names the file and the key.
   static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName,
                                         std::string* error);
   static std::optional<AppConfig> load(const std::string& path, std::string* error);

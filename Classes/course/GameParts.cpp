@@ -19,3 +19,10 @@ int characterNumberOf(const std::string& nodeName) {
   if (nodeName == "halla") return 4;
   return 3;
 }
+
+bool isTouched(const engine::Node* node, const engine::Vec2& world) {
+  if (!node || !node->isVisible()) return false;
+  const engine::Size& size = node->getContentSize();
+  const engine::Vec2 local = node->convertToNodeSpace(world);
+  return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
+}

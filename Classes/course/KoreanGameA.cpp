@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Label.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -339,10 +340,20 @@ bool KoreanGameA::onTouchBegan(Touch* touch, Event*) {
     _selectIdx = static_cast<int>(i);
     tile->setScale(1.2f);
     playEffect("sound/snd_click.mp3", false, 1.0f);
+    if (host::appConfig().tapToHear) {
+      if (Label* label = labelOf(tile)) playEffect(syllableSound(label->getString()), false, 1.0f);
+    }
     onTouchMoved(touch, nullptr);
-    break;
+    return true;
+  }
+  if (host::appConfig().tapToHear && isTouched(_questionLayer->getChildByName("spr"), at)) {
+    playEffect(_path + _sndName + ".mp3", false, 1.0f);
   }
   return true;
+}
+
+std::string KoreanGameA::syllableSound(const std::string& syllable) const {
+  return _path + "syllable/" + syllable + ".mp3";
 }
 
 void KoreanGameA::onTouchMoved(Touch* touch, Event*) {

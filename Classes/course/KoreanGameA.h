@@ -41,6 +41,9 @@ class KoreanGameA : public KoreanFormat {
 
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
+  // The sound of a tile's syllable: "syllable/<syllable>.mp3" in the activity folder.
+  std::string syllableSound(const std::string& syllable) const;
+
   // What is on screen, for tests and autoplay.
   const std::vector<engine::Sprite*>& items() const { return _items; }
   const std::vector<engine::Sprite*>& boxes() const { return _boxes; }

@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Label.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -179,6 +180,7 @@ void KoreanGameB::makeBg() {
     const KOREAN_GAMEB_DATA& candidate = candidates[p[k]];
     MenuItemImage* button = _wordBtns[k];
     button->setName(candidate.word);
+    button->setUserValue(candidate.hearSound);
     Label* label =
         Label::createWithTTF(candidate.word, kFont, kWordSize, Size(), TextAlign::Center);
     label->setTextColor(Color4B(0, 0, 0, 255));
@@ -350,6 +352,7 @@ void KoreanGameB::enableHintOf(Sprite* bubble) {
 void KoreanGameB::onWordButton(Ref* sender) {
   auto* button = dynamic_cast<MenuItemImage*>(sender);
   if (!button) return;
+  if (host::appConfig().tapToHear) playEffect(button->getUserString(), false, 1.0f);
   const int c = button->getTag();
   if (c < 0 || c >= static_cast<int>(_bubbles.size()) || _bubbles[c]->getTag() == -1) return;
   Sprite* bubble = _bubbles[c];

@@ -57,6 +57,9 @@ GameBData readGameBData(const std::string& file, const std::string& text, const 
                     static_cast<int>(j + 1));
       record.image = name;
       record.smallImage = "s_" + record.image;
+      std::snprintf(name, sizeof name, "%d_b_%d_%d.mp3", index / 2 + 1, index % 2 + 1,
+                    static_cast<int>(j + 1));
+      record.hearSound = path + name;
       if (index == data.group) {
         std::snprintf(name, sizeof name, "%d_b_%d_%d.mp3", courseIdx + 1, playNo,
                       static_cast<int>(j + 1));

@@ -10,6 +10,9 @@ struct KOREAN_GAMEB_DATA {
   std::string image;       // big picture frame "b_%d-%d_%d.png": course + 1, play, place in group
   std::string smallImage;  // "s_" + image
   std::string sound;       // "<path>%d_b_%d_%d.mp3" for this play's words, empty for distractors
+  // What a tap on the word's button says, for every word: the sound the word has in the play
+  // of its own group (group g is course g / 2, play g % 2 + 1).
+  std::string hearSound = {};
 };
 
 // This play's words and the distractors, in file order, or why the game cannot be dealt.

@@ -15,6 +15,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -341,9 +342,7 @@ void KoreanGameC::cheerLooped(SkeletonAnimation* character, int loops) {
       Audio::player().stop(_narrId);
       _narrId = -1;
     }
-    playEffect(
-        formatText("%s%d_c_%d_%d.mp3", _path.c_str(), _courseIdx + 1, _playNo, current().snd_idx),
-        false, 1);
+    playEffect(phraseSound(), false, 1);
   } else if (loops == 5) {
     if (_dataOrder.empty()) {
       endGame();
@@ -420,5 +419,13 @@ AutoplayGesture KoreanGameC::autoplayGesture(const AutoplayTurn& turn) {
 bool KoreanGameC::onTouchBegan(Touch* touch, Event*) {
   if (touch->getId() != 0 || !_isPlay) return false;
   showEffect(touch->getLocation());
+  if (host::appConfig().tapToHear && _layerIdx < static_cast<int>(_textLayers.size()) &&
+      isTouched(_textLayers[_layerIdx]->getChildByName("text"), touch->getLocation())) {
+    playEffect(phraseSound(), false, 1);
+  }
   return true;
+}
+
+std::string KoreanGameC::phraseSound() const {
+  return formatText("%s%d_c_%d_%d.mp3", _path.c_str(), _courseIdx + 1, _playNo, current().snd_idx);
 }

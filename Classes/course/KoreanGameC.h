@@ -61,6 +61,8 @@ class KoreanGameC : public KoreanFormat {
   // the next question comes after the fifth.
   void cheerLooped(engine::SkeletonAnimation* character, int loops);
   const KOREAN_GAMEC_DATA& current() const { return _gameData[_dataIdx]; }
+  // The current question's whole phrase, said after the right card (and on a tap on it).
+  std::string phraseSound() const;
 
   int _courseIdx = 0;
   int _playNo = 1;

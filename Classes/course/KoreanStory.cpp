@@ -8,6 +8,7 @@
 #include "Classes/app/JsonRead.h"
 #include "Classes/app/Util.h"
 #include "Classes/course/DataFile.h"
+#include "Classes/course/GameParts.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/asset/FileUtils.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 using json::floatOf;
@@ -28,6 +30,7 @@ constexpr const char* kNarrationFont = "BMJUA_ttf.ttf";
 constexpr float kNarrationSize = 33;
 constexpr float kWrapWidth = 1010;
 constexpr float kRowHeight = 42;
+constexpr int kEndTag = 25;  // the wait from the narration's end to the page's
 
 Label* narrationLabel(const std::string& text) {
   Label* label =
@@ -276,6 +279,7 @@ void KoreanStory::setNarr(const std::string& text) {
   label->setPosition(_winSize.width * 0.5f, 80);
   if (rows != 0) label->setDimensions(kWrapWidth, rows * kRowHeight);
   _bgLayer->addChild(label, 10);
+  _narrLabel = label;
 }
 
 void KoreanStory::startBgm() {
@@ -294,22 +298,31 @@ float KoreanStory::readingTime(const std::string& text) {
 }
 
 void KoreanStory::endAfterNarration() {
-  runAction(Sequence::create(DelayTime::create(2.5f), CallFunc::create([this] { endGame(); })));
+  Action* end = Sequence::create(DelayTime::create(2.5f), CallFunc::create([this] { endGame(); }));
+  end->setTag(kEndTag);
+  runAction(end);
+}
+
+bool KoreanStory::playNarration() {
+  const int id = Audio::player().play(_narrSndPath, false, 1.0f);
+  if (id < 0) return false;
+  _narrId = id;
+  Audio::player().setFinishCallback(id, [this](int, const std::string&) {
+    _narrId = -1;
+    endAfterNarration();
+  });
+  return true;
 }
 
 void KoreanStory::startGame() {
   _isPlay = true;
-  const int id = Audio::player().play(_narrSndPath, false, 1.0f);
-  if (id < 0) {
-    // No narration to wait for: give the child the time to hear the text, then end.
-    // The sound player has named the file.
-    engine::log("story %d: no narration to wait for; the page ends after %.1f s of reading time",
-                _storyNum, readingTime(_narrText));
-    runAction(Sequence::create(DelayTime::create(readingTime(_narrText)),
-                               CallFunc::create([this] { endAfterNarration(); })));
-    return;
-  }
-  Audio::player().setFinishCallback(id, [this](int, const std::string&) { endAfterNarration(); });
+  if (playNarration()) return;
+  // No narration to wait for: give the child the time to hear the text, then end.
+  // The sound player has named the file.
+  engine::log("story %d: no narration to wait for; the page ends after %.1f s of reading time",
+              _storyNum, readingTime(_narrText));
+  runAction(Sequence::create(DelayTime::create(readingTime(_narrText)),
+                             CallFunc::create([this] { endAfterNarration(); })));
 }
 
 bool KoreanStory::onTouchBegan(Touch* touch, Event*) {
@@ -350,6 +363,15 @@ void KoreanStory::onTouchEnded(Touch* touch, Event*) {
       return;
     }
   }
+  // A tap on the text that no friend took hears the page again, once the narration is over;
+  // the page then ends 2.5 s after this one.
+  if (!host::appConfig().tapToHear || !_isPlay || isEnded() || _narrId >= 0) return;
+  if (!isTouched(_narrLabel, location)) return;
+  Action* end = getActionByTag(kEndTag);
+  // A page whose narration could not be played counts its reading time instead.
+  if (!end) return;
+  stopAction(end);
+  if (!playNarration()) endAfterNarration();
 }
 
 void KoreanStory::playSpineSound(const std::string& name) {

@@ -10,6 +10,7 @@
 #include "Classes/app/Preload.h"
 #include "Classes/course/KoreanFormat.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/scene/Label.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 
 // One character or background object of a page.
@@ -68,6 +69,11 @@ class KoreanStory : public KoreanFormat {
 
  private:
   void react(engine::SkeletonAnimation* node, const char* animation, int track);
+  // Plays the narration; its end starts the 2.5 s to the page's end. False when it cannot play.
+  bool playNarration();
   void endAfterNarration();
   std::string _narrText;
+  engine::Label* _narrLabel = nullptr;  // a child of _bgLayer
+  int _narrId = -1;                     // the narration while it plays
+
 };

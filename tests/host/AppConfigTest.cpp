@@ -113,6 +113,43 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
   ::rmdir(dir);
 }
 
+std::string shippedFile(const char* name) {
+  std::ifstream in(std::string(HANGUL_SOURCE_DIR) + "/content/static/app/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// settings.json keeps the designed game and names every switch; family.json turns each on; a
+// switch left out keeps its default; one of another type is an error naming it.
+TEST(AppConfig, EverySwitchIsNamedInBothShippedFilesAndReadByItsKey) {
+  std::string error;
+  const auto game = host::AppConfig::parse(shippedFile("settings.json"), "settings.json", &error);
+  ASSERT_TRUE(game) << error;
+  const auto family = host::AppConfig::parse(shippedFile("family.json"), "family.json", &error);
+  ASSERT_TRUE(family) << error;
+  const host::AppConfig defaults;
+  for (const host::AppConfig::Switch& s : host::AppConfig::switches()) {
+    const std::string key = std::string("\"") + s.key + "\"";
+    EXPECT_NE(shippedFile("settings.json").find(key + ": "), std::string::npos) << s.key;
+    EXPECT_EQ((*game).*s.member, defaults.*s.member) << s.key;
+    EXPECT_TRUE((*family).*s.member) << s.key;
+    // The family file with this switch left out, or given as a string.
+    std::string text = shippedFile("family.json");
+    const size_t at = text.find(key + ": true");
+    ASSERT_NE(at, std::string::npos) << s.key;
+    std::string without = text;
+    without.replace(at, key.size() + 6, "\"x_unknown\": [1]");
+    const auto read = host::AppConfig::parse(without, "f.json", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ((*read).*s.member, defaults.*s.member) << s.key;
+    std::string wrong = text;
+    wrong.replace(at, key.size() + 6, key + ": \"yes\"");
+    EXPECT_FALSE(host::AppConfig::parse(wrong, "f.json", &error)) << s.key;
+    EXPECT_EQ(error, "f.json: key " + key + " must be true or false");
+  }
+}
+
 TEST(AppConfig, WebAddresses) {
   const std::pair<const char*, bool> cases[] = {
       {"https://a.example/", true},   {"HTTP://A.EXAMPLE", true},

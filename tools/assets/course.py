@@ -311,7 +311,7 @@ def expand(src, kit):
                "out": f"sound/story/{name}.mp3"}, ["friends", name])
 
     # Game A: a picture, its word's syllables in boxes, four tiles for the empty box.
-    a, frames, data = c["game_a"], list(kit["sheets"]["A/data_item"]), {}
+    a, frames, data, syllables = c["game_a"], list(kit["sheets"]["A/data_item"]), {}, set()
     for p, words in enumerate(a["plays"], 1):
         boxes = []
         for i, w in enumerate(words, 1):
@@ -319,6 +319,12 @@ def expand(src, kit):
             frames.append(frame(f"a_{n}-{p}_{i}.png", w["picture"], 190))
             x.speech(f"A/{n}_a_{p}_{i}.mp3", w.get("say", w["word"]), wpath + ["word"])
             boxes.append([{"correct": s, "list": list(t)} for s, t in zip(w["word"], w["tiles"])])
+            # Every tile's syllable, said when the tile is picked up.
+            for tiles in w["tiles"]:
+                for s in tiles:
+                    if s not in syllables:
+                        syllables.add(s)
+                        x.speech(f"A/syllable/{s}.mp3", s, wpath + ["tiles"])
         data[f"{n}-A-{p}"] = boxes
     x.add({"kind": "sheet", "out": "A/data_item", "frames": frames}, ["game_a"])
     x.data("A/data.json", data, ["game_a"])
@@ -337,6 +343,14 @@ def expand(src, kit):
     x.add({"kind": "sheet", "out": "B/data_item_small", "frames": small}, ["game_b"])
     groups = b_groups(src.index, plays, b["distractors"])
     x.data("B/data.json", {"data": [{"list": g} for g in groups]}, ["game_b"])
+    # A distractor's word, said when its button is tapped: word j of group g has the sound the
+    # play of that group names its words with.
+    for g, words in enumerate(groups):
+        if g in (src.index * 2, src.index * 2 + 1) or g in (4, 6):
+            continue
+        for j, w in enumerate(words, 1):
+            x.speech(f"B/{g // 2 + 1}_b_{g % 2 + 1}_{j}.mp3", w,
+                     ["game_b", "distractors", b["distractors"].index(w)])
     x.speech("B/narr_game_b.mp3", b.get("narration", narr["game_b"]), ["game_b"])
 
     # Game C: a phrase with a gap, acted out in a small scene, and four words for the gap.

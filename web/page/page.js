@@ -27,6 +27,9 @@ var Module = (function () {
   if (!params.has("server")) {
     args.push("--server", location.protocol + "//" + (location.hostname || "127.0.0.1") + ":2021");
   }
+  // The family settings (every addition on), unless ?config= names another settings file;
+  // ?config=/assets/app/settings.json is the game as designed.
+  if (!params.has("config")) args.push("--config", "/assets/app/family.json");
   params.forEach(function (value, key) {
     if (key === "script") {
       scriptUrl = value;
