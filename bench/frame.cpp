@@ -5,6 +5,9 @@
 // frames without the engine, to tell what the driver allocates for any draw.
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,10 +16,17 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "Classes/course/GameKorean.h"
+#include "desktop/Autoplay.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/asset/Texture.h"
+#include "engine/asset/TextureCache.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
 #include "engine/platform/sdl/SdlGl.h"
 #include "engine/render/opengl/GlApi.h"
 #include "engine/scene/Director.h"
@@ -24,15 +34,30 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/setup/OffscreenContext.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/testing/Harness.h"
+#include "engine/text/Font.h"
+#include "tests/Classes/menu/MenuTestSupport.h"
+#include "tests/Classes/support/CourseTestSupport.h"
 
 namespace {
 std::atomic<unsigned long> allocations{0};
 std::atomic<unsigned long> mainThreadAllocations{0};
 thread_local bool mainThread = false;
+thread_local bool inTrace = false;
 void counted() {
   allocations.fetch_add(1, std::memory_order_relaxed);
-  if (mainThread) mainThreadAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (mainThread) {
+    mainThreadAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!inTrace && getenv("ALLOC_TRACE")) {
+      inTrace = true;
+      void* b[24];
+      int n = backtrace(b, 24);
+      backtrace_symbols_fd(b, n, 2);
+      write(2, "--\n", 3);
+      inTrace = false;
+    }
+  }
 }
 }  // namespace
 
@@ -172,23 +197,31 @@ void BM_SpritesMovingVsStill(benchmark::State& state) {
 }
 BENCHMARK(BM_SpritesMovingVsStill)->Unit(benchmark::kMillisecond);
 
+// Allocations of `frame` on the main thread (our code and the driver entry points we call;
+// the driver's rasteriser threads allocate on their own) and in all threads.
+struct Counted {
+  unsigned long ours = 0, all = 0;
+};
+Counted counted(const std::function<void()>& frame) {
+  const unsigned long before = allocations.load(), oursBefore = mainThreadAllocations.load();
+  mainThread = true;
+  frame();
+  mainThread = false;
+  return {mainThreadAllocations.load() - oursBefore, allocations.load() - before};
+}
+
 // Allocations per steady frame of a moving scene: frames are stepped a while first, so
 // buffers have grown to what the scene needs.
 void countAllocations(benchmark::State& state, const std::function<void()>& frame) {
   for (int i = 0; i < 10; ++i) frame();
   unsigned long all = 0, ours = 0, frames = 0;
-  mainThread = true;
   for (auto _ : state) {
-    const unsigned long before = allocations.load(), oursBefore = mainThreadAllocations.load();
-    frame();
-    all += allocations.load() - before;
-    ours += mainThreadAllocations.load() - oursBefore;
+    const Counted c = counted(frame);
+    all += c.all;
+    ours += c.ours;
     ++frames;
   }
-  mainThread = false;
   const double n = frames ? static_cast<double>(frames) : 1;
-  // The driver's rasteriser threads allocate on their own; the main thread is what our calls
-  // make (our code and the driver entry points we call).
   state.counters["allocs_per_frame"] = static_cast<double>(ours) / n;
   state.counters["allocs_all_threads"] = static_cast<double>(all) / n;
 }
@@ -310,5 +343,141 @@ void BM_AllocationsPlainGl(benchmark::State& state) {
   gl.DeleteProgram(program);
 }
 BENCHMARK(BM_AllocationsPlainGl)->Arg(1)->Arg(kSprites)->Unit(benchmark::kMillisecond);
+
+// The real game, left alone once it has settled (no touch for kSettleSeconds, and what was
+// made ahead landed): the home screen with the server's answer and its popup, and every step
+// of the course, each begun with the start step and its curtain past; then kCountedFrames
+// frames. A steady frame is one where nothing starts or ends: it makes no object (node,
+// action, listener, texture) and no sound plays or ends in it. A frame that starts something
+// new (Game D sends a bomb every few seconds) allocates for it.
+// Counters: allocations per steady frame (the row; for the course the worst step's), steady
+// frames among the counted ones, and allocations per frame that made something. Null renderer
+// (the engine and the game alone), or the GL renderer offscreen (with the driver).
+constexpr double kSettleSeconds = 3;
+constexpr int kCountedFrames = 120;
+
+struct GameFrames {
+  unsigned long steady = 0, steadyAllocations = 0;
+  unsigned long making = 0, makingAllocations = 0;
+  double perSteadyFrame() const {
+    return steady ? static_cast<double>(steadyAllocations) / static_cast<double>(steady) : 0;
+  }
+};
+
+GameFrames countGameFrames(testing::Harness& h) {
+  h.advance(kSettleSeconds);
+  // Work made ahead (pictures, skeletons, faces, glyphs) has landed: a device's workers have
+  // real time for it.
+  for (int i = 0;
+       i < 600 && (TextureCache::getInstance().preloadsPending() > 0 ||
+                   SkeletonAnimation::preloadsUnderWay() > 0 || Font::aheadUnderWay() > 0);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    h.step();
+  }
+  bool sounds = false;
+  const ObserverToken listening =
+      Audio::getInstance().addObserver([&](const AudioEvent&) { sounds = true; });
+  GameFrames f;
+  for (int i = 0; i < kCountedFrames; ++i) {
+    const uint64_t made = Ref::madeCount();
+    sounds = false;
+    const Counted c = counted([&] { h.step(); });
+    if (Ref::madeCount() == made && !sounds) {
+      ++f.steady;
+      f.steadyAllocations += c.ours;
+    } else {
+      ++f.making;
+      f.makingAllocations += c.ours;
+    }
+  }
+  Audio::getInstance().removeObserver(listening);
+  return f;
+}
+
+void report(benchmark::State& state, const GameFrames& f, double worstSteady) {
+  state.counters["allocs_per_frame"] = worstSteady;
+  state.counters["steady_frames"] = static_cast<double>(f.steady);
+  state.counters["making_frames"] = static_cast<double>(f.making);
+  state.counters["allocs_per_making_frame"] =
+      f.making ? static_cast<double>(f.makingAllocations) / static_cast<double>(f.making) : 0;
+}
+
+void homeScreen(benchmark::State& state, bool gl) {
+  std::unique_ptr<OffscreenContext> c = gl ? currentOffscreen(state) : nullptr;
+  if (gl && !c) return;
+  setLogToStderr(false);
+  GameFrames f;
+  for (auto _ : state) {
+    gametest::MenuFixture menu;
+    if (c) menu.h.director().setRenderer(&c->renderer());
+    if (!menu.start()) state.SkipWithError("no home screen");
+    f = countGameFrames(menu.h);
+    menu.h.director().setRenderer(nullptr);
+  }
+  setLogToStderr(true);
+  report(state, f, f.perSteadyFrame());
+}
+
+void BM_AllocationsHome(benchmark::State& state) {
+  homeScreen(state, false);
+}
+BENCHMARK(BM_AllocationsHome)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AllocationsHomeGl(benchmark::State& state) {
+  homeScreen(state, true);
+}
+BENCHMARK(BM_AllocationsHomeGl)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void courseSteps(benchmark::State& state, bool gl) {
+  std::unique_ptr<OffscreenContext> c = gl ? currentOffscreen(state) : nullptr;
+  if (gl && !c) return;
+  setLogToStderr(false);
+  GameFrames all;
+  double worst = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < GameKorean::kStepCount; ++step) {
+      gametest::CourseScene course;
+      if (c) course.h.director().setRenderer(&c->renderer());
+      GameKorean::setStartStep(step);
+      bool built = false;
+      GameKorean::setStepObserver([&](int, const char*) { built = true; });
+      course.h.run(GameKorean::createScene());
+      desktop::Autoplayer autoplay;
+      autoplay.start(0, 1);
+      while (!built && course.h.time() < 60) {
+        autoplay.beforeFrame(course.h.time());
+        course.h.step();
+      }
+      GameKorean::setStepObserver(nullptr);
+      if (!built) {
+        state.SkipWithError("a step was not built");
+        break;
+      }
+      course.h.advance(2.5);  // the curtain
+      const GameFrames f = countGameFrames(course.h);
+      state.counters["step_" + std::to_string(step)] = f.perSteadyFrame();
+      worst = std::max(worst, f.perSteadyFrame());
+      all.steady += f.steady;
+      all.steadyAllocations += f.steadyAllocations;
+      all.making += f.making;
+      all.makingAllocations += f.makingAllocations;
+      course.h.director().setRenderer(nullptr);
+    }
+    GameKorean::setStartStep(0);
+  }
+  setLogToStderr(true);
+  report(state, all, worst);
+}
+
+void BM_AllocationsCourse(benchmark::State& state) {
+  courseSteps(state, false);
+}
+BENCHMARK(BM_AllocationsCourse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AllocationsCourseGl(benchmark::State& state) {
+  courseSteps(state, true);
+}
+BENCHMARK(BM_AllocationsCourseGl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

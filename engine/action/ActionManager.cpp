@@ -29,9 +29,17 @@ std::vector<ActionManager::Entry> ActionManager::Entries::takeAll() {
 }
 
 void ActionManager::Entries::compact() {
-  for (Entry& entry : takeAll()) {
-    if (entry.action) push_back(std::move(entry));
+  // In place, so that the entries' storage keeps its capacity.
+  size_t kept = 0;
+  for (size_t i = 0; i < _size; ++i) {
+    Entry& entry = (*this)[i];
+    if (!entry.action) continue;
+    if (kept != i) (*this)[kept] = std::move(entry);
+    ++kept;
   }
+  if (kept == 0) _first = Entry{};
+  _more.erase(_more.begin() + static_cast<std::ptrdiff_t>(kept > 0 ? kept - 1 : 0), _more.end());
+  _size = kept;
 }
 
 namespace {

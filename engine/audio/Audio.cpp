@@ -69,13 +69,17 @@ void Audio::switchBackend(std::unique_ptr<AudioBackend> backend) {
 
 void Audio::update(float dt) {
   if (!_backend) return;
-  std::vector<int> ended;
+  // Both lists keep their capacity; a callback that updates again gets a list of its own.
+  std::vector<int> nested;
+  std::vector<int>& ended = _ended.empty() ? _ended : nested;
   ended.swap(_lost);
   _backend->update(dt, ended);
   // A callback may stop a sound that ended in the same frame: voiceEnded skips it then.
-  for (int id : ended) {
+  for (size_t i = 0; i < ended.size(); ++i) {
+    const int id = ended[i];
     if (!_player.voiceEnded(id)) _effects.voiceEnded(id);
   }
+  ended.clear();
 }
 
 void Audio::reset() {

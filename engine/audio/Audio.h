@@ -56,8 +56,9 @@ class Audio {
 
   std::unique_ptr<AudioBackend> _backend;
   mutable ObserverList<const AudioEvent&> _observers;
-  std::vector<int> _lost;  // voices a switch of backend could not carry over
-  int _nextId = 1;         // ids are never reused, so a stale one cannot reach a newer sound
+  std::vector<int> _lost;   // voices a switch of backend could not carry over
+  std::vector<int> _ended;  // the voices update() is telling about
+  int _nextId = 1;          // ids are never reused, so a stale one cannot reach a newer sound
   AudioPlayer _player;
   EffectPlayer _effects;
   MusicPlayer _music;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ class ObserverList {
     if (!observer) return {};
     static std::atomic<uint64_t> next{1};
     const ObserverToken token(next++);
-    _entries.push_back({token._id, std::move(observer)});
+    _entries.push_back({token._id, std::make_shared<Observer>(std::move(observer))});
     return token;
   }
 
@@ -61,8 +62,9 @@ class ObserverList {
     const size_t count = _entries.size();  // those added meanwhile wait for the next event
     for (size_t i = 0; i < count; ++i) {
       if (_entries[i].id == 0) continue;
-      Observer observer = _entries[i].observer;  // a copy: the call may grow the list
-      observer(args...);
+      // Held, not copied: the call may grow the list, and a copy would copy what it captures.
+      const std::shared_ptr<Observer> observer = _entries[i].observer;
+      (*observer)(args...);
     }
     --_calling;
     compact();
@@ -75,7 +77,7 @@ class ObserverList {
  private:
   struct Entry {
     uint64_t id = 0;
-    Observer observer;
+    std::shared_ptr<Observer> observer;
   };
 
   void compact() {

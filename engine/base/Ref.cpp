@@ -6,6 +6,8 @@
 
 namespace engine {
 
+std::atomic<uint64_t> Ref::s_made{0};
+
 Ref::~Ref() = default;
 
 void Ref::retain() {
@@ -33,11 +35,15 @@ void AutoreleasePool::addObject(Ref* object) {
 }
 
 void AutoreleasePool::drain() {
+  // A release that drains again leaves what it added to the loop already running.
+  if (_inDrain) return;
+  _inDrain = true;
   while (!_objects.empty()) {
-    std::vector<Ref*> batch;
-    batch.swap(_objects);
-    for (Ref* object : batch) object->release();
+    _draining.swap(_objects);
+    for (Ref* object : _draining) object->release();
+    _draining.clear();
   }
+  _inDrain = false;
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -21,11 +23,15 @@ class Ref {
   // Gives one reference to the current pool; it is released when the pool drains.
   Ref* autorelease();
   unsigned getReferenceCount() const { return _referenceCount; }
+  // Objects made so far in the process: a frame that makes none starts nothing new (for
+  // benchmarks telling steady frames from the others).
+  static uint64_t madeCount() { return s_made.load(std::memory_order_relaxed); }
 
  protected:
-  Ref() = default;
+  Ref() { s_made.fetch_add(1, std::memory_order_relaxed); }
 
  private:
+  static std::atomic<uint64_t> s_made;
   unsigned _referenceCount = 1;
 };
 
@@ -37,12 +43,15 @@ class AutoreleasePool {
   void addObject(Ref* object);
   // Releases every object added so far, including ones added while draining (a destructor
   // that autoreleases something).
+  // Both lists keep their capacity, so a steady frame's drain allocates nothing.
   void drain();
   size_t size() const { return _objects.size(); }
   bool contains(const Ref* object) const;
 
  private:
   std::vector<Ref*> _objects;
+  std::vector<Ref*> _draining;  // the batch being released; empty outside drain()
+  bool _inDrain = false;
 };
 
 // Two-phase construction: allocate, run the init step, autorelease. A failed init frees the

@@ -166,16 +166,23 @@ void AnimationState::apply(Skeleton& skeleton) const {
 
 void AnimationState::fireCompletions() {
   if (_completed.empty()) return;
-  std::vector<TrackEntryPtr> held;
-  held.swap(_completed);
-  std::stable_sort(held.begin(), held.end(), [](const TrackEntryPtr& a, const TrackEntryPtr& b) {
-    return a->_track < b->_track;
-  });
-  CompletionListener listener = _listener;  // the listener may replace itself
-  for (const TrackEntryPtr& entry : held) {
-    if (entry->_interrupted || !listener) continue;
-    listener(*entry);
+  // A listener that fires again (its own update) gets a list of its own.
+  std::vector<TrackEntryPtr> nested;
+  std::vector<TrackEntryPtr>& firing = _firing.empty() ? _firing : nested;
+  firing.swap(_completed);
+  // By track, in the order they completed (an insertion sort: stable, a few entries, and no
+  // buffer to allocate).
+  for (size_t i = 1; i < firing.size(); ++i) {
+    for (size_t j = i; j > 0 && firing[j]->_track < firing[j - 1]->_track; --j) {
+      std::swap(firing[j], firing[j - 1]);
+    }
   }
+  const std::shared_ptr<CompletionListener> listener = _listener;  // it may replace itself
+  for (const TrackEntryPtr& entry : firing) {
+    if (entry->_interrupted || !listener || !*listener) continue;
+    (*listener)(*entry);
+  }
+  firing.clear();
 }
 
 }  // namespace engine::skeleton

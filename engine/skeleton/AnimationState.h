@@ -77,7 +77,9 @@ class AnimationState {
   // Track index -> animation name of every current entry.
   std::map<int, std::string> getTrackAnimations() const;
 
-  void setCompletionListener(CompletionListener listener) { _listener = std::move(listener); }
+  void setCompletionListener(CompletionListener listener) {
+    _listener = std::make_shared<CompletionListener>(std::move(listener));
+  }
 
   // Advances every track; completions are held until fireCompletions().
   void update(float dt);
@@ -99,7 +101,9 @@ class AnimationState {
   std::string _logName;
   std::map<int, TrackEntryPtr> _tracks;
   std::vector<TrackEntryPtr> _completed;
-  CompletionListener _listener;
+  std::vector<TrackEntryPtr> _firing;  // the completions being told; both keep their capacity
+  // Shared, so that firing holds the listener without copying what it captures.
+  std::shared_ptr<CompletionListener> _listener;
   float _timeScale = 1;
 };
 
