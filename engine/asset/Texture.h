@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,25 +19,33 @@ struct TextureBackendData {
   virtual ~TextureBackendData() = default;
 };
 
-// A picture ready to draw: RGBA8 pixels with premultiplied alpha in CPU memory and their
-// size, known without a GPU. The renderer uploads on first draw into the backend slot.
+// A picture ready to draw: RGBA8 pixels with premultiplied alpha and their size, known without
+// a GPU. The renderer uploads on first draw into the backend slot. A texture that can read its
+// picture again (one of a file) lets its CPU copy go once a renderer holds the pixels, and
+// reads them again only when something asks for them (another renderer, a texel).
 class Texture : public Ref {
  public:
   // Takes the decoded picture; an empty image gives null. `name` is the file it came from
-  // (for the tree dump and log lines).
-  static Texture* create(Image image, const std::string& name);
+  // (for the tree dump and log lines). Without `reload` the pixels stay in CPU memory.
+  static Texture* create(Image image, const std::string& name,
+                         std::function<Image()> reload = nullptr);
 
-  int pixelsWide() const { return _image.width; }
-  int pixelsHigh() const { return _image.height; }
+  int pixelsWide() const { return _width; }
+  int pixelsHigh() const { return _height; }
   // In design points: one texel is one point.
-  Size contentSize() const {
-    return {static_cast<float>(_image.width), static_cast<float>(_image.height)};
-  }
+  Size contentSize() const { return {static_cast<float>(_width), static_cast<float>(_height)}; }
   const std::string& name() const { return _name; }
+  // What the pixels take: width * height * 4, whether in CPU memory now or not.
+  size_t byteSize() const { return static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4; }
 
-  // Rows from the top, width * height * 4 bytes, alpha premultiplied.
-  const std::vector<uint8_t>& pixels() const { return _image.pixels; }
+  // Rows from the top, width * height * 4 bytes, alpha premultiplied; read again if they were
+  // let go (empty, with a log line, when the picture no longer reads as it did). Main thread.
+  const std::vector<uint8_t>& pixels() const;
   static constexpr bool kPremultipliedAlpha = true;
+  // The pixels are in CPU memory now.
+  bool holdsPixels() const { return !_image.pixels.empty(); }
+  // A renderer has its own copy of the pixels: one that can read them again lets them go.
+  void uploaded();
 
   // The colour of one texel (premultiplied RGBA), for hit tests and tests; transparent black
   // outside the picture.
@@ -46,8 +56,10 @@ class Texture : public Ref {
 
  private:
   Texture() = default;
-  Image _image;
+  mutable Image _image;
+  int _width = 0, _height = 0;
   std::string _name;
+  std::function<Image()> _reload;
   std::unique_ptr<TextureBackendData> _backend;
 };
 

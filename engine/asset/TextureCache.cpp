@@ -42,6 +42,12 @@ Image decodeLimited(const std::string& file, std::string* error) {
   return image;
 }
 
+// A texture of a file (found at `path`) reads it again the way it was read, should its pixels
+// be asked for once a renderer holds them.
+Texture* make(Image image, const std::string& file, const std::string& path) {
+  return Texture::create(std::move(image), file, [path] { return decodeLimited(path, nullptr); });
+}
+
 }  // namespace
 
 // FileUtils first, so that it outlives the worker, which reads through it until joined.
@@ -63,7 +69,7 @@ size_t TextureCache::downloadBytes() const {
   size_t bytes = 0;
   const std::string folder = FileUtils::getInstance().writablePath();
   for (const auto& [key, texture] : _textures) {
-    if (key.compare(0, folder.size(), folder) == 0) bytes += texture->pixels().size();
+    if (key.compare(0, folder.size(), folder) == 0) bytes += texture->byteSize();
   }
   return bytes;
 }
@@ -72,9 +78,9 @@ bool TextureCache::fitsDownloadLimit(const std::string& key, const Texture& text
   const std::optional<DownloadLimit> limit = limitFor(key);
   if (!limit) return true;
   const size_t kept = downloadBytes();
-  if (kept + texture.pixels().size() <= limit->maxBytes) return true;
+  if (kept + texture.byteSize() <= limit->maxBytes) return true;
   log("picture '%s' refused: %zu bytes of pixels beside the %zu kept would pass the limit of %zu",
-      key.c_str(), texture.pixels().size(), kept, limit->maxBytes);
+      key.c_str(), texture.byteSize(), kept, limit->maxBytes);
   return false;
 }
 
@@ -88,9 +94,9 @@ Texture* TextureCache::load(const std::string& file) {
   auto it = _textures.find(key);
   if (it != _textures.end()) return it->second.get();
   std::optional<ImagePreloader::Result> preloaded = _preloader.take(key);
-  RefPtr<Texture> texture(preloaded ? Texture::create(std::move(preloaded->image), file) : nullptr);
+  RefPtr<Texture> texture(preloaded ? make(std::move(preloaded->image), file, key) : nullptr);
   // Not preloaded, or it failed there: read here, where the failure is logged.
-  if (!texture) texture = Texture::create(decodeLimited(file, nullptr), file);
+  if (!texture) texture = make(decodeLimited(file, nullptr), file, key);
   if (!texture || !fitsDownloadLimit(key, *texture)) return nullptr;
   _textures.emplace(key, texture);
   return texture.get();
@@ -120,12 +126,12 @@ void TextureCache::takePreloaded(size_t bytes, const std::function<void(Texture&
     std::optional<ImagePreloader::Result> ready = _preloader.takeFinished();
     if (!ready) return;
     if (_textures.count(ready->key)) continue;  // loaded meanwhile
-    Texture* texture = Texture::create(std::move(ready->image), ready->file);
+    Texture* texture = make(std::move(ready->image), ready->file, ready->key);
     if (!texture) continue;  // load() reads it again and logs why
     if (!fitsDownloadLimit(ready->key, *texture)) continue;
     _textures.emplace(ready->key, texture);
     if (upload) upload(*texture);
-    spent += texture->pixels().size();
+    spent += texture->byteSize();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/asset/Texture.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/text/TextLayout.h"
@@ -25,6 +26,10 @@ void NullRenderer::beginFrame(const Size& designSize) {
 
 void NullRenderer::endFrame() {
   _list->end();
+  // What a GPU would have taken now; the CPU copies go as they would after an upload.
+  for (const DrawList::Command& c : _list->commands()) {
+    if (c.source.texture) const_cast<Texture*>(c.source.texture)->uploaded();
+  }
   _stats = RenderStats();
   _stats.drawCalls = _list->drawCalls();
   _stats.shownDrawCalls = _list->backdrop().shownDrawCalls;
@@ -76,6 +81,10 @@ void NullRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outlin
     draw.penBounds = i == 0 ? point : draw.penBounds.unionWithRect(point);
   }
   _glyphDraws.push_back(draw);
+}
+
+void NullRenderer::prepareTexture(const Texture& texture) {
+  const_cast<Texture&>(texture).uploaded();
 }
 
 void NullRenderer::beginStencilMask(float alphaThreshold) {

@@ -147,6 +147,7 @@ class NullRenderer : public Renderer {
   void beginStencilMask(float alphaThreshold) override;
   void beginStencilContent(bool inverted) override;
   void endStencil() override;
+  void prepareTexture(const Texture& texture) override;
   RenderStats getFrameStats() const override { return _stats; }
 
   // Draws of the last frame begun (kept after endFrame until the next beginFrame).

@@ -254,12 +254,15 @@ struct GlRenderer::State {
     if (data) data->owner.reset();  // another renderer's; its context is not ours to touch
     auto mine = std::make_unique<GlTexture>();
     mine->owner = shared;
-    mine->name =
-        makeTexture(texture->pixelsWide(), texture->pixelsHigh(), texture->pixels().data());
+    const std::vector<uint8_t>& pixels = texture->pixels();
+    mine->name = makeTexture(texture->pixelsWide(), texture->pixelsHigh(),
+                             pixels.empty() ? nullptr : pixels.data());
     ++shared->resident;
     GLuint name = mine->name;
-    // The slot is the renderer's cache, not part of the picture.
-    const_cast<Texture*>(texture)->setBackendData(std::move(mine));
+    // The slot is the renderer's cache, not part of the picture; the GPU holds the pixels now.
+    auto* mutableTexture = const_cast<Texture*>(texture);
+    mutableTexture->setBackendData(std::move(mine));
+    mutableTexture->uploaded();
     return name;
   }
 

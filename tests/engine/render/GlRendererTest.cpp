@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Screenshot.h"
 #include "engine/text/TextLayout.h"
@@ -351,6 +353,66 @@ TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
   tex->release();  // what the texture cache does when it drops the last user
   early->release();
   EXPECT_EQ(renderer().residentTextureCount(), before);
+}
+
+// A picture of a file keeps no CPU copy once on the GPU, whichever renderer took it; asked
+// for, its pixels are read again as they were, and a renderer of another context uploads them
+// again. A picture made in memory has nothing to read again and keeps its pixels.
+TEST_F(GlRendererTest, APictureOfAFileLetsItsPixelsGoOnceUploaded) {
+  FileUtils::getInstance().setSearchRoot(std::string(HANGUL_SOURCE_DIR) + "/tests/fixtures/asset/");
+  const Image decoded = Image::load("picture.jpg");
+  ASSERT_FALSE(decoded.empty());
+  NullRenderer null;
+  struct Case {
+    const char* renderer;
+    std::function<void(Texture*)> draw;
+  } cases[] = {
+      {"GL",
+       [&](Texture* t) { frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, t); }); }},
+      {"null",
+       [&](Texture* t) {
+         null.beginFrame(kDesign);
+         quad(null, Rect(0, 0, 10, 10), kWhite, t);
+         null.endFrame();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    TextureCache::getInstance().removeAll();
+    Texture* file = TextureCache::getInstance().load("picture.jpg");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->holdsPixels());
+    c.draw(file);
+    EXPECT_FALSE(file->holdsPixels());
+    EXPECT_EQ(file->byteSize(), decoded.pixels.size());
+    EXPECT_TRUE(file->pixels() == decoded.pixels);
+    EXPECT_EQ(file->texelRgba(3, 4), Texture::create(Image(decoded), "copy")->texelRgba(3, 4));
+  }
+  // Another context's renderer finds the GPU copy not its own and uploads the pixels again.
+  Texture* file = TextureCache::getInstance().load("picture.jpg");
+  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, file); });
+  ASSERT_FALSE(file->holdsPixels());
+  std::unique_ptr<OffscreenContext> other = OffscreenContext::create();
+  ASSERT_NE(other, nullptr);
+  other->makeCurrent();
+  GlRenderer& second = other->renderer();
+  const Size size(static_cast<float>(decoded.width), static_cast<float>(decoded.height));
+  second.beginFrame(size);
+  quad(second, Rect(Vec2(), size), kWhite, file);
+  Image shown;
+  second.requestCapture([&](Image image) { shown = std::move(image); });
+  second.endFrame();
+  EXPECT_EQ(second.getFrameStats().textureUploads, 1u);
+  EXPECT_FALSE(file->holdsPixels());
+  const Rgba want{decoded.pixels[0], decoded.pixels[1], decoded.pixels[2], 255};
+  expectPixel(shown, 0, decoded.height - 1, want, 8);
+  other.reset();
+  context()->makeCurrent();
+
+  Texture* memory = texture(4, 4, [](int, int) { return kRedPx; });
+  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, memory); });
+  EXPECT_TRUE(memory->holdsPixels());
+  TextureCache::getInstance().removeAll();
 }
 
 TEST_F(GlRendererTest, GlyphsAreRasterisedOnceAndDrawnWithTheirOutline) {
