@@ -40,7 +40,7 @@ std::vector<std::string> environmentFor(Display display, const std::string& xDis
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+        v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0) {
       continue;
     }
     env.push_back(v);
@@ -169,6 +169,13 @@ void firstFrame(benchmark::State& state, Display display) {
     state.SkipWithError("no temporary folder");
     return;
   }
+  struct Removed {
+    const std::string& dir;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } removed{dataDir};
   std::string xDisplay;
   if (display == Display::Xvfb) {
     static XServer xServer;  // one for the process, ended at exit
@@ -178,7 +185,9 @@ void firstFrame(benchmark::State& state, Display display) {
       return;
     }
   }
-  const std::vector<std::string> env = environmentFor(display, xDisplay);
+  std::vector<std::string> env = environmentFor(display, xDisplay);
+  // The sound client's runtime folder goes with the data folder.
+  env.push_back("XDG_RUNTIME_DIR=" + dataDir);
   // HANGUL_STARTUP_PROGRAM measures another build of the program (an older one, say).
   const char* program = std::getenv("HANGUL_STARTUP_PROGRAM");
   const std::vector<std::string> ours = {program ? program : HANGUL_PROGRAM,
@@ -218,8 +227,6 @@ void firstFrame(benchmark::State& state, Display display) {
   state.counters["ratio"] = mm > 0 ? om / mm : 0;
   state.counters["picture_ms"] = pm;
   state.counters["picture_ratio"] = mm > 0 ? pm / mm : 0;
-  std::error_code ignored;
-  std::filesystem::remove_all(dataDir, ignored);
 }
 
 void BM_FirstFrame_Offscreen(benchmark::State& state) {

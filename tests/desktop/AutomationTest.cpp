@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <fstream>
@@ -228,13 +229,17 @@ TEST_F(AutomationTest, TheEmbeddedServerAnswersTheGame) {
 
 TEST_F(AutomationTest, ARunTheGameEndsWritesItsExitLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // other tests leave worker threads behind
-  // The child runs the test afresh, with a folder of its own: it traces where we look.
-  auto traceOf = [](pid_t parent) {
-    return "/tmp/hangul-automation-exit-" + std::to_string(parent) + ".jsonl";
+  // The child runs the test afresh, with a folder of its own that it cannot remove once it has
+  // ended: it works in one that we know, and traces there.
+  auto folderOf = [](pid_t parent) {
+    return "/tmp/hangul-automation-exit-" + std::to_string(parent);
   };
   EXPECT_EXIT(
       {
-        options.trace = traceOf(getppid());
+        std::filesystem::remove_all(_dir);
+        options.dataDir = folderOf(getppid()) + "/data";
+        options.trace = folderOf(getppid()) + "/trace.jsonl";
+        engine::SettingsStore::getInstance().open(options.dataDir + "/settings.xml");
         desktop::Automation a;
         std::string error;
         if (!a.setUp(options, HANGUL_ASSET_DIR, &error)) std::_Exit(99);
@@ -242,9 +247,9 @@ TEST_F(AutomationTest, ARunTheGameEndsWritesItsExitLine) {
         host::exitApp(3);
       },
       ::testing::ExitedWithCode(3), "");
-  options.trace = traceOf(getpid());
+  options.trace = folderOf(getpid()) + "/trace.jsonl";
   const std::string trace = traceText();
-  std::remove(options.trace.c_str());
+  std::filesystem::remove_all(folderOf(getpid()));
   EXPECT_NE(trace.find("\"type\":\"host\",\"method\":\"forceUpdateAppJNI\",\"args\":[]}"),
             std::string::npos)
       << trace;

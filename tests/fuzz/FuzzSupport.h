@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
@@ -22,17 +23,19 @@ inline std::string text(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// Made once per process; removed when it ends.
+// Made once per process; removed when it ends. The targets keep theirs in statics that are
+// never destroyed (the engine's singletons may look there while the process winds down), so
+// the removal is also registered to run at exit.
 class TempFolder {
  public:
   TempFolder() {
     char pattern[] = "/tmp/hangul-fuzz-XXXXXX";
     const char* made = mkdtemp(pattern);
     _path = made ? made : "/tmp";
+    if (made) removeAtExit(_path);
   }
   ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
+    if (_path != "/tmp") remove(_path);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -49,6 +52,20 @@ class TempFolder {
   }
 
  private:
+  static void remove(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  static void removeAtExit(const std::string& path) {
+    static std::vector<std::string>* folders = [] {
+      std::atexit([] {
+        for (const std::string& f : *folders) remove(f);
+      });
+      return new std::vector<std::string>;
+    }();
+    folders->push_back(path);
+  }
+
   std::string _path;
 };
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # scripts/build and scripts/test with cmake and ctest stubbed: HANGUL_JOBS caps their
-# parallelism (every core by default), a bad value stops them, and the build is configured
-# with warnings as errors.
+# parallelism (every core by default), a bad value stops them, the build is configured with
+# warnings as errors, and what a test leaves in /tmp fails the run. The stubs live below the
+# folder given (the build's), outside the /tmp that scripts/test may replace.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/hangul-jobs-XXXXXX")
+work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/hangul-jobs-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 for tool in cmake ctest; do
@@ -25,7 +26,7 @@ check() {  # what, expected status, expected text in the calls or the error, com
   fi
 }
 mkdir "$work/build"
-run() { env PATH="$work/bin:$PATH" HANGUL_BUILD_DIR="$work/build" "$@"; }
+run() { env PATH="$work/bin:$PATH" HANGUL_BUILD_DIR="$work/build" HANGUL_TEST_TMP=1 "$@"; }
 cores=$(nproc)
 check "build, default" 0 "cmake --build $work/build --parallel $cores" run HANGUL_JOBS= "$root/scripts/build"
 check "build, capped" 0 "cmake --build $work/build --parallel 3" run HANGUL_JOBS=3 "$root/scripts/build"
@@ -34,4 +35,10 @@ check "test, capped" 0 "ctest --output-on-failure --parallel 2" run HANGUL_JOBS=
 for bad in 0 -1 many; do
   check "build, HANGUL_JOBS='$bad'" 2 "HANGUL_JOBS must be" run HANGUL_JOBS="$bad" "$root/scripts/build"
 done
+# A /tmp of the tests' own, where one can be had: what a test leaves there is named.
+if unshare --mount --propagation private true 2>/dev/null; then
+  printf '#!/bin/sh\necho "ctest $*" >>"%s/calls"\ntouch /tmp/left-by-a-test\n' "$work" >"$work/bin/ctest"
+  check "test, leftovers" 1 "left-by-a-test" run HANGUL_TEST_TMP= "$root/scripts/test"
+  [ -e /tmp/left-by-a-test ] && { echo "FAIL: the leftover reached the machine's /tmp"; failed=1; }
+fi
 exit $failed

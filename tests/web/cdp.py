@@ -48,7 +48,9 @@ class Browser:
             os.dup2(to_browser_r, 3)
             os.dup2(from_browser_w, 4)
 
-        self._process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire,
+        # Its temporary files and the sound client's runtime folder go with the profile.
+        env = dict(os.environ, TMPDIR=self._profile, XDG_RUNTIME_DIR=self._profile)
+        self._process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire, env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)

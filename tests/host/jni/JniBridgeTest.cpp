@@ -17,12 +17,16 @@ constexpr const char* kLacking = "com/hangulcourse/game/lacking/AppActivity";
 JavaVM* vm() {
   static JavaVM* started = [] {
     std::string classPath = std::string("-Djava.class.path=") + HANGUL_JAVA_CLASSES;
-    JavaVMOption options[1];
+    // Without its performance counters, which it would keep in /tmp/hsperfdata_<user>.
+    std::string noPerfData = "-XX:-UsePerfData";
+    JavaVMOption options[2];
     options[0].optionString = classPath.data();
     options[0].extraInfo = nullptr;
+    options[1].optionString = noPerfData.data();
+    options[1].extraInfo = nullptr;
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_8;
-    args.nOptions = 1;
+    args.nOptions = 2;
     args.options = options;
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* jvm = nullptr;
