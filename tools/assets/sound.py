@@ -266,9 +266,9 @@ def to_wav(buf, path):
         w.writeframes(pcm.tobytes())
 
 
-def run(cmd, where, key):
+def run(cmd, where, key, env=None):
     try:
-        p = subprocess.run(cmd, capture_output=True)
+        p = subprocess.run(cmd, capture_output=True, env=env)
     except FileNotFoundError:
         where.fail(key, f"{cmd[0]} is not installed (scripts/setup)")
     if p.returncode != 0:
@@ -466,8 +466,10 @@ def build_speech(job, res, wav, tmp):
     if not 0 <= lead <= 5:
         where.fail("lead", f"{lead} is outside 0..5 seconds")
     raw = os.path.join(tmp, "raw.wav")
+    # espeak-ng starts a sound client even to write a file: its runtime folder is the scratch one
+    # (else it would be a folder of its own in /tmp, left there).
     run(["espeak-ng", "-v", lang, "-p", str(pitch), "-s", str(max(80, speed)), "-w", raw, "--", text],
-        where, "text")
+        where, "text", env=dict(os.environ, XDG_RUNTIME_DIR=tmp))
     # Resample, shift the pitch (cents) and trim the silence espeak leaves at both ends.
     trimmed = os.path.join(tmp, "trimmed.wav")
     run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", trimmed, "pitch", str(int(shift))] + extra
