@@ -26,6 +26,8 @@ bool EmbeddedServer::start(hangulserver::ServerOptions options, const std::strin
   }
   options.port = _port->port();
   options.loadInBackground = true;
+  // The game's own requests, a few at a time: two threads serve them.
+  if (options.threads == 0) options.threads = 2;
   _url = "http://" + options.host + ":" + std::to_string(options.port);
   _options = std::move(options);
   _module = module;
