@@ -36,7 +36,8 @@ void loadAndReport(benchmark::State& state, int port, const std::string& path,
   state.counters["per_second"] = r.perSecond;
   state.counters["p99_ms"] = r.p99Ms;
   state.counters["p50_ms"] = r.p50Ms;
-  state.counters["failed"] = static_cast<double>(r.refused + r.broken);
+  state.counters["refused"] = static_cast<double>(r.refused);
+  state.counters["broken"] = static_cast<double>(r.broken);
 }
 
 // `db` empty: a SQLite file of the run's own.

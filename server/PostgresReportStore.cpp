@@ -92,16 +92,18 @@ bool sendPrepared(PGconn* c, const char* name, const std::vector<std::optional<s
 class PostgresReportStore : public ReportStore {
  public:
   explicit PostgresReportStore(const std::string& url)
-      : _write(url, {{"insert", sql().insert}, {"count", sql().count}}),
-        _read(url, {{"page", sql().countPage}}),
-        _writer([this](const std::vector<Report>& batch, std::string* error) {
-          return writeBatch(batch, error);
-        }) {}
+      : _read(url, {{"page", sql().countPage}}),
+        _writer([this](size_t writer, const std::vector<Report>& batch,
+                       std::string* error) { return writeBatch(*_writes[writer], batch, error); },
+                makeWrites(url)) {}
 
-  // Both connections made and their statements prepared.
+  // Every connection made and its statements prepared.
   bool connect(std::string* error) {
     std::lock_guard<std::mutex> lock(_readMutex);
-    return _write.get(error) && _read.get(error);
+    for (const auto& w : _writes) {
+      if (!w->get(error)) return false;
+    }
+    return _read.get(error);
   }
 
   void add(Report report, Committed done) override {
@@ -117,8 +119,8 @@ class PostgresReportStore : public ReportStore {
  private:
   // The whole batch as one pipeline: BEGIN, its rows, the summary's changes, COMMIT, then the
   // answers read back. Any failure rolls the whole batch back.
-  bool writeBatch(const std::vector<Report>& batch, std::string* error) {
-    PGconn* c = _write.get(error);
+  bool writeBatch(Connection& write, const std::vector<Report>& batch, std::string* error) {
+    PGconn* c = write.get(error);
     if (!c) return false;
     if (PQenterPipelineMode(c) != 1) {
       *error = message(c);
@@ -147,7 +149,7 @@ class PostgresReportStore : public ReportStore {
     }
     if (!ok || PQpipelineSync(c) != 1) {
       *error = message(c);
-      _write.broken();  // the pipeline's state is unknown: a new connection next time
+      write.broken();  // the pipeline's state is unknown: a new connection next time
       return false;
     }
     bool committed = true;
@@ -173,13 +175,13 @@ class PostgresReportStore : public ReportStore {
       PQclear(r);
       if (sync) break;
     }
-    if (PQexitPipelineMode(c) != 1) _write.broken();
+    if (PQexitPipelineMode(c) != 1) write.broken();
     if (PQtransactionStatus(c) != PQTRANS_IDLE) {
       exec(c, "ROLLBACK", nullptr);
       committed = false;
     }
     if (!committed && error->empty()) *error = "the batch was not committed";
-    if (PQstatus(c) != CONNECTION_OK) _write.broken();
+    if (PQstatus(c) != CONNECTION_OK) write.broken();
     return committed;
   }
 
@@ -207,7 +209,18 @@ class PostgresReportStore : public ReportStore {
     return true;
   }
 
-  Connection _write;
+  // Writers on connections of their own: a batch is sent while the last one commits.
+  static constexpr size_t kWriters = 2;
+  size_t makeWrites(const std::string& url) {
+    for (size_t i = 0; i < kWriters; ++i) {
+      _writes.push_back(
+          std::make_unique<Connection>(url, std::vector<std::pair<const char*, std::string>>{
+                                                {"insert", sql().insert}, {"count", sql().count}}));
+    }
+    return kWriters;
+  }
+
+  std::vector<std::unique_ptr<Connection>> _writes;
   Connection _read;
   std::mutex _readMutex;
   BatchWriter _writer;  // last: its thread stops before the connections go

@@ -158,9 +158,9 @@ std::map<CountKey, std::pair<int64_t, int64_t>> countChanges(const std::vector<R
   return changes;
 }
 
-BatchWriter::BatchWriter(Write write, size_t maxBatch, size_t maxWaiting)
+BatchWriter::BatchWriter(Write write, size_t writers, size_t maxBatch, size_t maxWaiting)
     : _write(std::move(write)), _maxBatch(maxBatch), _maxWaiting(maxWaiting) {
-  _thread = std::thread([this] { run(); });
+  for (size_t i = 0; i < writers; ++i) _threads.emplace_back([this, i] { run(i); });
 }
 
 BatchWriter::~BatchWriter() {
@@ -169,7 +169,7 @@ BatchWriter::~BatchWriter() {
     _stopping = true;
   }
   _changed.notify_all();
-  _thread.join();
+  for (std::thread& t : _threads) t.join();
 }
 
 void BatchWriter::add(Report report, Committed done) {
@@ -184,7 +184,7 @@ void BatchWriter::add(Report report, Committed done) {
   done(false, "too many reports waiting to be written");
 }
 
-void BatchWriter::run() {
+void BatchWriter::run(size_t writer) {
   std::vector<Report> batch;
   std::vector<Committed> dones;
   for (;;) {
@@ -199,7 +199,7 @@ void BatchWriter::run() {
       }
     }
     std::string error;
-    const bool kept = _write(batch, &error);
+    const bool kept = _write(writer, batch, &error);
     for (Committed& done : dones) done(kept, error);
     batch.clear();
     dones.clear();

@@ -53,13 +53,16 @@ std::map<CountKey, std::pair<int64_t, int64_t>> countChanges(const std::vector<R
 constexpr const char* kPromotionSection = "promotion";
 constexpr const char* kEventSection = "event";
 
-// Gathers reports on one thread into batches of at most `maxBatch`: each is written in one
-// transaction by `write` and then acknowledged. When `maxWaiting` reports already wait, more
-// are refused at once.
+// Gathers reports on `writers` threads into batches of at most `maxBatch`: each is written in
+// one transaction by `write` (told which writer it is, from 0) and then acknowledged; while one
+// writer waits for its commit, the next batch goes to another. When `maxWaiting` reports
+// already wait, more are refused at once.
 class BatchWriter {
  public:
-  using Write = std::function<bool(const std::vector<Report>& batch, std::string* error)>;
-  explicit BatchWriter(Write write, size_t maxBatch = 512, size_t maxWaiting = 20000);
+  using Write =
+      std::function<bool(size_t writer, const std::vector<Report>& batch, std::string* error)>;
+  explicit BatchWriter(Write write, size_t writers = 1, size_t maxBatch = 512,
+                       size_t maxWaiting = 20000);
   ~BatchWriter();  // writes what waits, then stops
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
@@ -67,7 +70,7 @@ class BatchWriter {
   void add(Report report, Committed done);
 
  private:
-  void run();
+  void run(size_t writer);
 
   Write _write;
   size_t _maxBatch;
@@ -76,7 +79,7 @@ class BatchWriter {
   std::condition_variable _changed;
   std::deque<std::pair<Report, Committed>> _waiting;
   bool _stopping = false;
-  std::thread _thread;
+  std::vector<std::thread> _threads;
 };
 
 }  // namespace hangulserver

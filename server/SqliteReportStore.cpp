@@ -70,7 +70,7 @@ class SqliteReportStore : public ReportStore {
         _insert(_write.get(), sql().insert),
         _count(_write.get(), sql().count),
         _page(reader(), sql().countPage),
-        _writer([this](const std::vector<Report>& batch, std::string* error) {
+        _writer([this](size_t, const std::vector<Report>& batch, std::string* error) {
           return writeBatch(batch, error);
         }) {}
 

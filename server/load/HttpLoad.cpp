@@ -184,7 +184,9 @@ LoadResult runLoad(const LoadOptions& o) {
         }
         int status = 0;
         bool closes = false;
-        const long whole = failed ? 0 : answerLength(c.in, &status, &closes);
+        // An answer and the end of the connection may come in one read.
+        const long whole = answerLength(c.in, &status, &closes);
+        if (whole > 0 && failed) closes = true;
         if (whole > 0) {
           mine.push_back(static_cast<float>(msSince(c.started)));
           if (status >= 200 && status < 300) {
