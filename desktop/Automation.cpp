@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/app/LearningRecord.h"
 #include "Classes/course/GameKorean.h"
 #include "desktop/JsonText.h"
 #include "desktop/TreeDump.h"
@@ -270,6 +271,23 @@ void Automation::attachObservers() {
   _sceneListener = engine::Director::getInstance()->addSceneListener([this](engine::Scene* s) {
     _trace.write("scene", [&](Writer& w) { str(w, "scene", sceneName(s)); });
   });
+  _answerObserver =
+      LearningRecord::getInstance().addAnswerObserver([this](const LearningAnswer& a) {
+        _trace.write("answer", [&](Writer& w) {
+          w.Key("course");
+          w.Int(a.course);
+          w.Key("step");
+          w.Int(a.step);
+          str(w, "activity", a.activity);
+          str(w, "item", a.item);
+          str(w, "answer", a.answer);
+          str(w, "choice", a.choice);
+          w.Key("right");
+          w.Bool(a.right);
+          w.Key("try");
+          w.Int(a.attempt);
+        });
+      });
   GameKorean::setStepObserver([this](int step, const char* activity) {
     _trace.write("step", [&](Writer& w) {
       w.Key("step");
@@ -349,6 +367,8 @@ void Automation::detachObservers() {
   _audioObserver = _httpObserver = _hostObserver = {};
   host::setExitHandler(nullptr);
   GameKorean::setStepObserver(nullptr);
+  LearningRecord::getInstance().removeAnswerObserver(_answerObserver);
+  _answerObserver = {};
 }
 
 void Automation::beforeFrame(double time, const LoopControl& loop) {
@@ -473,6 +493,8 @@ void Automation::exit(int status) {
     w.Int(status);
   });
   detachObservers();
+  // What the run answered is on disk before the program ends.
+  LearningRecord::getInstance().close();
   _trace.close();
 #ifdef HANGUL_EMBEDDED_SERVER
   if (_server) _server->stop();

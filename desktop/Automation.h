@@ -96,6 +96,7 @@ class Automation {
   engine::ObserverToken _audioObserver;
   engine::ObserverToken _httpObserver;
   engine::ObserverToken _hostObserver;
+  engine::ObserverToken _answerObserver;
   std::shared_ptr<EmbeddedServer> _server;  // shared: the web build never completes the type
 };
 

@@ -78,11 +78,15 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->autoplay = true;
       continue;
     }
+    if (a == "--learning-report") {
+      o->learningReport = true;
+      continue;
+    }
     static const char* const kWithValue[] = {
         "--assets",     "--data-dir", "--set",           "--host",        "--config",
         "--seed",       "--script",   "--trace",         "--until",       "--autoplay-mistakes",
         "--start-step", "--server",   "--server-answer", "--first-frame", "--http-timeout",
-        "--ca-file"};
+        "--ca-file",    "--learning-export"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -98,6 +102,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       (a == "--set" ? o->settings : o->host).push_back(v);
     } else if (a == "--config") {
       o->config = v;
+    } else if (a == "--learning-export") {
+      o->learningExport = v;
     } else if (a == "--seed") {
       unsigned seed = 0;
       if (!parseSeed(v, &seed)) return fail("--seed " + v + ": expected a number 0..4294967295");
@@ -208,6 +214,15 @@ Options:
   --verbose           the whole log on standard error too; without it only its warnings
                       are (the log always goes to hangul.log in the data folder, the one
                       before to hangul.log.1)
+  --learning-report   print the learning record of the data folder as JSON, then exit:
+                      {"courses_completed", "minutes_played", "words": [{"word", "activity",
+                      "tries", "right_first_try", "state"}], "syllables": [{"syllable",
+                      "right", "wrong"}]}; tries counts every answer, right_first_try the
+                      times the word was right at its first try, state is new, learning,
+                      known (right at the first try the last two times) or practise
+  --learning-export FILE.csv
+                      write every answer of the learning record as CSV (time, course, step,
+                      activity, item, answer, choice, right, try), then exit
   --version           the program's version, then exit
   -h, --help          this text
 
@@ -238,6 +253,8 @@ Trace: one JSON object a line, each with "t" (game time in seconds) and "type":
   http-done  "url", "status", "ok", "bytes"
   log        "text": a line of the program's log
   step       "step" (0-{last}), "activity" (class name): a course step's activity was created
+  answer     "course", "step", "activity" (A, B, C), "item", "answer", "choice", "right",
+             "try": an answer went into the learning record
   exit       "status": the program ends
 
 Tree dump: nested objects with "type", "name", "tag", "z", "pos", "world", "bbox"

@@ -26,6 +26,8 @@ struct Options {
   // a colour go; "-" = stdout.
   std::string firstFrame;
   bool autoplay = false;
+  bool learningReport = false;  // print the learning record as JSON, then exit
+  std::string learningExport;   // write every answer of the learning record as CSV, then exit
   double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
   std::optional<int> startStep;         // a step of the course plan
   std::string server;                   // empty: the address of the app's settings file

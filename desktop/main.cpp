@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "Classes/app/AppDelegate.h"
+#include "Classes/app/LearningRecord.h"
 #include "desktop/Automation.h"
 #include "desktop/LogFile.h"
 #include "desktop/Options.h"
+#include "engine/asset/DataFolder.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/HeadlessLoop.h"
 #include "engine/render/Screenshot.h"
@@ -129,6 +132,28 @@ int runWindowed(desktop::Automation& automation) {
   return status;
 }
 
+// --learning-report / --learning-export: the record of the data folder, read as it is.
+int learningOutput(const desktop::Options& options) {
+  engine::FileUtils& files = engine::FileUtils::getInstance();
+  if (!options.dataDir.empty()) files.setWritablePath(options.dataDir);
+  const std::string record = files.writablePath() + engine::datafolder::kLearningRecord;
+  std::string error;
+  if (options.learningReport) {
+    std::string json;
+    if (!LearningRecord::reportJson(record, engine::seedClock(), &json, &error)) {
+      std::fprintf(stderr, "hangul: %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(json.c_str(), stdout);
+  }
+  if (!options.learningExport.empty() &&
+      !LearningRecord::exportCsv(record, options.learningExport, &error)) {
+    std::fprintf(stderr, "hangul: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +171,9 @@ int main(int argc, char** argv) {
     std::puts(desktop::versionText().c_str());
     return 0;
   }
+
+  engine::installDatabase();
+  if (options.learningReport || !options.learningExport.empty()) return learningOutput(options);
 
   // The log's running commentary goes to its file; a terminal sees the warnings.
   engine::setStderrLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);

@@ -172,6 +172,13 @@ const std::vector<AppConfig::Switch>& AppConfig::switches() {
        "a tap on a story page's text says the narration again, on game A's picture the word, "
        "on a picked-up tile its syllable, on game B's word button the word, on game C's phrase "
        "the phrase"},
+      {"gentle_feedback", &AppConfig::gentleFeedback,
+       "a wrong answer in games A, B and C makes the friend think instead of cry, says the "
+       "chosen syllable or word and asks to try again (다시 해 볼까요?); after the second wrong "
+       "try at an item the right answer pulses; game D's bomb keeps its blast"},
+      {"learning_record", &AppConfig::learningRecord,
+       "every answer, every step's start and end and every finished course kept in "
+       "learning.sqlite of the data folder, on the device only (--learning-report)"},
   };
   return kSwitches;
 }

@@ -1,5 +1,6 @@
 #include "Classes/app/AppDelegate.h"
 
+#include "Classes/app/LearningRecord.h"
 #include "Classes/app/LogoScene.h"
 #include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
@@ -60,6 +61,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::Director::getInstance()->getScheduler()->performInMainThread(std::move(function));
   });
   host::setResumeHandler([] { navigation::resumeMainMenu(); });
+
+  // Its file is read on a worker while the splash shows.
+  LearningRecord::getInstance();
 
   director->runWithScene(LogoScene::createScene());
   return true;

@@ -1,5 +1,6 @@
 #include "Classes/course/GameKorean.h"
 
+#include "Classes/app/LearningRecord.h"
 #include "Classes/app/Navigation.h"
 #include "Classes/app/Util.h"
 #include "Classes/course/KoreanGameA.h"
@@ -103,7 +104,7 @@ void GameKorean::gameBegin() {
     _stepLayers.at(0)->setVisible(false);
     showStepLayer(_step);
   }
-  activity->startGame();
+  startStep(activity);
   // An activity that ended at once (data it cannot play) has handed over already.
   if (!activity->isEnded()) activity->startBgm();
 }
@@ -170,6 +171,7 @@ KoreanFormat* GameKorean::makeBg() {
   KoreanFormat* activity = createActivity(_step);
   if (!activity) return nullptr;
   activity->_delegate = this;
+  activity->_courseStep = _step;
   activity->setTag(kActivityTag);
   if (kind != StepKind::Story) activity->_rootPath = _gamePath;
   _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
@@ -195,10 +197,29 @@ KoreanFormat* GameKorean::currentActivity() const {
 }
 
 void GameKorean::startInGame() {
-  if (KoreanFormat* activity = currentActivity()) activity->startGame();
+  if (KoreanFormat* activity = currentActivity()) startStep(activity);
+}
+
+void GameKorean::startStep(KoreanFormat* activity) {
+  _recordedStep = activity->_courseStep;
+  LearningRecord::getInstance().stepStarted(Util::getInstance()->_courseIndex, _recordedStep,
+                                            activity->getTypeName());
+  activity->startGame();
+}
+
+void GameKorean::endRecordedStep() {
+  if (_recordedStep < 0) return;
+  LearningRecord::getInstance().stepEnded(Util::getInstance()->_courseIndex, _recordedStep);
+  _recordedStep = -1;
+}
+
+GameKorean::~GameKorean() {
+  // Left in mid-step (the exit question, the app ended): the step ends here.
+  endRecordedStep();
 }
 
 void GameKorean::endFormat(KoreanFormat* format) {
+  endRecordedStep();
   nextGame(format);
 }
 
@@ -206,6 +227,7 @@ void GameKorean::nextGame(KoreanFormat*) {
   engine::log("endFormat");
   const int last = static_cast<int>(_stepLayers.size()) - 1;
   if (_step >= last) {
+    LearningRecord::getInstance().courseFinished(Util::getInstance()->_courseIndex);
     initEndingScene();
     if (last >= 0) _stepLayers.at(static_cast<size_t>(last))->removeFromParentAndCleanup(true);
     return;
@@ -217,6 +239,7 @@ void GameKorean::nextGame(KoreanFormat*) {
   KoreanFormat* next = makeStepOrSkip();
   if (!next) {
     // Nothing after this step could be made: the course ends here.
+    LearningRecord::getInstance().courseFinished(Util::getInstance()->_courseIndex);
     initEndingScene();
     _stepLayers.at(static_cast<size_t>(old))->removeFromParentAndCleanup(true);
     return;

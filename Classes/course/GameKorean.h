@@ -19,6 +19,7 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   static constexpr int kStepCount = kCourseSteps;
   static constexpr int kCurtainZ = 9999;
 
+  ~GameKorean() override;
   static engine::Scene* createScene();
   static GameKorean* create();
   bool init() override;
@@ -68,4 +69,9 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   // each), as if it had ended at once. Null when no step is left.
   KoreanFormat* makeStepOrSkip();
   void showStepLayer(int step);
+  // startGame, with the step's start in the learning record.
+  void startStep(KoreanFormat* activity);
+  // The learning record's step that started last ends (once).
+  void endRecordedStep();
+  int _recordedStep = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Classes/app/LearningRecord.h"
 #include "Classes/app/Util.h"
 #include "Classes/scene/GameScene.h"
 #include "Classes/widgets/BlingBling.h"
@@ -15,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -150,6 +152,60 @@ void KoreanFormat::playCharacterSnd(int character, int kind) {
                 characterSoundKindKey(kind));
   engine::log("path === %s", path);
   if (soundOn()) Audio::player().play(path, false, 1.0f);
+}
+
+bool KoreanFormat::thinkInsteadOfCrying(SkeletonAnimation* character, int characterNumber,
+                                        const std::string& chosen) {
+  if (!host::appConfig().gentleFeedback) return false;
+  if (character) {
+    character->clearTracks();
+    character->setToSetupPose();
+    // Skeletons made before the friends learnt to think react as before.
+    if (!character->setAnimation(2, "think", false)) character->setAnimation(2, "2", false);
+  }
+  char think[512];
+  std::snprintf(think, sizeof think, "%ssound/%s_think.mp3", _rootPath.c_str(),
+                characterKey(characterNumber));
+  std::vector<std::string> files = {think};
+  if (!chosen.empty()) files.push_back(chosen);
+  files.push_back(_rootPath + "sound/try_again.mp3");
+  sayInTurn(std::move(files));
+  return true;
+}
+
+void KoreanFormat::pulseTheAnswer(Node* answer) {
+  if (!answer) return;
+  if (Action* before = answer->getActionByTag(kAnswerPulseTag)) answer->stopAction(before);
+  const float scale = answer->getScale();
+  Action* pulse = Repeat::create(
+      Sequence::create(ScaleTo::create(0.25f, scale * 1.25f), ScaleTo::create(0.25f, scale)), 4);
+  pulse->setTag(kAnswerPulseTag);
+  answer->runAction(pulse);
+}
+
+void KoreanFormat::sayInTurn(std::vector<std::string> files) {
+  if (files.empty() || isEnded()) return;
+  const int id = playEffect(files.front(), false, 1.0f);
+  if (id < 0) return;
+  files.erase(files.begin());
+  if (files.empty()) return;
+  Audio::player().setFinishCallback(
+      id, [this, rest = std::move(files)](int, const std::string&) { sayInTurn(rest); });
+}
+
+void KoreanFormat::recordAnswer(const char* activity, const std::string& item,
+                                const std::string& answer, const std::string& choice, bool right,
+                                int attempt) {
+  LearningAnswer a;
+  a.course = Util::getInstance()->_courseIndex;
+  a.step = _courseStep;
+  a.activity = activity;
+  a.item = item;
+  a.answer = answer;
+  a.choice = choice;
+  a.right = right;
+  a.attempt = attempt;
+  LearningRecord::getInstance().answer(std::move(a));
 }
 
 AutoplayGesture KoreanFormat::autoplayGesture(const AutoplayTurn&) {

@@ -12,12 +12,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Classes/app/Autoplay.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 class KoreanFormat;
 
@@ -81,7 +83,25 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
   // Nothing to do by default.
   AutoplayGesture autoplayGesture(const AutoplayTurn& turn) override;
 
+  // With "gentle_feedback" on, a wrong answer: the character thinks (animation "think" on
+  // track 2, so that its completion there brings back the idle as the cry's does) with its
+  // think voice, then `chosen` (the sound of what was chosen, if any) and "다시 해 볼까요?" are
+  // said in turn. Without the switch it does nothing and returns false.
+  bool thinkInsteadOfCrying(engine::SkeletonAnimation* character, int characterNumber,
+                            const std::string& chosen);
+  // The right answer shown after the second wrong try: it pulses four times.
+  void pulseTheAnswer(engine::Node* answer);
+  static constexpr int kAnswerPulseTag = 41;
+  // Plays the files one after another, each once the one before has finished (sound on).
+  void sayInTurn(std::vector<std::string> files);
+
+  // Into the learning record: an answer to `item` (its right answer `answer`, the choice made,
+  // which try) of this activity (`activity` "A", "B" or "C") at _courseStep of the course.
+  void recordAnswer(const char* activity, const std::string& item, const std::string& answer,
+                    const std::string& choice, bool right, int attempt);
+
   KoreanFormatDelegate* _delegate = nullptr;
+  int _courseStep = -1;  // set by the controller: the step of the course plan it plays
   bool _isPlay = false;
   std::string _rootPath;
   std::string _path;

@@ -162,6 +162,10 @@ void KoreanGameA::makeBg() {
   const int n = static_cast<int>(word.size());
   const int b = n > 0 ? std::rand() % n : 0;
   KOREAN_GAMEA_DATA& empty = word[b];
+  _word.clear();
+  for (const KOREAN_GAMEA_DATA& box : word) _word += box.correct;
+  _missing = empty.correct;
+  _tries = 0;
   engine::shuffle(empty.list);
 
   for (size_t i = 0; i < _itemPos.size(); ++i) {
@@ -382,6 +386,11 @@ void KoreanGameA::onTouchEnded(Touch*, Event*) {
   tile->setScale(1.0f);
   _isBusy = true;
   const bool over = tile->getName() == "ani";
+  if (over) {
+    const Label* label = labelOf(tile);
+    recordAnswer("A", _word, _missing, label ? label->getString() : "", tile->getTag() == 1,
+                 ++_tries);
+  }
   if (over && tile->getTag() == 1) {
     tile->setVisible(false);
     success();
@@ -389,10 +398,14 @@ void KoreanGameA::onTouchEnded(Touch*, Event*) {
     return;
   }
   if (over) {
-    _character->clearTracks();
-    _character->setToSetupPose();
-    _character->setAnimation(2, "2", false);
-    playCharacterSnd(characterNumber(), 2);
+    const Label* label = labelOf(tile);
+    if (!thinkInsteadOfCrying(_character, characterNumber(),
+                              label ? syllableSound(label->getString()) : "")) {
+      _character->clearTracks();
+      _character->setToSetupPose();
+      _character->setAnimation(2, "2", false);
+      playCharacterSnd(characterNumber(), 2);
+    }
   }
   tile->setName("back");
   const Vec2 home = _itemPos[idx];
@@ -412,6 +425,11 @@ void KoreanGameA::tileHome(int idx, bool failed) {
     tile->setName("normal");
   }
   itemAnimation(true);
+  if (failed && _tries >= 2 && host::appConfig().gentleFeedback) {
+    for (Sprite* right : _items) {
+      if (right->getTag() == 1) pulseTheAnswer(right);
+    }
+  }
   _isBusy = false;
 }
 

@@ -77,4 +77,7 @@ class KoreanGameA : public KoreanFormat {
   std::vector<std::vector<KOREAN_GAMEA_DATA>> _gameData;
   std::vector<int> _dataOrder;
   bool _isBusy = false;
+  std::string _word;     // the current word, every box's syllable
+  std::string _missing;  // the syllable of its empty box
+  int _tries = 0;        // tiles dropped on the empty box for the current word
 };

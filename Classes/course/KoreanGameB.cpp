@@ -305,6 +305,11 @@ void KoreanGameB::onTouchEnded(Touch* touch, Event*) {
     const int target = nearestCharacter(touch->getLocation());
     SkeletonAnimation* character = target >= 0 ? _characters[target] : nullptr;
     MenuItemImage* button = target >= 0 ? _wordBtns[target] : nullptr;
+    if (character && character->getTag() != kMatched) {
+      recordAnswer("B", _answerList[static_cast<size_t>(bubble->getTag())].word,
+                   _answerList[static_cast<size_t>(bubble->getTag())].word, button->getName(),
+                   button->getTag() == bubble->getTag(), ++_tries[static_cast<size_t>(idx)]);
+    }
     if (!character || character->getTag() == kMatched) {
       // Already has its picture: the bubble just goes home.
     } else if (button->getTag() == bubble->getTag()) {
@@ -324,10 +329,17 @@ void KoreanGameB::onTouchEnded(Touch* touch, Event*) {
       if (_matchCnt == kBubbleCount) success();
       return;
     } else {
-      playCharacterSnd(getCharacterName(character->getName()), 2);
-      character->setToSetupPose();
-      character->clearTracks();
-      character->setAnimation(2, "2", false);
+      const int said = getCharacterName(character->getName());
+      if (!thinkInsteadOfCrying(character, said, button->getUserString())) {
+        playCharacterSnd(said, 2);
+        character->setToSetupPose();
+        character->clearTracks();
+        character->setAnimation(2, "2", false);
+      } else if (_tries[static_cast<size_t>(idx)] >= 2) {
+        for (MenuItemImage* right : _wordBtns) {
+          if (right->getTag() == bubble->getTag()) pulseTheAnswer(right);
+        }
+      }
       const float h = button->getContentSize().height;
       showX(button->getPosition(), Size(h, h));
     }

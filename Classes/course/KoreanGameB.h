@@ -4,6 +4,7 @@
 // word buttons (three of the pictures' words, two distractors); the child drags each bubble onto
 // the character above its word. The third match ends the activity with a large sparkle.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,6 @@ class KoreanGameB : public KoreanFormat {
   std::vector<engine::Sprite*> _bubbles;
   std::vector<engine::Sprite*> _smallBubbles;
   bool _dealt = false;  // the data supplied three answers and two distractors
+  // Judged drops of each picture bubble so far.
+  std::array<int, 3> _tries = {0, 0, 0};
 };

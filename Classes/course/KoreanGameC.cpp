@@ -125,6 +125,7 @@ void KoreanGameC::makeBg() {
   const float h = _winSize.height;
   _dataIdx = _dataOrder.front();
   _dataOrder.erase(_dataOrder.begin());
+  _tries = 0;
   const KOREAN_GAMEC_DATA& data = current();
   ClippingNode* clip = _clipNodes[_layerIdx];
   Layer* textLayer = _textLayers[_layerIdx];
@@ -241,6 +242,13 @@ void KoreanGameC::menuClick(Ref* sender) {
   character->clearTracks();
   character->setToSetupPose();
   const int k = card->getUserInt();
+  const std::vector<std::string>& words = current().str;
+  const auto wordAt = [&words](int i) {
+    return i >= 0 && static_cast<size_t>(i) < words.size() ? words[static_cast<size_t>(i)] : "";
+  };
+  recordAnswer("C", wordAt(0), wordAt(0), wordAt(k), card->getName() == "correct", ++_tries);
+  std::string cardVoice = formatText("%s%d_c_%d_%d_0%d.mp3", _path.c_str(), _courseIdx + 1,
+                                     _playNo, current().snd_idx, k + 1);
   if (card->getName() == "correct") {
     for (SkeletonAnimation* other : _characters) {
       if (other == character) continue;
@@ -259,16 +267,24 @@ void KoreanGameC::menuClick(Ref* sender) {
     playCharacterSnd(getCharacterName(character->getName()), 1);
     success();
   } else {
-    playCharacterSnd(getCharacterName(character->getName()), 2);
-    character->setAnimation(2, "2", false);
+    // Gently: the card's word is said after the think voice instead of at once.
+    if (thinkInsteadOfCrying(character, getCharacterName(character->getName()), cardVoice)) {
+      if (_tries >= 2) {
+        for (MyMenuItem* item : _items) {
+          if (item->getName() == "correct") pulseTheAnswer(item);
+        }
+      }
+      cardVoice.clear();
+    } else {
+      playCharacterSnd(getCharacterName(character->getName()), 2);
+      character->setAnimation(2, "2", false);
+    }
     card->setEnabled(false);
     itemFade(card, 150, 0);
     const float side = card->getContentSize().height;
     showX(card->getPosition(), Size(side, side));
   }
-  playEffect(formatText("%s%d_c_%d_%d_0%d.mp3", _path.c_str(), _courseIdx + 1, _playNo,
-                        current().snd_idx, k + 1),
-             false, 1);
+  if (!cardVoice.empty()) playEffect(cardVoice, false, 1);
 }
 
 void KoreanGameC::success() {

@@ -78,4 +78,5 @@ class KoreanGameC : public KoreanFormat {
   engine::Menu* _menu = nullptr;               // in the current text layer
   engine::SkeletonAnimation* _leaf = nullptr;  // in _bgLayer
   int _narrId = -1;
+  int _tries = 0;  // cards tapped for the current question
 };

@@ -11,6 +11,7 @@
 #include "engine/schedule/Scheduler.h"
 #include "engine/setup/AudioDeviceOpener.h"
 #include "engine/setup/Common.h"
+#include "engine/store/sqlite/SqliteDatabase.h"
 
 namespace engine {
 
@@ -37,6 +38,10 @@ std::unique_ptr<AudioDeviceOpener> startAudioDevice() {
 
 void installHttpClient() {
   installHttpTransport(createCurlTransport());
+}
+
+void installDatabase() {
+  setDatabaseOpener(openSqliteDatabase);
 }
 
 }  // namespace engine

@@ -25,6 +25,9 @@ std::unique_ptr<AudioDeviceOpener> startAudioDevice();
 // main-thread queue.
 void installHttpClient();
 
+// Database files (engine/store) open through SQLite.
+void installDatabase();
+
 // The OpenGL renderer for the current context (a WindowLoop's renderer factory). Null, with
 // a log line, when the context lacks what it needs.
 std::unique_ptr<Renderer> createGlRenderer(const std::function<void*(const char*)>& getProcAddress);

@@ -328,7 +328,7 @@ class Look:
 
 
 def character_animations(mirror_ears=True):
-    """The four animations every character has; keys are relative to the setup pose."""
+    """The animations every character has; keys are relative to the setup pose."""
     idle = {
         "bones": {
             "body": {"scale": scale_keys([(0, 1, 1), (1.0, 1.025, 0.975), (2.0, 1, 1)])},
@@ -377,7 +377,19 @@ def character_animations(mirror_ears=True):
         },
         "slots": {"head": {"attachment": [{"time": 0, "name": "head_joy"}, {"time": 1.2, "name": "head"}]}},
     }
-    return {"1": idle, "2": reaction, "3": cheer, "4": wave}
+    # Wondering, a paw at the chin: what a wrong answer shows when the feedback is gentle.
+    think = {
+        "bones": {
+            "head": {"rotate": rotate_keys([(0, 0), (0.3, 12), (1.1, 12), (1.4, 0)])},
+            "body": {"rotate": rotate_keys([(0, 0), (0.3, -4), (1.1, -4), (1.4, 0)])},
+            "arm_r": {"rotate": rotate_keys([(0, 0), (0.3, -150), (1.1, -150), (1.4, 0)])},
+            "ear_l": {"rotate": rotate_keys([(0, 0), (0.3, 10), (1.1, 10), (1.4, 0)])},
+            "tail": {"rotate": rotate_keys([(0, 0), (0.35, 10), (0.7, -10), (1.05, 10), (1.4, 0)])},
+        },
+        "slots": {"head": {"attachment": [{"time": 0, "name": "head"}, {"time": 0.6, "name": "head_blink"},
+                                          {"time": 0.75, "name": "head"}]}},
+    }
+    return {"1": idle, "2": reaction, "3": cheer, "4": wave, "think": think}
 
 
 def character(content, key, where, inputs):

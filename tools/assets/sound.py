@@ -370,15 +370,15 @@ def voice_of(entry, out, chars, where):
         say = get(e, "say", where, str, required=True)
         if key not in chars or "words" not in chars[key]:
             where.fail("character", f"unknown character {key!r} ({', '.join(k for k in chars if 'words' in chars[k])})")
-        if say not in ("smile", "yaho", "cry"):
-            where.fail("say", f"unknown voice kind {say!r} (smile, yaho, cry)")
+        if say not in ("smile", "yaho", "cry", "think"):
+            where.fail("say", f"unknown voice kind {say!r} (smile, yaho, cry, think)")
         base = chars[key]["voice"]
         text = get(e, "text", where, str, chars[key]["words"].get(say))
         if not text:
             where.fail("text", f"no words for {say!r} in characters.json")
         # A child's voice: higher, and the kind sets the pace and the wobble.
         style = {"smile": (1.25, 8, ["tremolo", "9", "35"]), "yaho": (1.1, 12, []),
-                 "cry": (0.75, 4, ["tremolo", "5", "55"])}[say]
+                 "cry": (0.75, 4, ["tremolo", "5", "55"]), "think": (0.8, 0, [])}[say]
         pitch = min(99, base["pitch"] + style[1])
         speed = int(base["speed"] * style[0])
         shift = base.get("shift", 0) + 150

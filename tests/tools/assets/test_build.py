@@ -281,10 +281,10 @@ class FixtureBuild(unittest.TestCase):
         self.assertEqual({b["name"] for b in skel["bones"]},
                          {"root", "body", "head", "ear_l", "ear_r", "arm_l", "arm_r", "leg_l", "leg_r", "tail"})
         anims = skel["animations"]
-        self.assertEqual({n: self.duration(a) for n, a in anims.items()}, {"1": 2, "2": 0.8, "3": 0.8, "4": 1.2, "5": 0.8})
+        self.assertEqual({n: self.duration(a) for n, a in anims.items()}, {"1": 2, "2": 0.8, "3": 0.8, "4": 1.2, "5": 0.8, "think": 1.4})
         self.assertEqual(anims["5"], anims["3"])
         # The looping ones (idle, cheer) end where they begin; the short ones return to the setup pose.
-        for name in ("1", "2", "3", "4"):
+        for name in ("1", "2", "3", "4", "think"):
             for bone, tls in anims[name]["bones"].items():
                 for kind, keys in tls.items():
                     first, last = dict(keys[0]), dict(keys[-1])
