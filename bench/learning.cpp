@@ -48,9 +48,7 @@ void BM_AnswerOnTheMainThread(benchmark::State& state) {
   record.flush();
   int i = 0;
   for (auto _ : state) record.answer(someAnswer(i++));
-  state.PauseTiming();
-  record.flush();
-  state.ResumeTiming();
+  record.flush();  // after the timed loop
 }
 BENCHMARK(BM_AnswerOnTheMainThread);
 
