@@ -155,11 +155,11 @@ std::string versionText() {
 std::string helpText() {
   std::string text = R"(Usage: hangul [options]
 
-Plays the Hangul course game in a 1024x614 window (resizable, stretched to fill). The mouse is
-touch 0; Escape or Backspace is the back key. With --headless it runs without a window or sound
-device, on a virtual clock of 1/60 s frames, as fast as the machine allows; while an HTTP
-request is in flight the frames keep pace with the wall clock, so that answers arrive at the
-game time they would on a device.
+Plays the Hangul course game in a 1024x614 window (resizable; the picture keeps its aspect with
+black bars). The mouse is touch 0; Escape or Backspace is the back key; F11 toggles full screen.
+With --headless it runs without a window or sound device, on a virtual clock of 1/60 s frames,
+as fast as the machine allows; while an HTTP request is in flight the frames keep pace with the
+wall clock, so that answers arrive at the game time they would on a device.
 
 Options:
   --headless          no window and no sound device: virtual audio, fixed 1/60 s frames;

@@ -1,11 +1,36 @@
 #include "engine/platform/Platform.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
+
+DrawArea fitDesign(const Size& design, float width, float height) {
+  if (design.width <= 0 || design.height <= 0 || width <= 0 || height <= 0) {
+    return {0, 0, width, height};
+  }
+  const float scale = std::min(width / design.width, height / design.height);
+  DrawArea area;
+  area.width = design.width * scale;
+  area.height = design.height * scale;
+  area.x = (width - area.width) / 2;
+  area.y = (height - area.height) / 2;
+  return area;
+}
+
+namespace {
+
+// The area in a surface of width x height, by the port's choice.
+DrawArea areaIn(bool keepAspect, float width, float height) {
+  if (!keepAspect) return {0, 0, width, height};
+  return fitDesign(Director::getInstance()->getWinSize(), width, height);
+}
+
+}  // namespace
 
 Platform::Platform(Application& application) : _application(application) {}
 
@@ -37,7 +62,27 @@ bool Platform::frame() {
 
 void Platform::surfaceChanged() {
   const Surface s = surface();
-  Director::getInstance()->getRenderer()->setDrawableSize(s.width, s.height);
+  Renderer* renderer = Director::getInstance()->getRenderer();
+  renderer->setDrawableSize(s.width, s.height);
+  // Whole pixels, from the bottom-left as GL counts them.
+  const DrawArea a =
+      areaIn(keepsAspect(), static_cast<float>(s.width), static_cast<float>(s.height));
+  const int x = static_cast<int>(std::lround(a.x));
+  const int w = static_cast<int>(std::lround(a.width));
+  const int h = static_cast<int>(std::lround(a.height));
+  const int y = s.height - static_cast<int>(std::lround(a.y)) - h;
+  renderer->setViewport(x, y, w, h);
+}
+
+Vec2 Platform::toDesign(double x, double y) const {
+  const Surface s = surface();
+  const float density = s.density > 0 ? s.density : 1;
+  const DrawArea a = areaIn(keepsAspect(), static_cast<float>(s.width) / density,
+                            static_cast<float>(s.height) / density);
+  const Size& design = Director::getInstance()->getWinSize();
+  if (a.width <= 0 || a.height <= 0) return {};
+  return {static_cast<float>((x - a.x) * design.width / a.width),
+          static_cast<float>((a.y + a.height - y) * design.height / a.height)};
 }
 
 void Platform::pause() {

@@ -19,7 +19,11 @@
 //   finishLaunch()         the application's first scene
 //   frame()                once a frame, on the thread that draws (the main thread): input
 //                          queued since the last frame, then one step of the Director
-//   surfaceChanged()       whenever the surface's size or density changed, and once it exists
+//   surfaceChanged()       whenever the surface's size or density changed, and once it exists;
+//                          a port whose surface takes any shape (a desktop window) keeps the
+//                          design's aspect there (keepsAspect), the others stretch the design
+//                          area over the whole surface, as on a phone's screen
+//   toDesign()             for every pointer position, so that input lands where it is drawn
 //   pause(), resume()      the app goes to the background, and comes back
 //   engine::Input          touches and the back key, from any thread (Input.h)
 //
@@ -28,6 +32,7 @@
 
 #include <functional>
 
+#include "engine/base/Geometry.h"
 #include "engine/platform/Application.h"
 
 namespace engine {
@@ -38,6 +43,17 @@ struct Surface {
   int height = 0;
   float density = 1;  // drawable pixels per pixel of the platform's own (2 on a dense screen)
 };
+
+// Where the design area goes in a surface (any unit, y down from the top-left corner).
+struct DrawArea {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+};
+// The design area scaled to fit at its own aspect and centred; bars (letterbox or pillarbox)
+// fill the rest.
+DrawArea fitDesign(const Size& design, float width, float height);
 
 class Platform {
  public:
@@ -74,6 +90,12 @@ class Platform {
 
  protected:
   Application& application() const { return _application; }
+  // True: the design area keeps its aspect in the surface, black bars around it.
+  virtual bool keepsAspect() const { return false; }
+  // A pointer position in the port's own pixels (surface pixels / density; y down from the
+  // top-left) as a design point (y up), through the area the game is drawn in. Outside the
+  // picture (on a bar) it lies outside the design area.
+  Vec2 toDesign(double x, double y) const;
 
  private:
   Application& _application;

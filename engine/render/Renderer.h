@@ -50,9 +50,12 @@ class Renderer {
  public:
   virtual ~Renderer() = default;
 
-  // Pixels of the framebuffer a frame fills; the design area is stretched over all of it.
-  // Renderers without pixels ignore it.
+  // Pixels of the framebuffer a frame fills; the design area is stretched over all of it
+  // unless a viewport says where it goes. Renderers without pixels ignore both.
   virtual void setDrawableSize(int /*width*/, int /*height*/) {}
+  // The rectangle of the drawable the design area is drawn in, from its bottom-left corner in
+  // pixels; the rest of the drawable is black. An empty one means the whole drawable.
+  virtual void setViewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
 
   // A frame of the given design size begins (cleared to black) and ends (presented).
   virtual void beginFrame(const Size& designSize) = 0;

@@ -36,16 +36,6 @@ struct WindowLoop::State {
     SDL_GL_SwapWindow(window);
     if (presented) presented();
   }
-
-  // Window pixels (y down) to design points (y up), stretched on both axes.
-  Vec2 toDesign(int x, int y) const {
-    int w = 1, h = 1;
-    SDL_GetWindowSize(window, &w, &h);
-    const Size& design = Director::getInstance()->getWinSize();
-    return {
-        (static_cast<float>(x) + 0.5f) * design.width / static_cast<float>(std::max(1, w)),
-        (static_cast<float>(h - y) - 0.5f) * design.height / static_cast<float>(std::max(1, h))};
-  }
 };
 
 WindowLoop::WindowLoop(Application& application, RendererFactory makeRenderer)
@@ -73,6 +63,24 @@ Surface WindowLoop::surface() const {
   SDL_GL_GetDrawableSize(_state->window, &s.width, &s.height);
   if (windowWidth > 0) s.density = static_cast<float>(s.width) / static_cast<float>(windowWidth);
   return s;
+}
+
+Vec2 WindowLoop::pointer(int x, int y) const {
+  return toDesign(x + 0.5, y + 0.5);  // the middle of the window pixel
+}
+
+bool WindowLoop::isFullScreen() const {
+  return _state && (SDL_GetWindowFlags(_state->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                       SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void WindowLoop::toggleFullScreen() {
+  if (!_state) return;
+  if (SDL_SetWindowFullscreen(_state->window, isFullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+      0) {
+    warn("window: no full screen: %s", SDL_GetError());
+  }
+  surfaceChanged();
 }
 
 double WindowLoop::clock() const {
@@ -119,6 +127,7 @@ bool WindowLoop::launch(const WindowOptions& options) {
     _state.reset();
     return false;
   }
+  surfaceChanged();  // the application has set its design size
   // The first scene as it was built is on the screen before its first step: one that starts
   // from a plain colour (the splash's black) is shown at once, without its pictures.
   Director::getInstance()->drawFrame();
@@ -145,16 +154,16 @@ bool WindowLoop::step() {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !s.mouseDown) {
           s.mouseDown = true;
-          Input::touchDown(s.toDesign(e.button.x, e.button.y), 0);
+          Input::touchDown(pointer(e.button.x, e.button.y), 0);
         }
         break;
       case SDL_MOUSEMOTION:
-        if (s.mouseDown) Input::touchMove(s.toDesign(e.motion.x, e.motion.y), 0);
+        if (s.mouseDown) Input::touchMove(pointer(e.motion.x, e.motion.y), 0);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && s.mouseDown) {
           s.mouseDown = false;
-          Input::touchUp(s.toDesign(e.button.x, e.button.y), 0);
+          Input::touchUp(pointer(e.button.x, e.button.y), 0);
         }
         break;
       case SDL_KEYDOWN:
@@ -162,6 +171,8 @@ bool WindowLoop::step() {
         const SDL_Keycode k = e.key.keysym.sym;
         if (e.key.repeat == 0 && (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK)) {
           Input::key(KeyCode::Back, e.type == SDL_KEYDOWN);
+        } else if (k == SDLK_F11 && e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+          toggleFullScreen();
         }
         break;
       }

@@ -16,10 +16,12 @@ struct WindowOptions {
 };
 
 // Plays the game in a desktop window (SDL2): a GL context with the application's context
-// attributes, the design area stretched over the whole window (exact fit), frames paced at
-// the Director's interval. Mouse = touch 0; Escape and Backspace = the back key; minimising
-// or hiding the window and bringing it back call the application's background and foreground
-// callbacks; closing the window ends the Director.
+// attributes, the design area at its own aspect in the middle of the window with black bars
+// around it (a window can take any shape), drawn at the screen's own pixels on a dense screen,
+// frames paced at the Director's interval. Mouse = touch 0, through the same fit; Escape and
+// Backspace = the back key; F11 toggles full screen; minimising or hiding the window and
+// bringing it back call the application's background and foreground callbacks; closing the
+// window ends the Director.
 class WindowLoop : public Platform {
  public:
   // Makes the renderer for the GL context the loop has just made current; getProcAddress
@@ -52,15 +54,23 @@ class WindowLoop : public Platform {
   bool failed() const;
   // Null before launch.
   Renderer* renderer() const;
-  // Resizes the window (pixels); the design area keeps filling it.
+  // Resizes the window (pixels); the design area keeps its aspect in it.
   void setWindowSize(int width, int height);
+  // Full screen on the window's display, or back to the window (F11).
+  void toggleFullScreen();
+  bool isFullScreen() const;
 
   // The window's drawable, and its pixels per window pixel; before launch, nothing.
   Surface surface() const override;
   // SDL's performance counter.
   double clock() const override;
 
+ protected:
+  bool keepsAspect() const override { return true; }
+
  private:
+  // A mouse position in window pixels as a design point.
+  Vec2 pointer(int x, int y) const;
   struct State;
   RendererFactory _makeRenderer;
   std::unique_ptr<State> _state;

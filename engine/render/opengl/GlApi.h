@@ -58,6 +58,7 @@ namespace engine {
   X(PixelStorei, PIXELSTOREI)                         \
   X(ReadPixels, READPIXELS)                           \
   X(RenderbufferStorage, RENDERBUFFERSTORAGE)         \
+  X(Scissor, SCISSOR)                                 \
   X(ShaderSource, SHADERSOURCE)                       \
   X(StencilFunc, STENCILFUNC)                         \
   X(StencilMask, STENCILMASK)                         \

@@ -116,6 +116,7 @@ struct GlRenderer::State {
   std::string description;
 
   int drawableWidth = 0, drawableHeight = 0;
+  int viewport[4] = {0, 0, 0, 0};  // x, y, width, height; empty: the whole drawable
 
   // The frame as recorded; executed at endFrame (twice when a capture is asked for). The
   // previous one is kept to tell whether a frame repeats what is on screen.
@@ -335,11 +336,26 @@ struct GlRenderer::State {
   }
 
   // Runs the recorded frame into the bound framebuffer of the given pixel size, from its
-  // backdrop on.
-  void execute(int width, int height) {
-    gl.Viewport(0, 0, width, height);
+  // backdrop on, into the part of it that `area` gives (x, y, width, height from the
+  // bottom-left; null or empty: all of it), black around.
+  void execute(int width, int height, const int* area = nullptr) {
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.StencilMask(0xff);
+    const bool bars = area && area[2] > 0 && area[3] > 0 &&
+                      (area[0] != 0 || area[1] != 0 || area[2] != width || area[3] != height);
+    if (bars) {
+      gl.Disable(GL_SCISSOR_TEST);
+      gl.Viewport(0, 0, width, height);
+      gl.ClearColor(0, 0, 0, 1);
+      gl.Clear(GL_COLOR_BUFFER_BIT);
+      // The backdrop's clear and every draw stay inside the picture.
+      gl.Enable(GL_SCISSOR_TEST);
+      gl.Scissor(area[0], area[1], area[2], area[3]);
+      gl.Viewport(area[0], area[1], area[2], area[3]);
+    } else {
+      gl.Disable(GL_SCISSOR_TEST);
+      gl.Viewport(0, 0, width, height);
+    }
     const uint8_t* clear = backdrop.rgba;
     gl.ClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, clear[3] / 255.0f);
     gl.ClearStencil(0);
@@ -498,6 +514,12 @@ void GlRenderer::setDrawableSize(int width, int height) {
   _state->redraw = true;
 }
 
+void GlRenderer::setViewport(int x, int y, int width, int height) {
+  const int area[4] = {x, y, width, height};
+  std::copy(area, area + 4, _state->viewport);
+  _state->redraw = true;
+}
+
 void GlRenderer::beginFrame(const Size& designSize) {
   State& s = *_state;
   std::swap(s.list, s.shown);  // both keep their storage
@@ -525,7 +547,7 @@ void GlRenderer::endFrame() {
     const Size& design = s.list.designSize();
     const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
     const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
-    s.execute(w, h);
+    s.execute(w, h, s.viewport);
     s.redraw = false;
   } else if (!unchanged) {
     s.redraw = true;  // the screen shows an older frame

@@ -31,6 +31,7 @@ class GlRenderer : public Renderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   void setDrawableSize(int width, int height) override;
+  void setViewport(int x, int y, int width, int height) override;
 
   void beginFrame(const Size& designSize) override;
   void endFrame() override;

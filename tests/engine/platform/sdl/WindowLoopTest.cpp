@@ -108,25 +108,71 @@ class WindowLoopTest : public ::testing::Test {
   std::vector<Seen> seen;
 };
 
-TEST_F(WindowLoopTest, TheMouseIsTouchZeroInDesignPointsOverAStretchedWindow) {
+// The picture keeps its aspect in a window of any shape, black bars around it, and the mouse
+// is touch 0 through the same fit: where a point is drawn is where it is touched.
+TEST_F(WindowLoopTest, TheMouseIsTouchZeroInDesignPointsThroughTheLetterbox) {
   EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launched"}));
   ASSERT_NE(loop->renderer(), nullptr);
   EXPECT_EQ(Director::getInstance()->getRenderer(), loop->renderer());
+  auto* white = LayerColor::create(Color4B(255, 255, 255, 255), 1024, 614);
+  Director::getInstance()->getRunningScene()->addChild(white);
 
-  loop->setWindowSize(2048, 614);  // twice as wide: x halves, y stays
-  loop->step();
-  mouse(SDL_MOUSEBUTTONDOWN, 1024, 0);  // top edge, middle
-  mouse(SDL_MOUSEMOTION, 0, 613);       // bottom-left corner
-  mouse(SDL_MOUSEBUTTONUP, 2047, 307);
-  mouse(SDL_MOUSEMOTION, 10, 10);  // no button held: not a touch
-  loop->step();
-  loop->step();
-  ASSERT_EQ(seen.size(), 3u);
-  const Seen want[] = {
-      {"down", {512.25f, 613.5f}}, {"move", {0.25f, 0.5f}}, {"up", {1023.75f, 306.5f}}};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(seen[i].what, want[i].what);
-    EXPECT_TRUE(seen[i].at.fuzzyEquals(want[i].at, 0.01f)) << seen[i].at.x << ", " << seen[i].at.y;
+  struct Case {
+    int width, height;  // the window
+    struct {
+      int x, y;  // window pixels, y down
+      Vec2 design;
+    } down, move, up;
+    // Window pixels on the picture and on a bar (-1: none), within the bottom-left 1024 x 614
+    // drawable pixels, which is all the offscreen driver's surface holds whatever the size.
+    int pictureX, pictureY, barX, barY;
+  } cases[] = {
+      // Twice as wide: bars left and right, 512 pixels each.
+      {2048, 614, {1024, 0, {512.5f, 613.5f}}, {512, 613, {0.5f, 0.5f}},
+       {1535, 307, {1023.5f, 306.5f}}, 600, 300, 100, 307},
+      // Twice as tall: bars above and below, 307 pixels each, the picture at its size.
+      {1024, 1228, {0, 307, {0.5f, 613.5f}}, {100, 0, {100.5f, 920.5f}},
+       {1023, 920, {1023.5f, 0.5f}}, 512, 800, 512, 1100},
+      // Half the size: the picture at half scale, filling it.
+      {512, 307, {0, 0, {1, 613}}, {256, 153, {513, 307}}, {511, 306, {1023, 1}}, 256, 153, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    seen.clear();
+    loop->setWindowSize(c.width, c.height);
+    loop->step();
+    mouse(SDL_MOUSEBUTTONDOWN, c.down.x, c.down.y);
+    mouse(SDL_MOUSEMOTION, c.move.x, c.move.y);
+    mouse(SDL_MOUSEBUTTONUP, c.up.x, c.up.y);
+    mouse(SDL_MOUSEMOTION, 10, 10);  // no button held: not a touch
+    loop->step();
+    loop->step();
+    ASSERT_EQ(seen.size(), 3u);
+    const Seen want[] = {{"down", c.down.design}, {"move", c.move.design}, {"up", c.up.design}};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(seen[i].what, want[i].what);
+      EXPECT_TRUE(seen[i].at.fuzzyEquals(want[i].at, 0.01f))
+          << seen[i].what << " " << seen[i].at.x << ", " << seen[i].at.y;
+    }
+    // What the window shows (the offscreen driver keeps the drawn pixels after the swap).
+    auto readPixels = reinterpret_cast<void (*)(int, int, int, int, unsigned, unsigned, void*)>(
+        SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_NE(readPixels, nullptr);
+    const Surface s = loop->surface();
+    auto pixel = [&](int x, int y) {  // window pixels, y down
+      const int px = static_cast<int>(static_cast<float>(x) * s.density);
+      const int py = s.height - 1 - static_cast<int>(static_cast<float>(y) * s.density);
+      unsigned char rgba[4] = {};
+      readPixels(px, py, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, rgba);
+      return static_cast<int>(rgba[0]) + rgba[1] + rgba[2];
+    };
+    if (pixel(c.pictureX, c.pictureY) == 0) {
+      GTEST_SKIP() << "the window's pixels cannot be read back here";
+    }
+    EXPECT_EQ(pixel(c.pictureX, c.pictureY), 3 * 255) << "the picture";
+    if (c.barX >= 0) {
+      EXPECT_EQ(pixel(c.barX, c.barY), 0) << "a bar";
+    }
   }
 }
 
@@ -144,6 +190,15 @@ TEST_F(WindowLoopTest, BackKeysLifecycleAndClosing) {
   for (const Seen& s : seen) keys.push_back(s.what);
   EXPECT_EQ(keys, (std::vector<std::string>{"back down", "back up", "back down", "back up"}));
   EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launched", "background", "foreground"}));
+
+  // F11 toggles full screen, and is not the game's.
+  for (const bool full : {true, false}) {
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    EXPECT_TRUE(loop->step());
+    EXPECT_EQ(loop->isFullScreen(), full);
+  }
+  EXPECT_EQ(seen.size(), 4u);
 
   SDL_Event quit{};
   quit.type = SDL_QUIT;
