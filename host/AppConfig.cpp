@@ -179,6 +179,10 @@ const std::vector<AppConfig::Switch>& AppConfig::switches() {
       {"learning_record", &AppConfig::learningRecord,
        "every answer, every step's start and end and every finished course kept in "
        "learning.sqlite of the data folder, on the device only (--learning-report)"},
+      {"offline_play", &AppConfig::offlinePlay,
+       "with no network, or no answer from the server within 8 s, the home screen shows its "
+       "start and settings buttons (no header icons, notices or popups) instead of the network "
+       "notice; the next home screen with the network asks the server again"},
   };
   return kSwitches;
 }

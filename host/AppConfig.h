@@ -35,6 +35,9 @@ struct AppConfig {
   bool parentView = false;
   // Game A asks the words the record marks to practise first.
   bool adaptiveReview = false;
+  // No network, or no answer from the server: the home screen keeps only its start and
+  // settings buttons instead of the network notice that ends the app.
+  bool offlinePlay = false;
 
   // One optional true/false key of the file: its name, the member it sets, and what it does
   // (for `hangul --help`). Absent keys keep the member's default.

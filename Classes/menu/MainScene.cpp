@@ -52,6 +52,36 @@ float headerScale(float width) {
   return width <= kHeaderPictureMax ? kHeaderPictureMax / width : kWideHeaderPicture / width;
 }
 
+// Without the server's answer the home screen waits this long behind its loading overlay, with
+// offline play, before it goes on without it.
+constexpr float kOfflineWaitSeconds = 8;
+constexpr int kOfflineWaitAction = 0x0ff1;
+
+struct HeaderButton {
+  int tag;
+  std::string picture;
+  Vec2 position;
+  bool scaled;
+  bool visible;
+};
+
+HeaderButton settingsButton(const Size& win) {
+  return {MainScene::kSettingsButton, "image/main/button_setup.png", Vec2(967, win.height - 9),
+          false, true};
+}
+
+ScaleMenuItem* addHeaderButton(Menu* menu, const HeaderButton& b,
+                               const std::function<void(Ref*)>& action) {
+  auto* item = new ScaleMenuItem(b.picture, action);
+  item->setAnchorPoint(Vec2(0.5f, 1.0f));
+  item->setPosition(b.position);
+  item->setTag(b.tag);
+  if (b.scaled) item->setScale(headerScale(item->getContentSize().width));
+  item->setVisible(b.visible);
+  menu->addChild(item);
+  return item;
+}
+
 // The value, or empty text for a missing key.
 std::string lookup(const StringTable& table, const char* key) {
   const auto it = table.find(key);
@@ -220,30 +250,17 @@ void MainScene::setHeader() {
   addChild(badge, 2);
   log("%d, %d", util->_useYoutube, util->_useHomeApps);
 
-  struct Button {
-    int tag;
-    std::string picture;
-    Vec2 position;
-    bool scaled;
-    bool visible;
-  };
-  const Button buttons[] = {
+  const HeaderButton buttons[] = {
       {kHomeAppsButton, homeApps, Vec2(102, win.height - 19), true, util->_useHomeApps != 0},
       {kYoutubeButton, youtube, Vec2(216, win.height - 19), true, util->_useYoutube != 0},
-      {kSettingsButton, "image/main/button_setup.png", Vec2(967, win.height - 9), false, true},
+      settingsButton(win),
   };
   // The badge marks the server's buttons: it goes with them when none has a picture to show
   // (one that could not be downloaded or stored), instead of floating over nothing.
   bool pictureShown = false;
-  for (const Button& b : buttons) {
-    auto* item =
-        new ScaleMenuItem(b.picture, [this](Ref* sender) { callbackHeaderButtons(sender); });
-    item->setAnchorPoint(Vec2(0.5f, 1.0f));
-    item->setPosition(b.position);
-    item->setTag(b.tag);
-    if (b.scaled) item->setScale(headerScale(item->getContentSize().width));
-    item->setVisible(b.visible);
-    _headerMenu->addChild(item);
+  for (const HeaderButton& b : buttons) {
+    const ScaleMenuItem* item =
+        addHeaderButton(_headerMenu, b, [this](Ref* sender) { callbackHeaderButtons(sender); });
     if (b.scaled && b.visible && item->getContentSize().width > 0) pictureShown = true;
   }
   badge->setVisible(pictureShown);
@@ -265,8 +282,14 @@ void MainScene::showLoading() {
 }
 
 void MainScene::requestInfo() {
+  const bool offlinePlay = host::appConfig().offlinePlay;
   if (!checkInternet()) {
-    showNetworkError();
+    if (offlinePlay) {
+      log("no network: playing offline");
+      showOffline();
+    } else {
+      showNetworkError();
+    }
     return;
   }
   showLoading();
@@ -275,6 +298,23 @@ void MainScene::requestInfo() {
     const std::shared_ptr<bool> screen = alive.lock();
     if (screen && *screen) onServerAnswer(ok);
   });
+  if (!offlinePlay) return;
+  // A server that never answers (a network that is up but goes nowhere) must not keep the
+  // child behind the overlay for the transfer's whole timeout.
+  Action* wait = Sequence::create(DelayTime::create(kOfflineWaitSeconds), CallFunc::create([this] {
+                                    log("no answer from the server in %.0f s: playing offline",
+                                        kOfflineWaitSeconds);
+                                    removeChildByTag(kLoadingTag);
+                                    showOffline();
+                                  }));
+  wait->setTag(kOfflineWaitAction);
+  runAction(wait);
+}
+
+void MainScene::showOffline() {
+  _offline = true;
+  addHeaderButton(_headerMenu, settingsButton(Director::getInstance()->getWinSize()),
+                  [this](Ref* sender) { callbackHeaderButtons(sender); });
 }
 
 bool MainScene::checkInternet() const {
@@ -283,9 +323,17 @@ bool MainScene::checkInternet() const {
 }
 
 void MainScene::onServerAnswer(bool ok) {
+  // Gone on without the server: what it says now waits for the next home screen.
+  if (_offline) return;
+  stopActionByTag(kOfflineWaitAction);
   removeChildByTag(kLoadingTag);
   if (!ok) {
-    showNetworkError();
+    if (host::appConfig().offlinePlay) {
+      log("no answer from the server: playing offline");
+      showOffline();
+    } else {
+      showNetworkError();
+    }
     return;
   }
   Util* util = Util::getInstance();

@@ -53,6 +53,10 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   void requestInfo();
   bool checkInternet() const;
   void showNetworkError();
+  // With offline play, in place of the network notice: the start button stays and the
+  // settings button joins it; no header icons, notices or popups.
+  void showOffline();
+  bool isOffline() const { return _offline; }
   // The first pending event, or the cross-promotion popup once no event is left.
   void showEventPopUp();
   void showAppAdPoUp();
@@ -88,6 +92,7 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   StringTable _koreanStrings;
   StringTable _englishStrings;
   int _musicId = -1;
+  bool _offline = false;
   // Cleared when the layer goes, so a late server answer finds no screen to change.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

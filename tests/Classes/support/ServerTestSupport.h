@@ -6,6 +6,7 @@
 // life of the object; the server client starts afresh.
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,7 @@ class TestServer {
     engine::HttpClient::getInstance().setTransport(std::make_unique<Transport>(_state));
   }
   ~TestServer() {
+    release();
     delete CommonRPC::_instance;
     CommonRPC::_instance = nullptr;
     engine::HttpClient::getInstance().setTransport(nullptr);
@@ -55,6 +57,19 @@ class TestServer {
     _state->init = text;
     _state->initStatus = status;
   }
+  // The init request gets no answer until release(): a network that is up but goes nowhere.
+  void hold() {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->holding = true;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(_state->mutex);
+      _state->holding = false;
+    }
+    _state->released.notify_all();
+  }
+
   // "POST /path body" or "GET /path", in order: every request sent so far, for the call waits
   // (5 s at most) until the client's worker has handed each one over.
   std::vector<std::string> requests() const {
@@ -92,6 +107,8 @@ class TestServer {
     mutable std::mutex mutex;
     std::string init = R"({"time": 0})";
     int initStatus = 200;
+    bool holding = false;
+    std::condition_variable released;
     std::vector<std::string> requests;
   };
   class Transport : public engine::HttpTransport {
@@ -99,13 +116,17 @@ class TestServer {
     explicit Transport(std::shared_ptr<State> state) : _state(std::move(state)) {}
     engine::HttpResponse perform(const engine::HttpRequest& request, const engine::HttpSettings&,
                                  const std::atomic<bool>&) override {
+      // A held init request waits for release(), which the server's end calls too.
       const std::string base = kBase;
       const std::string path =
           request.url.rfind(base, 0) == 0 ? request.url.substr(base.size()) : request.url;
       engine::HttpResponse response;
-      std::lock_guard<std::mutex> lock(_state->mutex);
+      std::unique_lock<std::mutex> lock(_state->mutex);
       if (request.method == engine::HttpMethod::Post) {
         _state->requests.push_back("POST " + path + " " + request.body);
+        if (path == "/rpc/mobile/other/main/init/v2") {
+          _state->released.wait(lock, [this] { return !_state->holding; });
+        }
         response.status = path == "/rpc/mobile/other/main/init/v2" ? _state->initStatus : 200;
         response.body = path == "/rpc/mobile/other/main/init/v2" ? _state->init : "{}";
       } else {
