@@ -1,6 +1,7 @@
 // `hangul-server`: the development configuration and reporting server on its own.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hangul-server: unknown option %s (see --help)\n", a.c_str());
       return 2;
     }
+  }
+
+  // Every connection is a descriptor: take as many as this process may have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   // Wait for the end signal on this thread; the server's threads never see it.
