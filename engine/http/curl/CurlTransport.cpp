@@ -64,7 +64,7 @@ struct CurlApi {
   X(easy_cleanup) X(easy_getinfo) X(easy_init) X(easy_reset) X(easy_setopt)               \
   X(easy_strerror) X(global_init) X(multi_add_handle) X(multi_cleanup) X(multi_info_read) \
   X(multi_init) X(multi_perform) X(multi_poll) X(multi_remove_handle) X(slist_append)     \
-  X(slist_free_all)
+  X(slist_free_all) X(url) X(url_cleanup) X(url_get) X(url_set) X(free)
   // clang-format on
 #define HANGUL_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
   HANGUL_CURL_FUNCTIONS(HANGUL_CURL_POINTER)
@@ -87,6 +87,30 @@ struct CurlApi {
 const CurlApi& api() {
   static const CurlApi* loaded = new CurlApi();
   return *loaded;
+}
+
+// "scheme|host|port|" of an address as libcurl reads it (the port the scheme implies filled
+// in, all in lower case), or empty when it does not parse.
+std::string origin(const std::string& url) {
+  CURLU* parsed = api().url();
+  if (!parsed) return "";
+  std::string out;
+  if (api().url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* text = nullptr;
+      if (api().url_get(parsed, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK || !text) {
+        out.clear();
+        break;
+      }
+      for (const char* c = text; *c; ++c) {
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      }
+      out += '|';
+      api().free(text);
+    }
+  }
+  api().url_cleanup(parsed);
+  return out;
 }
 
 class CurlTransport : public HttpTransport {
@@ -137,9 +161,8 @@ class CurlTransport : public HttpTransport {
     Sink sink{&response.body, settings.maxBodyBytes};
     api().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    api().easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    // Redirects are followed here, one at a time, and only where they keep the origin.
+    api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, toMs(settings.connectTimeout));
     api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, toMs(settings.totalTimeout));
@@ -160,11 +183,35 @@ class CurlTransport : public HttpTransport {
       api().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode code = run(abort);
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string refused;  // why a redirect was not followed
+    std::string url = request.url;
+    for (int redirects = 0;; ++redirects) {
+      code = run(abort);
+      api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      char* location = nullptr;
+      if (code != CURLE_OK || abort || status < 300 || status > 399 ||
+          api().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
+        break;  // an answer, or a redirect without a place: its status tells
+      }
+      const std::string next = location;
+      // A POST re-sent elsewhere would hand its body to whoever the answer names; another
+      // scheme, host or port is another server than the one asked.
+      if (request.method == HttpMethod::Post) {
+        refused = "a redirect of a POST is not followed";
+      } else if (origin(next).empty() || origin(next) != origin(url)) {
+        refused = "a redirect to another scheme, host or port is not followed";
+      } else if (redirects == kMaxRedirects) {
+        refused = "more than " + std::to_string(kMaxRedirects) + " redirects";
+      }
+      if (!refused.empty()) break;
+      url = next;
+      response.body.clear();
+      api().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    }
     api().slist_free_all(headers);
 
-    long status = 0;
-    api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
     if (abort) {
       response.error = "aborted at shutdown";
@@ -172,6 +219,8 @@ class CurlTransport : public HttpTransport {
       response.error = "body larger than " + std::to_string(settings.maxBodyBytes) + " bytes";
     } else if (code != CURLE_OK) {
       response.error = _s.error[0] ? _s.error : api().easy_strerror(code);
+    } else if (!refused.empty()) {
+      response.error = refused;
     } else if (status < 200 || status > 299) {
       response.error = "HTTP status " + std::to_string(status);
     } else {

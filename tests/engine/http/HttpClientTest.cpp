@@ -32,6 +32,13 @@ class LoopbackServer {
     _server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("X-Kind"), "text/plain");
     });
+    // Sends the client on to ?to= with ?status= (302 by default).
+    const auto redirect = [](const httplib::Request& req, httplib::Response& res) {
+      res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 302;
+      res.set_header("Location", req.get_param_value("to"));
+    };
+    _server.Get("/redirect", redirect);
+    _server.Post("/redirect", redirect);
     _server.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
       res.status = 500;
       res.set_content("broken", "text/plain");
@@ -196,6 +203,53 @@ TEST_F(HttpClientTest, FailuresCarryStatusAndError) {
   const auto atLimit = fetch({engine::HttpMethod::Get, server.url("/size/1000"), {}, {}});
   EXPECT_TRUE(atLimit.succeeded);
   EXPECT_EQ(atLimit.body.size(), 1000u);
+}
+
+// A redirect is followed only to the server that was asked, and never for a POST: a captive
+// portal or a rewritten answer must not send the init request's body, or fetch a picture,
+// from elsewhere.
+TEST_F(HttpClientTest, RedirectsStayOnTheServerAskedAndNeverForAPost) {
+  const std::string port = std::to_string(closedPort());
+  const auto via = [&](const std::string& to, int status = 302) {
+    return server.url("/redirect?status=" + std::to_string(status) + "&to=" +
+                      httplib::detail::encode_query_param(to));
+  };
+  std::string chain = server.url("/bytes");
+  for (int i = 0; i < 5; ++i) chain = via(chain);
+  const char* elsewhere = "a redirect to another scheme, host or port is not followed";
+  struct Case {
+    const char* name;
+    engine::HttpMethod method;
+    std::string url;
+    const char* error;  // null: followed to /bytes
+  };
+  const Case cases[] = {
+      {"same server", engine::HttpMethod::Get, via(server.url("/bytes")), nullptr},
+      {"a relative place", engine::HttpMethod::Get, via("/bytes", 301), nullptr},
+      {"five in a row", engine::HttpMethod::Get, chain, nullptr},
+      {"six in a row", engine::HttpMethod::Get, via(chain), "more than 5 redirects"},
+      {"another host", engine::HttpMethod::Get,
+       via("http://127.0.0.2:" + port + "/bytes"), elsewhere},
+      {"another port", engine::HttpMethod::Get, via("http://127.0.0.1:" + port + "/bytes", 307),
+       elsewhere},
+      {"another scheme", engine::HttpMethod::Get, via("https://" + server.url("/bytes").substr(7)),
+       elsewhere},
+      {"a POST, 307", engine::HttpMethod::Post, via(server.url("/echo"), 307),
+       "a redirect of a POST is not followed"},
+      {"a POST, 302", engine::HttpMethod::Post, via(server.url("/echo")),
+       "a redirect of a POST is not followed"},
+  };
+  for (const Case& c : cases) {
+    const auto r = fetch({c.method, c.url, "os=android", {}});
+    if (!c.error) {
+      EXPECT_TRUE(r.succeeded) << c.name << ": " << r.error;
+      EXPECT_EQ(r.body, LoopbackServer::binaryBody()) << c.name;
+    } else {
+      EXPECT_FALSE(r.succeeded) << c.name;
+      EXPECT_GE(r.status, 300) << c.name;
+      EXPECT_EQ(r.error, c.error) << c.name;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, CompletionRunsOnlyWhenAFrameIsStepped) {
