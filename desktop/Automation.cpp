@@ -134,6 +134,20 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
     }
     files.setWritablePath(o.dataDir);
   }
+  // From here on: what the settings file or the app settings file hold wrong is logged while
+  // they are read, below.
+  if (!o.trace.empty()) {
+    // Game time 0 until set-up is done: the Director is not made for a log line.
+    if (!_trace.open(
+            o.trace,
+            [this] { return _setUp ? engine::Director::getInstance()->getTotalTime() : 0.0; },
+            error)) {
+      return false;
+    }
+  }
+  _logObserver = engine::addLogObserver([this](const std::string& line) {
+    _trace.write("log", [&](Writer& w) { str(w, "text", line); });
+  });
 
   if (!o.config.empty()) {
     std::optional<host::AppConfig> config = host::AppConfig::load(o.config, error);
@@ -198,14 +212,9 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   if (o.startStep) GameKorean::setStartStep(*o.startStep);
   if (o.autoplay) _autoplay.start(o.autoplayMistakes, o.seed ? *o.seed : engine::seedClock());
 
-  if (!o.trace.empty()) {
-    if (!_trace.open(
-            o.trace, [] { return engine::Director::getInstance()->getTotalTime(); }, error)) {
-      return false;
-    }
-  }
   attachObservers();
   host::setExitHandler([this](int status) { exit(status); });
+  _setUp = true;
   return true;
 }
 
@@ -253,9 +262,6 @@ bool Automation::chooseServers(const Options& o, std::string* error) {
 }
 
 void Automation::attachObservers() {
-  _logObserver = engine::addLogObserver([this](const std::string& line) {
-    _trace.write("log", [&](Writer& w) { str(w, "text", line); });
-  });
   _settingsObserver =
       engine::SettingsStore::getInstance().addObserver([this](const engine::SettingsEvent& e) {
         if (e.kind == engine::SettingsEvent::Kind::Flush) {

@@ -91,6 +91,7 @@ class Automation {
   };
   std::vector<Drag> _drags;
   engine::ObserverToken _logObserver;
+  bool _setUp = false;  // setUp() has finished
   engine::ObserverToken _settingsObserver;
   engine::ObserverToken _sceneListener;
   engine::ObserverToken _audioObserver;
