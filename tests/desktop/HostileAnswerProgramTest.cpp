@@ -56,6 +56,12 @@ const std::string& picture() {
   return bytes;
 }
 
+// A picture of 64 KB that decodes to 64 MiB.
+const std::string& bomb() {
+  static const std::string bytes = png(4096, 4096);
+  return bytes;
+}
+
 // What a hostile server answers: the init request gets `answer` ("{server}" replaced by its own
 // address) or a redirect; a GET gets its picture, a redirect, or 404. Every request is kept.
 class HostileServer {
@@ -335,7 +341,7 @@ TEST_F(HostileAnswerProgramTest, PicturesCannotEatTheMemory) {
   HostileServer server;
   {
     SCOPED_TRACE("forty 4096 x 4096 pictures");
-    server.anyPicture(png(4096, 4096));
+    server.anyPicture(bomb());
     server.answer(answerWith(many(40, [](int i) {
                                return event("k" + std::to_string(i),
                                             "{server}/big/" + std::to_string(i) + ".png");
@@ -348,7 +354,7 @@ TEST_F(HostileAnswerProgramTest, PicturesCannotEatTheMemory) {
   }
   {
     SCOPED_TRACE("a 4096 x 4096 picture already in the data folder");
-    std::ofstream(path("data/planted.png"), std::ios::binary) << png(4096, 4096);
+    std::ofstream(path("data/planted.png"), std::ios::binary) << bomb();
     server.answer(answerWith(event("p", "{server}/planted.png"), ""));
     expectWell(playAgainst(server), 20);
     EXPECT_EQ(logged({"planted.png", "4096x4096 is larger than the 1024x614 allowed"}), 1u);
@@ -415,7 +421,13 @@ TEST_F(HostileAnswerProgramTest, RunningShortOfMemoryEndsNoRun) {
   }
   if (capMb == 0) GTEST_SKIP() << "a plain run needs more than 3 GB of address space here";
   std::printf("    address space capped at %ld MB\n", capMb);
+  server.anyPicture(bomb());
   const std::string answers[] = {
+      answerWith(many(40, [](int i) {
+                   return event("b" + std::to_string(i), "{server}/" + std::to_string(i) + ".png");
+                 }),
+                 ""),
+      R"({"x": ")" + std::string(15u << 20, 'x') + R"("})",
       answerWith(many(100000, [](int i) { return promotion("p", std::to_string(i) + ".png"); }),
                  ""),
       answerWith(event("long", "{server}/b.png", std::string(900000, 'W')), ""),
@@ -426,6 +438,8 @@ TEST_F(HostileAnswerProgramTest, RunningShortOfMemoryEndsNoRun) {
     server.answer(a);
     const Outcome r = play(args, capMb);
     EXPECT_EQ(r.status, 0) << a.substr(0, 40) << ": " << read(path("err.txt")).substr(0, 2000);
+    std::filesystem::remove_all(path("data"));
+    std::filesystem::create_directory(path("data"));
   }
 }
 
@@ -478,7 +492,14 @@ TEST_F(HostileAnswerProgramTest, ServerKeysStayShortAndPassedStampsGo) {
 // file aside.
 TEST_F(HostileAnswerProgramTest, SettingsAndAppSettingsFilesThatAreNotWhatTheySeem) {
   const std::string settings = path("data/settings.xml");
-  const std::string huge = "<settings>" + std::string(64u << 20, ' ') + "</settings>";
+  // Written a megabyte at a time: the test's own memory is the child's until it execs.
+  const auto huge = [](const std::string& f) {
+    std::ofstream out(f);
+    out << "<settings>";
+    const std::string spaces(1u << 20, ' ');
+    for (int i = 0; i < 64; ++i) out << spaces;
+    out << "</settings>";
+  };
   struct Case {
     const char* what;
     std::function<void(const std::string& file)> plant;
@@ -490,7 +511,7 @@ TEST_F(HostileAnswerProgramTest, SettingsAndAppSettingsFilesThatAreNotWhatTheySe
       {"a link to /dev/zero",
        [](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); },
        "not a regular file"},
-      {"64 MB", [&](const std::string& f) { std::ofstream(f) << huge; },
+      {"64 MB", huge,
        "more than the limit of 8388608 bytes"},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,12 @@
 // The configuration server's init answer through CommonRPC: read into the shared state, then
 // every picture it names downloaded (a transport that answers each with a real picture, or a
-// 404 for every third) until the callback says it is done.
+// 404 for every third) until the callback says it is done. The lists stay within what a home
+// screen shows, and no file but a picture of a name a download may have is made.
 
 #include "Classes/net/CommonRPC.h"
 #include "GameStage.h"
+#include "Classes/app/Util.h"
+#include "engine/asset/DataFolder.h"
 #include "engine/http/HttpClient.h"
 
 namespace {
@@ -54,6 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (engine::HttpClient::getInstance().outstanding() > 0) usleep(50);
   }
   if (calls > 1) abort();  // the callback runs once
+  const Util& util = *Util::getInstance();
+  if (util._eventList.size() > CommonRPC::kMaxEntries ||
+      util._popupList.size() > CommonRPC::kMaxEntries) {
+    abort();
+  }
+  for (const EventInfo& e : util._eventList) {
+    if (e.btn_text.size() > 4 * CommonRPC::kMaxShownChars) abort();
+  }
+  for (const std::string& file : engine::FileUtils::getInstance().listFiles(
+           engine::FileUtils::getInstance().writablePath(), false)) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name != engine::datafolder::kSettings && engine::datafolder::refusedName(name)) abort();
+  }
   delete CommonRPC::_instance;
   CommonRPC::_instance = nullptr;
   return 0;
