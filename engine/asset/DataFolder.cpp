@@ -12,6 +12,8 @@ std::string lowered(std::string s) {
   return s;
 }
 
+}  // namespace
+
 bool isKept(const std::string& name) {
   static const char* const kKept[] = {kSettings, kServerReports, kLearningRecord, kLog, kOldLog};
   static const char* const kBeside[] = {"", "-wal", "-shm", "-journal", ".corrupt"};
@@ -23,6 +25,8 @@ bool isKept(const std::string& name) {
   }
   return false;
 }
+
+namespace {
 
 bool isTemporary(const std::string& name) {
   const size_t tmp = lowered(name).rfind(".tmp");

@@ -14,10 +14,13 @@ constexpr const char* kLearningRecord = "learning.sqlite";       // the child's 
 constexpr const char* kLog = "hangul.log";                       // the program's log
 constexpr const char* kOldLog = "hangul.log.1";                  // the one before it
 
+// Whether `name` is one of the files above, in any case, or one beside it: a database's -wal,
+// -shm and -journal, a file set aside as .corrupt.
+bool isKept(const std::string& name);
+
 // Why `name` may not name a file that outside data chooses (a downloaded picture), or null
 // when it may. Refused: an empty name, a leading dot ("." and ".." too), a path separator, a
-// NUL or another control character, a file the program keeps (any case; a database's -wal,
-// -shm and -journal, the settings kept aside as .corrupt) and any file's temporary
+// NUL or another control character, a kept file (isKept) and any file's temporary
 // (FileUtils::writeFileAtomically writes "<name>.tmp<pid>").
 const char* refusedName(const std::string& name);
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ProgramTestSupport.h"
+#include "engine/asset/DataFolder.h"
 #include "engine/asset/ImageCodec.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/DiskFaults.h"
@@ -248,8 +249,8 @@ class HostileAnswerProgramTest : public programtest::ProgramTest {
   // The data folder holds the game's own files and `pictures`, nothing else.
   void expectOnly(const std::set<std::string>& pictures) {
     for (const std::string& name : diskfaults::filesIn(path("data"))) {
-      const bool own = name == "settings.xml" || name == "hangul.log" || name == "hangul.log.1";
-      EXPECT_TRUE(own || pictures.count(name)) << "a file the game did not make: " << name;
+      EXPECT_TRUE(engine::datafolder::isKept(name) || pictures.count(name))
+          << "a file the game did not make: " << name;
     }
     for (const std::string& name : pictures) {
       EXPECT_TRUE(std::filesystem::exists(path("data/" + name))) << name;
