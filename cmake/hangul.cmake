@@ -81,3 +81,18 @@ function(hangul_test name)
     HANGUL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# hangul_java_classes(<target> <classes dir> SOURCES ...): a target compiling the Java sources
+# into the folder, for a test that starts a JVM on it (where a JDK is found).
+function(hangul_java_classes name classes)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  find_package(Java COMPONENTS Development)
+  add_custom_command(
+    OUTPUT ${classes}/stamp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${classes}
+    COMMAND ${Java_JAVAC_EXECUTABLE} -encoding UTF-8 -d ${classes} ${ARG_SOURCES}
+    COMMAND ${CMAKE_COMMAND} -E touch ${classes}/stamp
+    DEPENDS ${ARG_SOURCES}
+    COMMENT "Compiling the Java classes of ${name}")
+  add_custom_target(${name} DEPENDS ${classes}/stamp)
+endfunction()

@@ -121,12 +121,25 @@ Automation::~Automation() {
 }
 
 bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::string* error) {
-  const std::string assets = o.assets.empty() ? defaultAssets : o.assets;
-  if (!checkAssetFolder(assets, o.assets.empty() ? "the asset folder " : "--assets ", error)) {
-    return false;
-  }
   engine::FileUtils& files = engine::FileUtils::getInstance();
-  files.setSearchRoot(assets);
+  if (_assetReader) {
+    if (!o.assets.empty()) {
+      *error = "--assets " + o.assets + ": the host serves the assets";
+      return false;
+    }
+    if (!_assetReader->exists(host::AppConfig::kAssetPath)) {
+      *error = std::string("the host's assets are not the game's (no ") +
+               host::AppConfig::kAssetPath + ")";
+      return false;
+    }
+    files.setAssetReader(_assetReader);
+  } else {
+    const std::string assets = o.assets.empty() ? defaultAssets : o.assets;
+    if (!checkAssetFolder(assets, o.assets.empty() ? "the asset folder " : "--assets ", error)) {
+      return false;
+    }
+    files.setSearchRoot(assets);
+  }
   if (!o.dataDir.empty()) {
     if (!engine::FileUtils::makeDirectories(o.dataDir)) {
       *error = "--data-dir " + o.dataDir + ": cannot be created";
@@ -167,7 +180,9 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   }
   const host::AppConfig& config = host::appConfig();
 
-  if (o.headless || !o.host.empty() || !_windowedHost) {
+  if (_host && o.host.empty()) {
+    host::setBridge(_host(config));
+  } else if (o.headless || !o.host.empty() || !_windowedHost) {
     host::RecordingBridge::Answers answers;
     answers.packageId = config.packageId;
     answers.versionCode = config.versionCode;

@@ -13,6 +13,7 @@
 #include "desktop/Options.h"
 #include "desktop/Script.h"
 #include "desktop/Trace.h"
+#include "engine/asset/AssetReader.h"
 #include "engine/base/Observers.h"
 #include "engine/render/Renderer.h"
 #include "host/AppConfig.h"
@@ -42,6 +43,14 @@ class Automation {
   Automation& operator=(const Automation&) = delete;
 
   void setWindowedHost(HostFactory factory) { _windowedHost = std::move(factory); }
+  // The host every run talks to unless --host options are given, headless or not: a phone's
+  // activity, whose answers and calls are its own.
+  void setHost(HostFactory factory) { _host = std::move(factory); }
+  // The assets come through this reader (a host's packaged assets) instead of a folder;
+  // --assets is then refused.
+  void setAssetReader(std::shared_ptr<const engine::AssetReader> reader) {
+    _assetReader = std::move(reader);
+  }
 
   // Paths, app settings file, host, settings, seed, trace and script, in that order. False
   // with *error naming the file, the key or the option on failure.
@@ -76,6 +85,8 @@ class Automation {
   Trace _trace;
   Autoplayer _autoplay;
   HostFactory _windowedHost;
+  HostFactory _host;
+  std::shared_ptr<const engine::AssetReader> _assetReader;
   std::vector<ScriptCommand> _script;
   size_t _next = 0;
   double _until = -1;

@@ -104,7 +104,8 @@ ReadStatus FolderReader::read(const std::string& name, size_t maxBytes, std::str
 }
 
 bool FolderReader::exists(const std::string& name) const {
-  if (name.empty()) return false;
+  // A name cut at a NUL would be another file's.
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat((_root + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

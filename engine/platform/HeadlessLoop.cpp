@@ -1,7 +1,5 @@
 #include "engine/platform/HeadlessLoop.h"
 
-#include <thread>
-
 #include "engine/base/Geometry.h"
 #include "engine/scene/Director.h"
 
@@ -13,17 +11,6 @@ HeadlessLoop::HeadlessLoop(Application& application, Surface surface)
 bool HeadlessLoop::launch() {
   beginLaunch();
   return finishLaunch();
-}
-
-void HeadlessLoop::step() {
-  Director* director = Director::getInstance();
-  // Measured from the start of the frame before, so a slow frame is not made slower still.
-  if (_pace && _pace()) {
-    const double wait = _lastFrame + director->getAnimationInterval() - clock();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-  }
-  _lastFrame = clock();
-  frame();
 }
 
 unsigned long HeadlessLoop::runUntil(double seconds) {

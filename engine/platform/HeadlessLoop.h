@@ -1,17 +1,13 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
-
 #include "engine/platform/Platform.h"
 
 namespace engine {
 
 // Runs the game without a window: fixed steps of the Director's frame interval on the
-// virtual clock, as fast as the machine allows, except while the pacing predicate holds: then
-// a frame takes at least its interval of real time, so the game waits for something outside
-// it (the network) as long as a device would. Its surface is the offscreen one the program
-// draws screenshots in, if any.
+// virtual clock, as fast as the machine allows, except while the pacing predicate holds
+// (setPaceToRealTime). Its surface is the offscreen one the program draws screenshots in, if
+// any.
 class HeadlessLoop : public Platform {
  public:
   explicit HeadlessLoop(Application& application, Surface surface = {1024, 614, 1});
@@ -20,10 +16,8 @@ class HeadlessLoop : public Platform {
 
   // initGLContextAttrs, then applicationDidFinishLaunching; its answer.
   bool launch();
-  // Asked before every frame; true keeps that frame to the wall clock.
-  void setPaceToRealTime(std::function<bool()> pace) { _pace = std::move(pace); }
   // One frame.
-  void step();
+  void step() { frame(); }
   // Frames until the game time reaches `seconds` or the Director ends; the frames run.
   unsigned long runUntil(double seconds);
   // Frames until the Director ends, at most `maxFrames`.
@@ -36,8 +30,6 @@ class HeadlessLoop : public Platform {
 
  private:
   Surface _surface;
-  std::function<bool()> _pace;
-  double _lastFrame = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -53,9 +54,15 @@ bool Platform::finishLaunch() {
 bool Platform::frame() {
   Director* director = Director::getInstance();
   if (director->isEnded()) return false;
-  if (_beforeFrame) _beforeFrame(director->getTotalTime());
   const double interval =
       director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
+  // Measured from the start of the frame before, so a slow frame is not made slower still.
+  if (_pace && _pace()) {
+    const double wait = _lastFrame + interval - clock();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
+  _lastFrame = clock();
+  if (_beforeFrame) _beforeFrame(director->getTotalTime());
   director->mainLoopStep(static_cast<float>(interval));
   return !director->isEnded();
 }
@@ -75,7 +82,10 @@ void Platform::surfaceChanged() {
 }
 
 Vec2 Platform::toDesign(double x, double y) const {
-  const Surface s = surface();
+  return toDesign(surface(), x, y);
+}
+
+Vec2 Platform::toDesign(const Surface& s, double x, double y) const {
   const float density = s.density > 0 ? s.density : 1;
   const DrawArea a = areaIn(keepsAspect(), static_cast<float>(s.width) / density,
                             static_cast<float>(s.height) / density);

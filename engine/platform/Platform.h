@@ -72,8 +72,9 @@ class Platform {
   GLContextAttrs beginLaunch();
   // applicationDidFinishLaunching; its answer.
   bool finishLaunch();
-  // One frame: the before-frame hook, then one step of the Director's interval (input queued
-  // since the last frame is delivered first). False, doing nothing, once the Director ended.
+  // One frame: the pacing, the before-frame hook, then one step of the Director's interval
+  // (input queued since the last frame is delivered first). False, doing nothing, once the
+  // Director has ended.
   bool frame();
   // The renderer draws into the surface as it is now.
   void surfaceChanged();
@@ -87,6 +88,10 @@ class Platform {
   void setBeforeFrame(std::function<void(double time)> beforeFrame) {
     _beforeFrame = std::move(beforeFrame);
   }
+  // Asked before every frame; while it holds, a frame takes at least its interval of the
+  // clock, so a game that outruns real time waits for something outside it (the network) as
+  // long as a device would. Ports that pace every frame need none.
+  void setPaceToRealTime(std::function<bool()> pace) { _pace = std::move(pace); }
 
  protected:
   Application& application() const { return _application; }
@@ -96,10 +101,14 @@ class Platform {
   // top-left) as a design point (y up), through the area the game is drawn in. Outside the
   // picture (on a bar) it lies outside the design area.
   Vec2 toDesign(double x, double y) const;
+  // The same through the surface given (one the port took under its own lock).
+  Vec2 toDesign(const Surface& surface, double x, double y) const;
 
  private:
   Application& _application;
   std::function<void(double)> _beforeFrame;
+  std::function<bool()> _pace;
+  double _lastFrame = 0;  // clock() at the start of the last frame
   bool _paused = false;
 };
 

@@ -3,64 +3,17 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/text/Utf8.h"
 
 namespace host {
-namespace {
 
-// A local reference that goes when the scope ends.
-class LocalRef {
- public:
-  LocalRef(JNIEnv* env, jobject ref) : _env(env), _ref(ref) {}
-  ~LocalRef() {
-    if (_ref) _env->DeleteLocalRef(_ref);
-  }
-  LocalRef(const LocalRef&) = delete;
-  LocalRef& operator=(const LocalRef&) = delete;
-  LocalRef(LocalRef&& other) noexcept : _env(other._env), _ref(other._ref) { other._ref = nullptr; }
-  jobject get() const { return _ref; }
-
- private:
-  JNIEnv* _env;
-  jobject _ref;
-};
-
-// Clears a pending Java exception; true when there was one.
-bool clearException(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return false;
-  env->ExceptionClear();
-  return true;
-}
-
-// Detaches a thread we attached when it ends, so the JVM can shut down.
-struct AttachedThread {
-  JavaVM* vm = nullptr;
-  ~AttachedThread() {
-    if (vm) vm->DetachCurrentThread();
-  }
-};
-thread_local AttachedThread t_attached;
-
-}  // namespace
+using engine::jni::clearException;
+using engine::jni::LocalRef;
 
 JniBridge::JniBridge(JavaVM* vm, std::string activityClass)
     : _vm(vm), _activityClass(std::move(activityClass)) {}
 
-JNIEnv* JniBridge::env() {
-  void* e = nullptr;
-  const jint rc = _vm->GetEnv(&e, JNI_VERSION_1_6);
-  if (rc == JNI_OK) return static_cast<JNIEnv*>(e);
-  if (rc != JNI_EDETACHED) return nullptr;
-  JNIEnv* attached = nullptr;
-  if (_vm->AttachCurrentThread(reinterpret_cast<void**>(&attached), nullptr) != JNI_OK) {
-    return nullptr;
-  }
-  t_attached.vm = _vm;
-  return attached;
-}
-
 std::optional<Answer> JniBridge::invoke(const Call& call) {
-  JNIEnv* e = env();
+  JNIEnv* e = engine::jni::threadEnv(_vm);
   if (!e) return std::nullopt;
   const MethodInfo& info = methodInfo(call.method);
 
@@ -80,10 +33,8 @@ std::optional<Answer> JniBridge::invoke(const Call& call) {
   std::vector<LocalRef> strings;
   std::vector<jvalue> args;
   for (const std::string& a : call.args) {
-    const std::u16string wide = utf8ToUtf16(a);
-    jstring s =
-        e->NewString(reinterpret_cast<const jchar*>(wide.data()), static_cast<jsize>(wide.size()));
-    if (clearException(e) || !s) return std::nullopt;
+    jstring s = engine::jni::newString(e, a);
+    if (!s) return std::nullopt;
     strings.emplace_back(e, s);
     jvalue v;
     v.l = s;
@@ -107,11 +58,7 @@ std::optional<Answer> JniBridge::invoke(const Call& call) {
       LocalRef result(e, e->CallObjectMethodA(activity.get(), method, argv));
       std::string text;
       if (result.get() && !e->ExceptionCheck()) {
-        const jstring js = static_cast<jstring>(result.get());
-        const jsize n = e->GetStringLength(js);
-        std::u16string wide(static_cast<size_t>(n), u'\0');
-        e->GetStringRegion(js, 0, n, reinterpret_cast<jchar*>(wide.data()));
-        text = utf16ToUtf8(wide);
+        text = engine::jni::stringOf(e, static_cast<jstring>(result.get()));
       }
       answer = std::move(text);
       break;
@@ -122,36 +69,6 @@ std::optional<Answer> JniBridge::invoke(const Call& call) {
     return std::nullopt;
   }
   return answer;
-}
-
-std::u16string utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char32_t cp : engine::decodeUtf8(text)) {
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
-std::string utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    engine::appendUtf8(out, cp);  // a lone surrogate becomes U+FFFD
-  }
-  return out;
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/platform/jni/Jni.h"
 #include "host/HostBridge.h"
 
 namespace host {
@@ -22,16 +23,12 @@ class JniBridge : public HostBridge {
   std::optional<Answer> invoke(const Call& call) override;
 
  private:
-  // The calling thread's environment, attaching the thread for its lifetime when needed.
-  JNIEnv* env();
-
   JavaVM* _vm;
   std::string _activityClass;
 };
 
-// Text conversions between the game's UTF-8 and Java's UTF-16 (the JVM's own "modified UTF-8"
-// differs for characters outside the basic plane). Bad UTF-8 becomes U+FFFD.
-std::u16string utf8ToUtf16(const std::string& text);
-std::string utf16ToUtf8(const std::u16string& text);
+// Text between the game's UTF-8 and Java's UTF-16.
+using engine::jni::utf16ToUtf8;
+using engine::jni::utf8ToUtf16;
 
 }  // namespace host

@@ -8,33 +8,14 @@
 #include <vector>
 
 #include "host/jni/JniBridge.h"
+#include "tests/host/StartedJvm.h"
 
 namespace {
 
 constexpr const char* kLacking = "com/hangulcourse/game/lacking/AppActivity";
 
-// One JVM for the whole program (a process can start only one).
 JavaVM* vm() {
-  static JavaVM* started = [] {
-    std::string classPath = std::string("-Djava.class.path=") + HANGUL_JAVA_CLASSES;
-    // Without its performance counters, which it would keep in /tmp/hsperfdata_<user>.
-    std::string noPerfData = "-XX:-UsePerfData";
-    JavaVMOption options[2];
-    options[0].optionString = classPath.data();
-    options[0].extraInfo = nullptr;
-    options[1].optionString = noPerfData.data();
-    options[1].extraInfo = nullptr;
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 2;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* jvm = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK) return jvm;
-    return jvm;
-  }();
-  return started;
+  return hosttest::startedJvm(HANGUL_JAVA_CLASSES);
 }
 
 JNIEnv* env() {
