@@ -176,9 +176,18 @@ const std::vector<AppConfig::Switch>& AppConfig::switches() {
        "a wrong answer in games A, B and C makes the friend think instead of cry, says the "
        "chosen syllable or word and asks to try again (다시 해 볼까요?); after the second wrong "
        "try at an item the right answer pulses; game D's bomb keeps its blast"},
+      {"progress_dots", &AppConfig::progressDots,
+       "fourteen marks at the top of the course screen, story pages round and games starred, "
+       "the current step highlighted"},
       {"learning_record", &AppConfig::learningRecord,
        "every answer, every step's start and end and every finished course kept in "
        "learning.sqlite of the data folder, on the device only (--learning-report)"},
+      {"parent_view", &AppConfig::parentView,
+       "a button of the home screen's settings popup opens, behind the parental gate, what "
+       "the learning record says: syllable cards by state, words known and to practise, "
+       "minutes a day, courses finished, a reset"},
+      {"adaptive_review", &AppConfig::adaptiveReview,
+       "game A asks first the words the learning record marks to practise"},
       {"offline_play", &AppConfig::offlinePlay,
        "with no network, or no answer from the server within 8 s, the home screen shows its "
        "start and settings buttons (no header icons, notices or popups) instead of the network "

@@ -13,7 +13,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
+#include "engine/scene/Sprite.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int kActivityTag = 0;
 constexpr const char* kCurtainName = "curtain";
+constexpr const char* kProgressName = "progress";
+constexpr float kMarkStep = 30;
+const Color3B kMarkDone(255, 196, 64), kMarkNow(255, 96, 80), kMarkAhead(255, 255, 255);
 int s_startStep = 0;
 GameKorean::StepObserver s_stepObserver;
 
@@ -176,6 +182,7 @@ KoreanFormat* GameKorean::makeBg() {
   if (kind != StepKind::Story) activity->_rootPath = _gamePath;
   _stepLayers.at(static_cast<size_t>(_step))->addChild(activity);
   if (s_stepObserver) s_stepObserver(_step, activity->getTypeName());
+  showProgress();
   // The next step decodes while this one plays, so the curtain's build finds it ready.
   if (_step + 1 < kStepCount) preload({{{stepFolder(_step + 1), true}}, {}, {}});
   return activity;
@@ -216,6 +223,38 @@ void GameKorean::endRecordedStep() {
 GameKorean::~GameKorean() {
   // Left in mid-step (the exit question, the app ended): the step ends here.
   endRecordedStep();
+  Director::getInstance()->removeFrameListener(_progressFrames);
+}
+
+void GameKorean::showProgress() {
+  if (!host::appConfig().progressDots) return;
+  if (!_progress) {
+    // Above the steps and the curtain; hidden while the exit question or the opening shows,
+    // which lie below the curtain. The frames run even while the question freezes the game.
+    _progress = Node::create();
+    _progress->setName(kProgressName);
+    addChild(_progress, kCurtainZ + 1);
+    for (int step = 0; step < kStepCount; ++step) {
+      const bool story = kCoursePlan[static_cast<size_t>(step)].kind == StepKind::Story;
+      Sprite* mark = Sprite::create(story ? "image/progress/story.png" : "image/progress/game.png");
+      if (!mark) mark = Sprite::create();
+      mark->setPosition(_visibleSize.width / 2 + (static_cast<float>(step) - 6.5f) * kMarkStep,
+                        _visibleSize.height - 20);
+      mark->setTag(step);
+      _progress->addChild(mark);
+    }
+    _progressFrames = Director::getInstance()->addFrameListener([this](float) {
+      if (_progress) _progress->setVisible(!_isPopup && !openingLayer());
+    });
+  }
+  for (Node* mark : _progress->getChildren()) {
+    const int step = mark->getTag();
+    auto* sprite = dynamic_cast<Sprite*>(mark);
+    if (!sprite) continue;
+    sprite->setScale(step == _step ? 1.45f : 1.0f);
+    sprite->setColor(step < _step ? kMarkDone : step == _step ? kMarkNow : kMarkAhead);
+    sprite->setOpacity(step > _step ? 170 : 255);
+  }
 }
 
 void GameKorean::endFormat(KoreanFormat* format) {

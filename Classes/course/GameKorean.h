@@ -11,6 +11,7 @@
 #include "Classes/course/CoursePlan.h"
 #include "Classes/course/KoreanFormat.h"
 #include "Classes/scene/GameScene.h"
+#include "engine/base/Observers.h"
 #include "engine/base/RefVector.h"
 #include "engine/scene/Scene.h"
 
@@ -74,4 +75,8 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   // The learning record's step that started last ends (once).
   void endRecordedStep();
   int _recordedStep = -1;
+  // With "progress_dots": the marks of the course's steps, the current one highlighted.
+  void showProgress();
+  engine::Node* _progress = nullptr;  // a child, above the curtain
+  engine::ObserverToken _progressFrames;
 };

@@ -1,6 +1,9 @@
 #include "Classes/course/KoreanGameA.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "Classes/app/LearningRecord.h"
 
 #include "Classes/course/DataFile.h"
 #include "Classes/course/GameParts.h"
@@ -109,6 +112,15 @@ void KoreanGameA::initGame() {
   _gameData = std::move(data.words);
   for (size_t i = 0; i < _gameData.size(); ++i) _dataOrder.push_back(static_cast<int>(i));
   engine::shuffle(_dataOrder);
+  if (host::appConfig().adaptiveReview) {
+    // The words the record marks to practise come first, each group in the shuffled order.
+    const LearningRecord& record = LearningRecord::getInstance();
+    std::stable_partition(_dataOrder.begin(), _dataOrder.end(), [&](int i) {
+      std::string word;
+      for (const KOREAN_GAMEA_DATA& box : _gameData[static_cast<size_t>(i)]) word += box.correct;
+      return record.wordState("A", word) == LearningState::Practise;
+    });
+  }
 
   SpriteFrameCache::getInstance().addSheet(_path + "data_item.plist", _path + "data_item.png");
 

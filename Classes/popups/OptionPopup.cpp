@@ -1,9 +1,13 @@
 #include "Classes/popups/OptionPopup.h"
 
+#include "Classes/app/Settings.h"
+#include "Classes/app/Util.h"
+#include "Classes/popups/ParentView.h"
 #include "Classes/widgets/PopupParts.h"
 #include "Classes/widgets/ScaleMenuItem.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "host/AppConfig.h"
 
 using namespace engine;
 
@@ -47,19 +51,31 @@ void OptionPopup::setUITwo() {
 
   createCloseButton();
 
-  Sprite* icon = popup::pictureOrEmpty(kFolder + "icon_setup_privacy.png");
-  icon->setAnchorPoint(Vec2(0.5f, 0.5f));
-  icon->setPosition(351, 203);
-  _background->addChild(icon, 2);
+  // With the parent view the privacy button moves aside to make room for its own.
+  const bool parentView = host::appConfig().parentView;
+  addButton(kFolder + "icon_setup_privacy.png", "개인정보 처리방침", kPrivacyTag,
+            parentView ? 200 : 351);
+  if (parentView) {
+    addButton("image/parent/icon.png",
+              settings::isKorean(settings::kIsKoreanDefault) ? "학습 기록" : "Learning record",
+              kParentViewTag, 518);
+  }
+}
+
+void OptionPopup::addButton(const std::string& icon, const std::string& text, int tag, float x) {
+  Sprite* picture = popup::pictureOrEmpty(icon);
+  picture->setAnchorPoint(Vec2(0.5f, 0.5f));
+  picture->setPosition(x, 203);
+  _background->addChild(picture, 2);
 
   auto* button = new ScaleMenuItem(kFolder + "button.png",
                                    [this](Ref* sender) { callbackMenuButtons(sender); });
   button->setAnchorPoint(Vec2(0.5f, 0.5f));
-  button->setPosition(351, 99);
-  button->setTag(kPrivacyTag);
+  button->setPosition(x, 99);
+  button->setTag(tag);
   _menu->addChild(button);
 
-  Label* label = Label::createWithTTF("개인정보 처리방침", "common/font/pandu.ttf", 22);
+  Label* label = Label::createWithTTF(text, "common/font/pandu.ttf", 22);
   label->setTextColor(Color4B(72, 42, 20, 255));
   label->setAnchorPoint(Vec2(0.5f, 0.5f));
   const Size buttonSize = button->getContentSize();
@@ -84,6 +100,10 @@ void OptionPopup::callbackMenuButtons(Ref* sender) {
   switch (item->getTag()) {
     case kPrivacyTag:
       if (_callback) _callback(kPrivacyTag);
+      break;
+    case kParentViewTag:
+      // For grown-ups only, whatever the app's "parental_gate" says.
+      showParentalGate([] { ParentView::show(); });
       break;
     case kCloseTag:
       removeFromParentAndCleanup(true);

@@ -17,6 +17,8 @@ class OptionPopup : public engine::Layer {
  public:
   // Button tags, also the values the callback receives.
   static constexpr int kPrivacyTag = 2;
+  // With "parent_view" on: opens the parent view behind the parental gate; not reported.
+  static constexpr int kParentViewTag = 3;
   static constexpr int kCloseTag = 100;
 
   // The owner's code constructs popups with `new` and this signature; the popup builds itself
@@ -33,6 +35,9 @@ class OptionPopup : public engine::Layer {
   void callbackMenuButtons(engine::Ref* sender);
 
  private:
+  // An icon over a button with a label, at x of the background.
+  void addButton(const std::string& icon, const std::string& text, int tag, float x);
+
   std::function<void(int)> _callback;
   std::string _backgroundPath;
   E_CATEGORY _category;
