@@ -12,6 +12,7 @@
 #include "Classes/app/AppDelegate.h"
 #include "desktop/Automation.h"
 #include "desktop/Options.h"
+#include "desktop/TreeDump.h"
 #include "engine/platform/web/WebLoop.h"
 #include "engine/platform/web/WebStorage.h"
 #include "engine/render/Screenshot.h"
@@ -26,6 +27,7 @@ namespace {
 // The page's asset folder (packed into hangul.data) and its persistent folder.
 constexpr const char* kAssets = "/assets";
 constexpr const char* kData = "/data";
+constexpr const char* kTreeNow = "/tree-now.json";
 
 // Everything lives as long as the page: main returns while the browser runs the frames.
 struct Page {
@@ -107,6 +109,12 @@ void start(bool /*stored*/) {
 }
 
 }  // namespace
+
+// The scene shown now, as the script's dump gives it, in the page's files (for tests that aim
+// real mouse events at what is drawn).
+extern "C" EMSCRIPTEN_KEEPALIVE int hangul_web_dump() {
+  return desktop::writeTreeDump(kTreeNow) ? 1 : 0;
+}
 
 int main(int argc, char** argv) {
   g_page = new Page;

@@ -3,10 +3,15 @@ loopback beside the development server, opens it in headless chromium and drives
 same automation interface as the desktop program (a script, autoplay and the JSON Lines trace,
 here through the page's query string and console). Checks the story from the splash to the
 first story page, and compares the consent scene with the desktop program's headless
-screenshot of the same frame. Skips (77) where emcc or chromium is missing."""
+screenshot of the same frame. Then, in windows that letterbox the canvas (1280 x 800,
+1920 x 1080, 800 x 600), presses small targets near their lower right corner with real mouse
+events (press, moves, release): the consent's rows and button, the popups' close buttons, the
+start button, the opening's picture and a drag in game A. Skips (77) where emcc or chromium
+is missing."""
 
 import argparse
 import base64
+import concurrent.futures
 import io
 import json
 import os
@@ -76,6 +81,174 @@ def press_consent(browser):
                          session=True)
         browser.pump(0.4)
     return True
+
+
+# Real mouse gestures (press, moves, release) at window sizes that letterbox the canvas, on
+# small targets and off their centres, from the consent scene to a drag in game A: each must
+# land where it is drawn.
+SIZES = [(1280, 800), (1920, 1080), (800, 600)]
+
+
+def walk(node, ancestors=()):
+    yield node, ancestors
+    for child in node.get("children", []):
+        yield from walk(child, ancestors + (node.get("type"),))
+
+
+def find_node(tree, test):
+    for node, ancestors in walk(tree or {}):
+        if test(node, ancestors):
+            return node
+    return None
+
+
+def near_corner(bbox, fx, fy):
+    """A design point inside the box, fx of its width from the left and fy of its height from
+    the bottom (0.9, 0.1: in its lower right part)."""
+    x, y, w, h = bbox
+    return x + fx * w, y + fy * h
+
+
+class Gestures:
+    """Aims the page's real mouse at what the game draws, wherever the page puts the canvas."""
+
+    def __init__(self, browser, label):
+        self.browser = browser
+        self.label = label
+        self.failures = []
+        self.seen = 0  # console lines looked at
+
+    def tree(self):
+        text = self.browser.evaluate(
+            "typeof hangulPage !== 'undefined' && hangulPage.tree ? hangulPage.tree() : null")
+        return json.loads(text) if text else None
+
+    def settled(self, test, timeout=90):
+        """The node once it is there and keeps its box between two looks (a pop-in is over)."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            node = find_node(self.tree(), test)
+            if node and last and node["bbox"] == last["bbox"]:
+                return node
+            last = node
+            self.browser.pump(0.25)
+        return None
+
+    def to_page(self, x, y):
+        r = json.loads(self.browser.evaluate(
+            "JSON.stringify(document.getElementById('canvas').getBoundingClientRect())"))
+        return (r["left"] + x / 1024.0 * r["width"], r["top"] + (614 - y) / 614.0 * r["height"])
+
+    def mouse(self, kind, x, y):
+        px, py = self.to_page(x, y)
+        self.browser.call("Input.dispatchMouseEvent",
+                          {"type": kind, "x": px, "y": py, "button": "left",
+                           "buttons": 0 if kind == "mouseReleased" else 1, "clickCount": 1},
+                          session=True)
+
+    def drag(self, start, end, moves=8):
+        self.mouse("mousePressed", *start)
+        for i in range(1, moves + 1):
+            self.mouse("mouseMoved", start[0] + (end[0] - start[0]) * i / moves,
+                       start[1] + (end[1] - start[1]) * i / moves)
+            self.browser.pump(0.02)
+        self.mouse("mouseReleased", *end)
+
+    def press(self, node, fx=0.9, fy=0.1):
+        """Press, a small move and the release, all inside the node near its lower right."""
+        start = near_corner(node["bbox"], fx - 0.05, fy + 0.05)
+        self.drag(start, near_corner(node["bbox"], fx, fy), moves=2)
+
+    def traced(self, test, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = trace_of(self.browser.console)
+            for i in range(self.seen, len(lines)):
+                if test(lines[i]):
+                    self.seen = i + 1
+                    return lines[i]
+            if time.monotonic() > deadline:
+                return None
+            self.browser.pump(0.2)
+
+    def step(self, what, node, done=None, fx=0.9, fy=0.1):
+        """Presses the node and waits until done() holds (None: nothing to wait for); a failure
+        is noted by name."""
+        if node is None:
+            self.failures.append("%s: %s: not on the screen" % (self.label, what))
+            return False
+        self.press(node, fx, fy)
+        deadline = time.monotonic() + 30
+        while done and not done():
+            if time.monotonic() > deadline:
+                self.failures.append("%s: %s at (%.0f, %.0f) of %s did nothing" %
+                                     (self.label, what, *near_corner(node["bbox"], fx, fy),
+                                      node["bbox"]))
+                return False
+            self.browser.pump(0.2)
+        return True
+
+
+def item(tag, owner):
+    return lambda n, a: n.get("tag") == tag and "enabled" in n and owner in a and n.get("enabled")
+
+
+def mouse_at_size(chromium, url, width, height):
+    label = "%dx%d" % (width, height)
+    with cdp.Browser(chromium, width, height) as browser:
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+                     session=True)
+        browser.open(url)
+        g = Gestures(browser, label)
+
+        def traced(test):
+            return lambda: g.traced(test, timeout=0.2)
+
+        def setting(prefix):
+            return traced(lambda e: e["type"] == "setting" and e["key"].startswith(prefix))
+
+        def gone(kind):
+            return lambda: find_node(g.tree(), lambda n, a: n.get("type") == kind) is None
+
+        # The consent's two rows (70 high); its button is pressable once both are ticked.
+        for tag in (2, 3):
+            g.step("consent row %d" % tag, g.settled(item(tag, "PrivacyPopupScene")))
+        if not g.step("consent button", g.settled(item(8, "PrivacyPopupScene"), timeout=10),
+                      setting("isCheckPrivacy")):
+            return g.failures
+        # The two events' and the promotion's close buttons (68 x 68).
+        for event in ("event_winter_gift", "event_new_friend"):
+            if not g.step("close of " + event, g.settled(item(100, "EventAppPopup")),
+                          setting(event)):
+                return g.failures
+        if not g.step("close of the promotion", g.settled(item(100, "AdAppPopup")),
+                      gone("AdAppPopup")):
+            return g.failures
+        start = g.settled(lambda n, a: n.get("image") == "start_bar2.png" and n.get("enabled"))
+        if not g.step("start button", start,
+                      traced(lambda e: e["type"] == "scene" and e["scene"] == "GameKorean")):
+            return g.failures
+        picture = g.settled(lambda n, a: n.get("name") == "start" and n.get("enabled"))
+        if not g.step("opening's picture", picture,
+                      traced(lambda e: e["type"] == "step" and e["activity"] == "KoreanGameA")):
+            return g.failures
+        # Game A: the right tile dragged to the gap, let go near the gap box's lower right.
+        for _ in range(8):  # the tiles take a drag once the game's narration lets them
+            tile = g.settled(lambda n, a: n.get("tag") == 1 and n.get("image") == "1_b.png")
+            gap = g.settled(lambda n, a: n.get("image") == "1_d.png" and any(
+                c.get("visible") is False for c in n.get("children", [])))
+            if not tile or not gap:
+                break
+            g.drag(near_corner(tile["bbox"], 0.8, 0.3), near_corner(gap["bbox"], 0.9, 0.1))
+            answer = g.traced(lambda e: e["type"] == "answer", timeout=3)
+            if answer:
+                if not answer["right"]:
+                    g.failures.append("%s: game A took the drag as %s" % (label, answer))
+                return g.failures
+        g.failures.append("%s: game A's drag to the gap was never taken" % label)
+        return g.failures
 
 
 def free_port():
@@ -242,6 +415,17 @@ def main():
                 if status != "0" or not exits or exits[0] > 13:
                     failures.append("the game's exit did not end the page (status %r, exit at "
                                     "%s)" % (status, exits))
+            # The game as designed (its settings file), the course from game A on.
+            mouse_url = ("http://127.0.0.1:%d/index.html?config=/assets/app/settings.json"
+                         "&trace=-&seed=7&start-step=1&server=http://127.0.0.1:%d" %
+                         (port, dev_port))
+            # One browser for each size, at the same time.
+            started = time.monotonic()
+            with concurrent.futures.ThreadPoolExecutor(len(SIZES)) as pool:
+                for found in pool.map(lambda s: mouse_at_size(chromium, mouse_url, *s), SIZES):
+                    failures += found
+            print("mouse at %s: %.1f s" % (", ".join("%dx%d" % s for s in SIZES),
+                                            time.monotonic() - started))
             mean, big, problem = compare(desktop_png, web_png)
             if problem:
                 failures.append(problem)

@@ -125,6 +125,12 @@ var Module = (function () {
   };
 })();
 
+// The scene shown now as JSON text (the script's dump), for tests; null before the game runs.
+hangulPage.tree = function () {
+  if (!Module._hangul_web_dump || !Module._hangul_web_dump()) return null;
+  return FS.readFile("/tree-now.json", {encoding: "utf8"});
+};
+
 // A file of the page's file system (a screenshot the script took) as base64, for tests.
 hangulPage.readFile = function (path) {
   var bytes = FS.readFile(path);

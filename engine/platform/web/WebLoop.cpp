@@ -33,15 +33,6 @@ struct WebLoop::State {
     if (context) emscripten_webgl_destroy_context(context);
   }
 
-  // CSS pixels of the canvas (y down) to design points (y up), stretched on both axes.
-  Vec2 toDesign(double x, double y) const {
-    double w = 1, h = 1;
-    emscripten_get_element_css_size(canvas.c_str(), &w, &h);
-    const Size& design = Director::getInstance()->getWinSize();
-    return {static_cast<float>(x * design.width / std::max(1.0, w)),
-            static_cast<float>((h - y) * design.height / std::max(1.0, h))};
-  }
-
   int fingerFor(long identifier, bool allocate) {
     for (size_t i = 0; i < fingers.size(); ++i) {
       if (fingerDown[i] && fingers[i] == identifier) return static_cast<int>(i);
@@ -63,7 +54,7 @@ namespace {
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
   auto& s = *static_cast<WebLoop::State*>(data);
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-  const Vec2 at = s.toDesign(e->targetX, e->targetY);
+  const Vec2 at = s.loop->pointer(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       if (s.mouseDown) return EM_TRUE;
@@ -91,7 +82,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     const bool starts = type == EMSCRIPTEN_EVENT_TOUCHSTART;
     const int id = s.fingerFor(t.identifier, starts);
     if (id < 0) continue;
-    const Vec2 at = s.toDesign(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
+    const Vec2 at = s.loop->pointer(static_cast<double>(t.clientX), static_cast<double>(t.clientY));
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
         Input::touchDown(at, id);
@@ -154,6 +145,22 @@ Surface WebLoop::surface() const {
   emscripten_get_element_css_size(_state->canvas.c_str(), &cssWidth, &cssHeight);
   if (cssWidth > 0) s.density = static_cast<float>(s.width / cssWidth);
   return s;
+}
+
+Vec2 WebLoop::pointer(double clientX, double clientY) const {
+  if (!_state) return {};
+  // Where the canvas sits in the page now: the page letterboxes it in the window.
+  // clang-format off
+  const double left = EM_ASM_DOUBLE({
+    var c = document.querySelector(UTF8ToString($0));
+    return c ? c.getBoundingClientRect().left : 0;
+  }, _state->canvas.c_str());
+  const double top = EM_ASM_DOUBLE({
+    var c = document.querySelector(UTF8ToString($0));
+    return c ? c.getBoundingClientRect().top : 0;
+  }, _state->canvas.c_str());
+  // clang-format on
+  return toDesign(clientX - left, clientY - top);
 }
 
 bool WebLoop::launch(const std::string& canvas) {

@@ -12,9 +12,11 @@ namespace engine {
 // Plays the game on a page's canvas (emscripten's html5 API): a WebGL 1 context with the
 // application's context attributes (the stencil buffer clipping needs), one fixed game step
 // per frame of the browser's requestAnimationFrame at most once per Director interval, the
-// design area stretched over the canvas (the page keeps its aspect). Mouse and touch are
-// touches, the first finger id 0; Escape, Backspace and the browser's back are the back key;
-// the page hidden and shown again are the background and foreground callbacks.
+// design area stretched over the canvas (the page keeps its aspect, letterboxing the canvas
+// in the window). Mouse and touch are touches, the first finger id 0, every position taken
+// against the canvas wherever the event was heard (a drag's moves and release come from the
+// window); Escape, Backspace and the browser's back are the back key; the page hidden and
+// shown again are the background and foreground callbacks.
 class WebLoop : public Platform {
  public:
   // Makes the renderer for the WebGL context the loop has just made current.
@@ -44,6 +46,8 @@ class WebLoop : public Platform {
 
   // One frame of the browser's loop; false once the loop is over.
   bool frameFromBrowser(double now);
+  // A position in the page's CSS pixels (an event's client coordinates) as a design point.
+  Vec2 pointer(double clientX, double clientY) const;
 
   struct State;
 
