@@ -79,26 +79,43 @@ const Value* readArray(const engine::CheckedDocument& root, const char* key) {
   return v && v->IsArray() ? v : nullptr;
 }
 
-// Whether a downloaded body may be stored as a picture: a PNG or JPEG by its header, not too
-// large to keep, and no larger than the screen it is drawn in.
-bool acceptablePicture(const std::string& url, const std::string& body) {
-  if (body.size() > CommonRPC::kMaxPictureBytes) {
-    engine::log("picture %s: %zu bytes, more than allowed", url.c_str(), body.size());
-    return false;
+// What keeps `bytes` from being a picture the game stores and shows, or "": a PNG or JPEG by its
+// header, not too large to keep, and no larger than the screen it is drawn in.
+std::string pictureProblem(const std::string& bytes) {
+  if (bytes.size() > CommonRPC::kMaxPictureBytes) {
+    return std::to_string(bytes.size()) + " bytes, more than allowed";
   }
   const auto header =
-      engine::Image::readHeader(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  if (!header) {
-    engine::log("picture %s: not a PNG or JPEG", url.c_str());
-    return false;
-  }
+      engine::Image::readHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!header) return "not a PNG or JPEG";
   if (header->width > CommonRPC::kMaxPictureWidth || header->height > CommonRPC::kMaxPictureHeight) {
-    engine::log("picture %s: %dx%d is larger than the %dx%d it is drawn in, not stored", url.c_str(),
-                header->width, header->height, CommonRPC::kMaxPictureWidth,
-                CommonRPC::kMaxPictureHeight);
-    return false;
+    return std::to_string(header->width) + "x" + std::to_string(header->height) +
+           " is larger than the " + std::to_string(CommonRPC::kMaxPictureWidth) + "x" +
+           std::to_string(CommonRPC::kMaxPictureHeight) + " it is drawn in";
   }
-  return true;
+  return "";
+}
+
+bool acceptablePicture(const std::string& url, const std::string& body) {
+  const std::string problem = pictureProblem(body);
+  if (!problem.empty()) engine::log("picture %s: %s, not stored", url.c_str(), problem.c_str());
+  return problem.empty();
+}
+
+// Whether the file kept for `url` is a picture the game shows. One that is not (kept by an
+// older version, or put there) would leave its popup without a picture, its close button under
+// the one that opens the page: it is fetched again.
+bool keptPictureShows(const std::string& url, const std::string& file) {
+  std::string bytes;
+  std::string problem;
+  if (engine::FileUtils::readRegularFile(file, CommonRPC::kMaxPictureBytes + 1, bytes, &problem) ==
+      engine::ReadStatus::Ok) {
+    problem = pictureProblem(bytes);
+  }
+  if (problem.empty()) return true;
+  engine::log("picture %s: the file kept for it is no picture to show (%s), fetched again",
+              url.c_str(), problem.c_str());
+  return false;
 }
 
 // The URL for a log line: a NUL would end the line there, other control bytes would garble it.
@@ -293,7 +310,7 @@ void CommonRPC::requestImageDownload() {
       engine::log("picture %s: no file may be named after it (%s), skipped",
                   printable(url).c_str(), refused.c_str());
       leaveOutPopupsOf(url);
-    } else if (!engine::FileUtils::getInstance().exists(file)) {
+    } else if (!engine::FileUtils::getInstance().exists(file) || !keptPictureShows(url, file)) {
       engine::HttpClient& client = engine::HttpClient::getInstance();
       _requests.add(client.get(url, [this, &client](const engine::HttpResponse& response) {
         resultImageDownload(&client, &response);

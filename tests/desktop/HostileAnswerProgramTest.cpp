@@ -356,9 +356,12 @@ TEST_F(HostileAnswerProgramTest, PicturesCannotEatTheMemory) {
   {
     SCOPED_TRACE("a 4096 x 4096 picture already in the data folder");
     std::ofstream(path("data/planted.png"), std::ios::binary) << bomb();
+    server.anyPicture(picture());
     server.answer(answerWith(event("p", "{server}/planted.png"), ""));
     expectWell(playAgainst(server), 20);
-    EXPECT_EQ(logged({"planted.png", "4096x4096 is larger than the 1024x614 allowed"}), 1u);
+    EXPECT_EQ(logged({"planted.png", "the file kept for it is no picture to show (4096x4096"}), 1u);
+    EXPECT_EQ(read(path("data/planted.png")), picture()) << "fetched again, so its popup has one";
+    EXPECT_EQ(logged({"larger than the 1024x614 allowed"}), 0u) << "never decoded";
     std::filesystem::remove(path("data/planted.png"));
   }
   {

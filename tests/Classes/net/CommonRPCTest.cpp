@@ -361,13 +361,24 @@ TEST_F(CommonRPCTest, PresentPicturesAndRepeatedNamesAreNotFetched) {
   EXPECT_TRUE(initOk()) << "empty queue: true without a request";
   EXPECT_TRUE(server.locked(server.gets).empty());
 
-  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(file("a.png"), "old"));
+  const std::string old = fixture("picture.jpg");
+  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(file("a.png"), old));
   rpc->_downloadList = {server.url("/pic/a.png"), server.url("/pic/b.png"),
                         server.url("/other/b.png")};
   EXPECT_TRUE(initOk());
   EXPECT_EQ(server.locked(server.gets), std::vector<std::string>{"/pic/b.png"});
   const auto kept = engine::FileUtils::getInstance().readBytes(file("a.png"));
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "old") << "never refreshed";
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), old) << "never refreshed";
+
+  // A kept file that is no picture to show (an older version kept pictures up to 4096 a side)
+  // would leave its popup without one: it is fetched again.
+  ASSERT_TRUE(engine::FileUtils::writeFileAtomically(file("a.png"), "<html>portal</html>"));
+  rpc->_downloadList = {server.url("/pic/a.png")};
+  LogCapture log;
+  EXPECT_TRUE(initOk());
+  EXPECT_EQ(log.count({"the file kept for it is no picture to show (not a PNG or JPEG)"}), 1u);
+  const auto fetched = engine::FileUtils::getInstance().readBytes(file("a.png"));
+  EXPECT_EQ(std::string(fetched.begin(), fetched.end()), png);
 }
 
 TEST_F(CommonRPCTest, AFailedPictureStaysAtTheFrontAndIsRetriedFirst) {
