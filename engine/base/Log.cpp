@@ -48,17 +48,15 @@ void write(LogLevel level, std::string line) {
 void log(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string line = vformat(format, args);
+  write(LogLevel::Info, vformat(format, args));
   va_end(args);
-  write(LogLevel::Info, std::move(line));
 }
 
 void warn(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string line = vformat(format, args);
+  write(LogLevel::Warning, vformat(format, args));
   va_end(args);
-  write(LogLevel::Warning, std::move(line));
 }
 
 ObserverToken addLogObserver(LogObserver observer) {
