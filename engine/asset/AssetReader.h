@@ -28,7 +28,8 @@ class AssetReader {
   // plus its own name; with `subfolders` those below it too. In no particular order; empty
   // when the folder cannot be read.
   virtual std::vector<std::string> list(const std::string& folder, bool subfolders) const = 0;
-  // The name as the engine keys and logs what it read from it (a folder's full path).
+  // The name the engine keys and logs what it read by, which it may hand back to read: a full
+  // path of the file system (a folder's), or a name this reader reads as `name` (the host's).
   virtual std::string locate(const std::string& name) const = 0;
 };
 

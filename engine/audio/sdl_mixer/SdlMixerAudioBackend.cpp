@@ -4,9 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -26,7 +28,7 @@ struct MixerApi {
 // clang-format off
 #define HANGUL_MIXER_FUNCTIONS(X)                                                      \
   X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(HaltChannel)          \
-  X(HaltMusic) X(Init) X(LoadMUS) X(LoadWAV) X(OpenAudio) X(Pause) X(PauseMusic)      \
+  X(HaltMusic) X(Init) X(LoadMUSType_RW) X(LoadWAV_RW) X(OpenAudio) X(Pause) X(PauseMusic) \
   X(PausedMusic) X(PlayChannel) X(PlayMusic) X(Playing) X(PlayingMusic) X(QuerySpec)  \
   X(QuickLoad_RAW) X(Quit) X(Resume) X(ResumeMusic) X(SetPanning) X(Volume)           \
   X(VolumeMusic)
@@ -45,6 +47,19 @@ struct MixerApi {
     return library.error();
   }
 };
+
+// The music's format by its name, as SDL_mixer takes it from a file's: what a stream of bytes
+// does not tell it is taken from the data.
+Mix_MusicType musicType(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "mp3") return MUS_MP3;
+  if (extension == "ogg") return MUS_OGG;
+  if (extension == "wav") return MUS_WAV;
+  if (extension == "flac") return MUS_FLAC;
+  return MUS_NONE;
+}
 
 // Loaded once, by the first open; never destroyed, as the device may close during the
 // process's static destruction (the players' singleton owns it).
@@ -169,6 +184,7 @@ struct SdlMixerState {
     }
   }
   Mix_Music* music = nullptr;
+  std::string musicBytes;  // the music streams from them while it is loaded
   std::string musicFile;
   bool musicOn = false;
 };
@@ -222,7 +238,13 @@ bool SdlMixerAudioBackend::preload(const std::string& file, std::string& error) 
     error = "no such file";
     return false;
   }
-  Mix_Chunk* chunk = mix().LoadWAV(files.fullPath(file).c_str());
+  std::string bytes;
+  if (files.read(file, std::numeric_limits<size_t>::max(), bytes, &error) != ReadStatus::Ok) {
+    return false;
+  }
+  // Decoded whole, here: the bytes may go.
+  Mix_Chunk* chunk =
+      mix().LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
   if (!chunk) {
     error = Mix_GetError();
     return false;
@@ -334,7 +356,13 @@ bool SdlMixerAudioBackend::playMusic(const std::string& file, bool loop, float v
       error = "no such file";
       return false;
     }
-    _s->music = mix().LoadMUS(files.fullPath(file).c_str());
+    if (files.read(file, std::numeric_limits<size_t>::max(), _s->musicBytes, &error) !=
+        ReadStatus::Ok) {
+      return false;
+    }
+    _s->music = mix().LoadMUSType_RW(
+        SDL_RWFromConstMem(_s->musicBytes.data(), static_cast<int>(_s->musicBytes.size())),
+        musicType(file), 1);
     if (!_s->music) {
       error = Mix_GetError();
       return false;

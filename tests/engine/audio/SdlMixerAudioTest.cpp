@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -159,6 +160,28 @@ TEST_F(SdlMixerAudioTest, SoundsHandedOverGoOnFromWhereTheyWere) {
 // ALSA, which SDL loads for the device, has a dozen lines to say when there is no such card; they
 // go to the engine's log, not to standard error. In a process of its own: SDL's audio stays up
 // once started.
+// Sounds a host serves, as a phone's packaged assets: nowhere on the file system by their names.
+class PackagedSounds : public engine::FolderReader {
+ public:
+  PackagedSounds() : FolderReader(HANGUL_SOURCE_DIR "/tests/fixtures/audio") {}
+  std::string locate(const std::string& name) const override { return name; }
+};
+
+TEST_F(SdlMixerAudioTest, SoundsAndMusicAreReadThroughTheAssetReader) {
+  engine::FileUtils::getInstance().setAssetReader(std::make_shared<PackagedSounds>());
+  int ended = 0;
+  const int id = Audio::player().play("tone_250ms.wav");
+  ASSERT_GE(id, 0);
+  Audio::player().setFinishCallback(id, [&](int, const std::string&) { ++ended; });
+  ASSERT_TRUE(Audio::music().play("tone_750ms.ogg", false));
+  EXPECT_TRUE(stepUntil([&] { return ended == 1; }));
+  EXPECT_TRUE(stepUntil([] { return !Audio::music().isPlaying(); })) << "the music played out";
+  double seconds = 0;
+  std::string error;
+  EXPECT_TRUE(engine::decodedDuration("tone_1250ms.mp3", seconds, error)) << error;
+  EXPECT_NEAR(seconds, 1.25, 0.05);
+}
+
 TEST(SdlMixerAudioDevice, WhatALSASaysOnTheWayGoesToTheLog) {
   if (!engine::SharedLibrary("libasound.so.2").error().empty()) GTEST_SKIP() << "no ALSA here";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
