@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -163,14 +164,28 @@ TEST_F(HostileClientTest, IdleConnectionsAreCappedPerAddressAndBlockNobody) {
       idle.push_back(openConnection("127.0.0.1", port(), "127.0.1." + std::to_string(a + 1)));
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The refusals as they come (a busy machine accepts late), then a little longer for any
+  // beyond them.
+  std::vector<bool> answered(300, false);
   size_t refused = 0;
-  for (int i = 0; i < 300; ++i) {
-    char buffer[64];
-    const ssize_t got = recv(idle[static_cast<size_t>(i)], buffer, sizeof buffer, MSG_DONTWAIT);
-    refused +=
-        got > 0 && std::string(buffer, static_cast<size_t>(got)).find(" 503 ") != std::string::npos;
+  auto lookAgain = [&] {
+    for (size_t i = 0; i < answered.size(); ++i) {
+      char buffer[64];
+      const ssize_t got = answered[i] ? 0 : recv(idle[i], buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0 &&
+          std::string(buffer, static_cast<size_t>(got)).find(" 503 ") != std::string::npos) {
+        answered[i] = true;
+        ++refused;
+      }
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (refused < 300u - 64u && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lookAgain();
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  lookAgain();
   EXPECT_EQ(refused, 300u - 64u);
   for (int i = 0; i < 5; ++i) expectNormalClientAnswered();
   expectSmall();
@@ -368,21 +383,25 @@ TEST_F(HostileClientTest, ManyEventNamesNeitherSwellTheStatisticsNorHoldUpReport
       }
     });
   }
-  for (int i = 0; i < 40; ++i) {
+  // Reports go on until 40 are in and 20 pages were read meanwhile (within 10 s).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int reports = 0;
+  for (; (reports < 40 || pages < 20) && std::chrono::steady_clock::now() < deadline; ++reports) {
     const Exchange x = ask(postRequest("/rpc/mobile/advertise/event", kEvent));
     EXPECT_EQ(x.status, 200);
     EXPECT_LT(x.ms, 1000.0);
   }
   done = true;
   for (std::thread& t : readers) t.join();
-  EXPECT_GT(pages.load(), 8u);
+  EXPECT_GE(pages.load(), 20u);
   EXPECT_LT(largest.load(), 200u * 1024u) << "bytes of one statistics page";
   // 150,000 names counted on open, and today's one: 301 pages of 500.
   const Exchange counted = ask("GET /stats.json?page=300 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_NE(counted.body.find("\"name\":\"event 99999\""), std::string::npos);
   EXPECT_NE(counted.body.find("\"more\":true"), std::string::npos);
   const Exchange last = ask("GET /stats.json?page=301 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  EXPECT_NE(last.body.find("\"name\":\"e\",\"picture\":\"\",\"shows\":40"), std::string::npos)
+  EXPECT_NE(last.body.find("\"name\":\"e\",\"picture\":\"\",\"shows\":" + std::to_string(reports)),
+            std::string::npos)
       << last.body;
   EXPECT_NE(last.body.find("\"more\":false"), std::string::npos);
   expectNormalClientAnswered();
