@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "Classes/app/LearningRecord.h"
+#include "Classes/app/Util.h"
 #include "Classes/course/GameKorean.h"
+#include "Classes/menu/MainScene.h"
 #include "desktop/JsonText.h"
 #include "desktop/TreeDump.h"
 #include "engine/asset/DataFolder.h"
@@ -225,6 +227,7 @@ bool Automation::setUp(const Options& o, const std::string& defaultAssets, std::
   if (o.until) _until = *o.until;
   _firstFrame = o.firstFrame;
   if (o.startStep) GameKorean::setStartStep(*o.startStep);
+  if (o.course) MainScene::setChosenCourse(*o.course);
   if (o.autoplay) _autoplay.start(o.autoplayMistakes, o.seed ? *o.seed : engine::seedClock());
 
   attachObservers();
@@ -314,6 +317,8 @@ void Automation::attachObservers() {
       w.Key("step");
       w.Int(step);
       str(w, "activity", activity);
+      w.Key("course");
+      w.Int(Util::getInstance()->_courseIndex);
     });
   });
   _audioObserver = engine::Audio::getInstance().addObserver([this](const engine::AudioEvent& e) {

@@ -86,7 +86,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         "--assets",     "--data-dir", "--set",           "--host",        "--config",
         "--seed",       "--script",   "--trace",         "--until",       "--autoplay-mistakes",
         "--start-step", "--server",   "--server-answer", "--first-frame", "--http-timeout",
-        "--ca-file",    "--learning-export"};
+        "--ca-file",    "--learning-export", "--course"};
     bool known = false;
     for (const char* name : kWithValue) known = known || a == name;
     if (!known) return fail("unknown option " + a + " (see --help)");
@@ -137,6 +137,12 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return fail("--http-timeout " + v + ": expected seconds > 0");
       }
       o->httpTimeout = seconds;
+    } else if (a == "--course") {
+      unsigned course = 0;
+      if (!parseSeed(v, &course) || course < 1 || course > 99) {
+        return fail("--course " + v + ": expected a course number 1..99");
+      }
+      o->course = static_cast<int>(course);
     } else if (a == "--start-step") {
       unsigned step = 0;
       if (!parseSeed(v, &step) || step > static_cast<unsigned>(kLastCourseStep)) {
@@ -197,6 +203,8 @@ Options:
                       --seed) so that the wrong-answer paths run too
   --start-step N      the course begins at step N (0-{last}) once its start picture is pressed;
                       the steps before are not built (for content authors)
+  --course N          course N (its folder game9_N/) is the chosen course from the start: the
+                      start button begins it without the course choice
   --server URL|embedded
                       the configuration and reporting server (default: the address of the
                       app's settings file, which ships as "embedded"); "embedded" runs the
@@ -252,7 +260,8 @@ Trace: one JSON object a line, each with "t" (game time in seconds) and "type":
   http       "method", "url", "body"
   http-done  "url", "status", "ok", "bytes"
   log        "text": a line of the program's log
-  step       "step" (0-{last}), "activity" (class name): a course step's activity was created
+  step       "step" (0-{last}), "activity" (class name), "course" (the course index): a
+             course step's activity was created
   answer     "course", "step", "activity" (A, B, C), "item", "answer", "choice", "right",
              "try": an answer went into the learning record
   exit       "status": the program ends

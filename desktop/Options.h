@@ -30,6 +30,7 @@ struct Options {
   std::string learningExport;   // write every answer of the learning record as CSV, then exit
   double autoplayMistakes = 0;          // probability of a wrong choice, 0..1
   std::optional<int> startStep;         // a step of the course plan
+  std::optional<int> course;            // the chosen course's index, 1..
   std::string server;                   // empty: the address of the app's settings file
   std::string serverAnswer = "normal";  // the situation the embedded server answers with
   // The HTTP client gives up on a request after this long, connecting included; unset: the

@@ -58,6 +58,28 @@ class Reader {
     return true;
   }
 
+  // A list of different course indexes (1 to AppConfig::kMaxCourse) that may be absent.
+  bool optionalCourses(const char* path, std::vector<int>* out) {
+    if (!_root.IsObject()) return fail(path, "is missing (its parent is not an object)");
+    auto it = _root.FindMember(path);
+    if (it == _root.MemberEnd()) return true;
+    if (given(_root, path) > 1) return fail(path, "is given twice");
+    if (!it->value.IsArray() || it->value.Empty())
+      return fail(path, "must be a list of course numbers");
+    std::vector<int> list;
+    for (const auto& v : it->value.GetArray()) {
+      if (!v.IsInt() || v.GetInt() < 1 || v.GetInt() > AppConfig::kMaxCourse) {
+        return fail(path, "must hold course numbers from 1 to 99");
+      }
+      for (int seen : list) {
+        if (seen == v.GetInt()) return fail(path, "names a course twice");
+      }
+      list.push_back(v.GetInt());
+    }
+    *out = std::move(list);
+    return true;
+  }
+
   bool fail(const char* path, const char* what) {
     if (_error) *_error = _fileName + ": key \"" + path + "\" " + what;
     return false;
@@ -128,7 +150,7 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
       r.string("pages.privacy.korean", &c.privacyPageKorean) &&
       r.string("pages.privacy.english", &c.privacyPageEnglish) &&
       r.string("servers.init", &c.initServer) && r.string("servers.report", &c.reportServer) &&
-      r.string("store_page", &c.storePageTemplate);
+      r.string("store_page", &c.storePageTemplate) && r.optionalCourses("courses", &c.courses);
   if (!ok) return std::nullopt;
   for (const Switch& s : switches()) {
     if (!r.optionalBool(s.key, &(c.*s.member))) return std::nullopt;

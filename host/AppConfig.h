@@ -47,11 +47,15 @@ struct AppConfig {
     const char* help;
   };
   static const std::vector<Switch>& switches();
+  // The courses the start button offers ("courses", may be left out: [1]), as course indexes
+  // (1 for game9_1/); more than one opens the course choice.
+  std::vector<int> courses{1};
+  static constexpr int kMaxCourse = 99;
 
   // The asset path of the shipped file.
   static constexpr const char* kAssetPath = "app/settings.json";
 
-  // Every key but the switches is required; keys it does not know are left for others to read.
+  // Every key but the switches and "courses" is required; keys it does not know are left for others to read.
   // On failure *error names the file and the key.
   static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName,
                                         std::string* error);

@@ -6,6 +6,7 @@
 #include "Classes/app/Navigation.h"
 #include "Classes/app/Settings.h"
 #include "Classes/app/Util.h"
+#include "Classes/menu/CourseChoice.h"
 #include "Classes/net/CommonRPC.h"
 #include "Classes/popups/AdAppPopup.h"
 #include "Classes/popups/CommonPopup.h"
@@ -40,6 +41,12 @@ constexpr int kNetworkErrorZ = 190;
 constexpr int kBlockerMenus = 8;
 constexpr float kHeaderPictureMax = 112;
 constexpr float kWideHeaderPicture = 105;
+
+int s_chosenCourse = 0;
+
+std::string titleSoundOf(int courseIndex) {
+  return "game9_" + std::to_string(courseIndex) + "/title.mp3";
+}
 
 bool korean() {
   return settings::isKorean(settings::kIsKoreanDefault);
@@ -187,10 +194,14 @@ void MainScene::initGameType() {
   Util* util = Util::getInstance();
   util->_themeNo = 15;
   util->_menuBackground = "back_jungle.jpg";
-  util->_titleSound = "game9_1/title.mp3";
+  // The chosen course, else the first the app's settings offer (the course choice may pick
+  // another).
+  const std::vector<int>& offered = host::appConfig().courses;
+  const int course = s_chosenCourse > 0 ? s_chosenCourse : offered.empty() ? 1 : offered.front();
+  util->_titleSound = titleSoundOf(course);
   util->_menuKind = 88;
   util->_gameSubject = 9;
-  util->_courseIndex = 1;
+  util->_courseIndex = course;
   util->_faceSetIndex = 0;
 }
 
@@ -413,7 +424,39 @@ void MainScene::onResume() {
                              })));
 }
 
+void MainScene::setChosenCourse(int courseIndex) {
+  s_chosenCourse = courseIndex > 0 && courseIndex <= host::AppConfig::kMaxCourse ? courseIndex : 0;
+}
+
+int MainScene::chosenCourse() {
+  return s_chosenCourse;
+}
+
+void MainScene::showCourseChoice() {
+  if (getChildByTag(kCourseChoiceTag)) return;
+  addPopup(new CourseChoice(host::appConfig().courses, [this](int index) { chooseCourse(index); }),
+           kCourseChoiceTag, kPopupZ);
+}
+
+void MainScene::chooseCourse(int courseIndex) {
+  Util* util = Util::getInstance();
+  util->_courseIndex = courseIndex;
+  util->_titleSound = titleSoundOf(courseIndex);  // the course start says its title
+  for (Node* child : _headerMenu->getChildren()) {
+    if (auto* start = dynamic_cast<MyMenuItem*>(child)) {
+      start->setEnabled(false);
+      start->setVisible(false);
+    }
+  }
+  start_game();
+}
+
 void MainScene::game_call(Ref* sender) {
+  // More than one course: the choice comes first, and the start button stays for its way back.
+  if (s_chosenCourse == 0 && host::appConfig().courses.size() > 1) {
+    showCourseChoice();
+    return;
+  }
   if (Util::getInstance()->_menuKind == 17) {
     _headerMenu->setEnabled(false);
   } else if (auto* item = dynamic_cast<MenuItem*>(sender)) {
@@ -466,7 +509,7 @@ void MainScene::showWebView() {
 
 void MainScene::onKeyReleased(KeyCode key, Event*) {
   if (key != KeyCode::Back) return;
-  for (int tag : {kAdAppTag, kOptionTag, kUpdateTag, kFinishTag}) {
+  for (int tag : {kAdAppTag, kOptionTag, kUpdateTag, kFinishTag, kCourseChoiceTag}) {
     Node* child = getChildByTag(tag);
     if (!child) continue;
     Util* util = Util::getInstance();
@@ -515,6 +558,20 @@ AutoplayGesture MainScene::autoplayGesture(const AutoplayTurn&) {
   for (const auto& [z, popup] : popups) {
     (void)z;
     if (poppingIn(popup)) return AutoplayGesture::wait();
+    // The course choice: the first course not finished yet, else the first.
+    if (auto* choice = dynamic_cast<CourseChoice*>(popup)) {
+      MenuItem* pick = nullptr;
+      for (int index : choice->courses()) {
+        MenuItem* card = choice->card(index);
+        if (card &&
+            (!pick || (!choice->finishedMark(index) && choice->finishedMark(pick->getTag())))) {
+          pick = card;
+        }
+      }
+      if (pick && pick->isEnabled())
+        return AutoplayGesture::tap(pick->convertToWorldSpaceAR(Vec2()));
+      return AutoplayGesture::wait();
+    }
     // A message box's first button (the exit prompt's "no", the update prompt's only one),
     // a notice's confirm, every other popup's close.
     const int button = dynamic_cast<ToastBox*>(popup) ? 0 : 100;

@@ -25,6 +25,7 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   static constexpr int kAdAppTag = 103;
   static constexpr int kFinishTag = 104;
   static constexpr int kEventTag = 105;
+  static constexpr int kCourseChoiceTag = 106;
   static constexpr int kNetworkErrorTag = 190;
   // Tags of the header buttons.
   static constexpr int kHomeAppsButton = 0;
@@ -43,6 +44,13 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
 
   // Writes the content selectors into the shared state.
   void initGameType();
+  // The course chosen before the home screen is built (the desktop program's --course): the
+  // start button starts it without the course choice. 0: none.
+  static void setChosenCourse(int courseIndex);
+  static int chosenCourse();
+  // The course choice (with more than one course in the app's settings), then the course.
+  void showCourseChoice();
+  void chooseCourse(int courseIndex);
   // Background, start button and title sound; then the server exchange.
   void makeBg();
   // The header buttons with the server's pictures and flags, and the "show" report.

@@ -1,4 +1,4 @@
-// The whole course played by --autoplay: from the home screen's start button through all
+// Each course played whole by --autoplay: from the home screen's start button through all
 // fourteen steps to the opening again, and a second run after it.
 
 #include <gtest/gtest.h>
@@ -38,28 +38,52 @@ std::string field(const Line& line, const char* key) {
   return v.IsString() ? v.GetString() : v.IsInt() ? std::to_string(v.GetInt()) : "";
 }
 
-// The word sounds of the course's activities in the asset folder: a folder, the pattern of its
+// The word sounds of a course's activities in the asset folder: a folder, the pattern of its
 // word sounds, and how many of them a run plays (0: every one). Game B deals three of a group's
 // four words; game C's wrong words are heard only after a wrong choice.
 struct WordSounds {
-  const char* folder;
-  const char* pattern;
+  std::string folder;
+  std::string pattern;
   size_t atLeast;
 };
-const WordSounds kWordSounds[] = {
-    {"game9_1/sound/story/", R"(narr.*\.mp3)", 0}, {"game9_1/A/", R"(2_a_.*\.mp3)", 0},
-    {"game9_1/B/", R"(2_b_1_.*\.mp3)", 3},         {"game9_1/B/", R"(2_b_2_.*\.mp3)", 3},
-    {"game9_1/C/", R"(2_c_\d_\d(_01)?\.mp3)", 0},  {"game9_1/D/", R"(icon2_.*\.mp3)", 0},
+
+// A course as the program is asked to play it: its index, the options that choose it (none
+// for the first: the home screen's start button as the Parts have it), its word sounds.
+struct CourseRun {
+  int course;
+  const char* options;
+  std::vector<WordSounds> words;
 };
+
+void PrintTo(const CourseRun& run, std::ostream* os) {
+  *os << "course " << run.course;
+}
+
+CourseRun courseRun(int course, const char* options) {
+  const std::string folder = "game9_" + std::to_string(course) + "/";
+  const std::string n = std::to_string(course + 1);  // what the course numbers its files with
+  return {course,
+          options,
+          {{folder + "sound/story/", R"(narr.*\.mp3)", 0},
+           {folder + "A/", n + R"(_a_.*\.mp3)", 0},
+           {folder + "B/", n + R"(_b_1_.*\.mp3)", 3},
+           {folder + "B/", n + R"(_b_2_.*\.mp3)", 3},
+           {folder + "C/", n + R"(_c_\d_\d(_01)?\.mp3)", 0},
+           {folder + "D/", "icon" + n + R"(_.*\.mp3)", 0}}};
+}
 
 // What the engine and the game log when a file, frame, animation or sound cannot be had.
 const char* const kMissing[] = {"cannot",  "not found", "no frame",       "missing",     "unknown",
                                 "skipped", "dropped",   "does not parse", "no questions"};
 
-class CourseEndToEnd : public programtest::ProgramTest {};
+class CourseEndToEnd : public programtest::ProgramTest,
+                       public ::testing::WithParamInterface<CourseRun> {};
 
-TEST_F(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpening) {
-  ASSERT_EQ(run("--autoplay --seed 11 --set isCheckPrivacy=true --until 1500"), 0)
+TEST_P(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpening) {
+  const CourseRun& c = GetParam();
+  ASSERT_EQ(
+      run(std::string("--autoplay --seed 11 --set isCheckPrivacy=true --until 1500 ") + c.options),
+      0)
       << read(path("err.txt"));
   const std::vector<Line> lines = trace();
   const auto at = [&](const std::string& part, size_t from = 0) {
@@ -80,6 +104,7 @@ TEST_F(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpen
     ASSERT_LT(made, lines.size());
     EXPECT_EQ(field(lines[made], "step"), std::to_string(step));
     EXPECT_EQ(field(lines[made], "activity"), kCourse[step]);
+    EXPECT_EQ(field(lines[made], "course"), std::to_string(c.course));
     const size_t ended = at("\"text\":\"endFormat\"", made);
     ASSERT_LT(ended, lines.size()) << "never ended";
     EXPECT_GE(at("\"type\":\"step\"", made + 1), ended);
@@ -102,7 +127,7 @@ TEST_F(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpen
     EXPECT_NE(l.type, "setting") << "the course writes no setting: " << l.text;
     EXPECT_NE(l.type, "flush") << "the course writes no setting";
   }
-  for (const WordSounds& w : kWordSounds) {
+  for (const WordSounds& w : c.words) {
     const std::regex pattern(w.pattern);
     size_t all = 0;
     size_t heard = 0;
@@ -121,6 +146,12 @@ TEST_F(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpen
     EXPECT_GE(heard, w.atLeast) << w.folder << w.pattern;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Courses, CourseEndToEnd,
+                         ::testing::Values(courseRun(1, ""), courseRun(2, "--course 2")),
+                         [](const ::testing::TestParamInfo<CourseRun>& param) {
+                           return "game9_" + std::to_string(param.param.course);
+                         });
 
 // Two runs in one visit of the course scene: the first run's last Game-A character does not
 // open the second run, and each run shows two different characters.

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::string shipped() {
-  std::ifstream in(std::string(HANGUL_SOURCE_DIR) + "/content/static/app/settings.json");
+std::string shipped(const char* name = "settings.json") {
+  std::ifstream in(std::string(HANGUL_SOURCE_DIR) + "/content/static/app/" + name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -40,6 +40,18 @@ TEST(AppConfig, TheShippedFileReads) {
   EXPECT_EQ(c->reportServer, "embedded");
   EXPECT_TRUE(host::isWebAddress(c->storePage(c->packageId)));
   EXPECT_FALSE(c->parentalGate);
+  EXPECT_EQ(c->courses, std::vector<int>{1});
+  // The family file turns the additions on: the course choice offers both courses.
+  const auto family = host::AppConfig::parse(shipped("family.json"), "family.json", &error);
+  ASSERT_TRUE(family) << error;
+  EXPECT_TRUE(family->parentalGate);
+  EXPECT_EQ(family->courses, (std::vector<int>{1, 2}));
+  const std::string one = "\"courses\": [1]";
+  std::string without = shipped();
+  ASSERT_NE(without.find(one), std::string::npos);
+  without.replace(without.find(one), one.size(), "\"old\": [2]");
+  EXPECT_EQ(host::AppConfig::parse(without, "s.json", &error)->courses, std::vector<int>{1})
+      << error;
 }
 
 TEST(AppConfig, TheParentalGateIsOffUnlessTheFileSwitchesItOn) {
@@ -81,6 +93,15 @@ TEST(AppConfig, ErrorsNameTheFileAndTheKey) {
       {replaced("https://play.google.com", "file://"), "\"store_page\" must be an http(s) address"},
       {replaced("\"parental_gate\": false", "\"parental_gate\": 1"),
        "\"parental_gate\" must be true or false"},
+      {replaced("\"courses\": [1]", "\"courses\": []"),
+       "\"courses\" must be a list of course numbers"},
+      {replaced("\"courses\": [1]", "\"courses\": 1"),
+       "\"courses\" must be a list of course numbers"},
+      {replaced("\"courses\": [1]", "\"courses\": [1, 0]"),
+       "\"courses\" must hold course numbers from 1 to 99"},
+      {replaced("\"courses\": [1]", "\"courses\": [\"2\"]"),
+       "\"courses\" must hold course numbers from 1 to 99"},
+      {replaced("\"courses\": [1]", "\"courses\": [2, 1, 2]"), "\"courses\" names a course twice"},
       // Which of two values counts is not left to the parser, nor a text cut at a NUL.
       {replaced("\"version_code\": 1", "\"version_code\": 1, \"version_code\": 2"),
        "\"version_code\" is given twice"},
