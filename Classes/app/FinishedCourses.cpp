@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Classes/app/LearningRecord.h"
+
 namespace courses {
 
 namespace {
@@ -13,7 +15,8 @@ void setFinishedQuery(FinishedQuery query) {
 }
 
 bool isFinished(int courseIndex) {
-  return s_query && s_query(courseIndex);
+  if (s_query) return s_query(courseIndex);
+  return LearningRecord::getInstance().finishedCourses().count(courseIndex) > 0;
 }
 
 }  // namespace courses

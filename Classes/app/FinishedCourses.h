@@ -1,7 +1,7 @@
 #pragma once
 
-// Which courses the child has played to their end, as the course choice marks them. The
-// learning record answers where the program keeps one; without it no course is finished.
+// Which courses the child has played to their end, as the course choice marks them: the
+// learning record's finished courses, unless a query is set in its place (tests).
 
 #include <functional>
 
@@ -9,7 +9,7 @@ namespace courses {
 
 using FinishedQuery = std::function<bool(int courseIndex)>;
 
-// Replaces the answer (an empty query: none is finished).
+// Replaces the learning record's answer; an empty query gives it back.
 void setFinishedQuery(FinishedQuery query);
 bool isFinished(int courseIndex);
 

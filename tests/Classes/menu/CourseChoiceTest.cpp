@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/app/FinishedCourses.h"
+#include "Classes/app/LearningRecord.h"
 #include "Classes/app/Util.h"
 #include "Classes/course/GameKorean.h"
 #include "Classes/menu/CourseChoice.h"
@@ -27,8 +28,10 @@ class CourseChoiceTest : public ::testing::Test, public gametest::MenuFixture {
     host::AppConfig both = _before;
     both.courses = {1, 2};
     host::setAppConfig(both);
+    LearningRecord::getInstance().reset();  // nothing finished by the tests before
   }
   ~CourseChoiceTest() override {
+    LearningRecord::getInstance().reset();
     host::setAppConfig(_before);
     courses::setFinishedQuery(nullptr);
     MainScene::setChosenCourse(0);
@@ -64,7 +67,7 @@ TEST_F(CourseChoiceTest, StartOpensACardPerCourseAndACardStartsItsCourse) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getResourceName(), "game9_" + std::to_string(index) + "/card.png");
     EXPECT_GT(card->getContentSize().width, 100) << "the card's picture is in the asset folder";
-    EXPECT_EQ(shown->finishedMark(index), nullptr) << "no learning record: none finished";
+    EXPECT_EQ(shown->finishedMark(index), nullptr) << "none finished yet";
   }
   // Side by side, on screen.
   EXPECT_LT(shown->card(1)->getPositionX(), shown->card(2)->getPositionX());
@@ -118,7 +121,8 @@ TEST_F(CourseChoiceTest, BackKeyAndCloseReturnToTheHomeScreen) {
 }
 
 TEST_F(CourseChoiceTest, FinishedCoursesCarryAStarAndAutoplayPicksTheNextOne) {
-  courses::setFinishedQuery([](int index) { return index == 1; });
+  // The learning record knows course 1 played to its end.
+  LearningRecord::getInstance().courseFinished(1);
   start();
   pressStart();
   ASSERT_NE(choice(), nullptr);
@@ -129,6 +133,11 @@ TEST_F(CourseChoiceTest, FinishedCoursesCarryAStarAndAutoplayPicksTheNextOne) {
   const AutoplayGesture tap = scene()->autoplayGesture(AutoplayTurn());
   ASSERT_EQ(tap.kind, AutoplayGesture::Kind::Tap);
   EXPECT_EQ(tap.path[0], choice()->card(2)->convertToWorldSpaceAR(Vec2()));
+  // A query in the record's place (none finished) leaves the next choice unmarked.
+  h.back();
+  courses::setFinishedQuery([](int) { return false; });
+  pressStart();
+  EXPECT_EQ(choice()->finishedMark(1), nullptr);
 }
 
 TEST_F(CourseChoiceTest, AChosenCourseOrASingleOneStartsWithoutTheChoice) {
