@@ -32,6 +32,8 @@ class CourseChoiceTest : public ::testing::Test, public gametest::MenuFixture {
   }
   ~CourseChoiceTest() override {
     LearningRecord::getInstance().reset();
+    // Written and closed before the game state's folder goes.
+    LearningRecord::getInstance().close();
     host::setAppConfig(_before);
     courses::setFinishedQuery(nullptr);
     MainScene::setChosenCourse(0);
