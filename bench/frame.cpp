@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Classes/course/GameKorean.h"
+#include "bench/PlainGl.h"
 #include "desktop/Autoplay.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/asset/Texture.h"
@@ -274,19 +275,8 @@ void BM_AllocationsPlainGl(benchmark::State& state) {
   const char* fs =
       "precision mediump float; uniform sampler2D s; varying vec4 vc; varying vec2 vt;"
       "void main() { gl_FragColor = vc * texture2D(s, vt); }";
-  const GLuint program = gl.CreateProgram();
-  for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-    const GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    gl.AttachShader(program, shader);
-    gl.DeleteShader(shader);
-  }
-  gl.BindAttribLocation(program, 0, "p");
-  gl.BindAttribLocation(program, 1, "c");
-  gl.BindAttribLocation(program, 2, "t");
-  gl.LinkProgram(program);
-  gl.UseProgram(program);
+  const char* const names[3] = {"p", "c", "t"};
+  const GLuint program = bench::linkPlainProgram(gl, vs, fs, names);
   struct V {
     float x, y;
     uint8_t rgba[4];

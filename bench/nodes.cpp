@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/action/ActionInterval.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -59,11 +60,11 @@ void BM_UpdateOnly(benchmark::State& state) {
 
 // Every transform recomputed, as when every node moved.
 void BM_VisitOnly(benchmark::State& state) {
-  runFrames(state, [](engine::Director& d) {
-    engine::Renderer& r = *d.getRenderer();
-    r.beginFrame(d.getWinSize());
-    d.getRunningScene()->visit(r, engine::AffineTransform::identity(), true);
-    r.endFrame();
+  engine::DrawList frame;
+  runFrames(state, [&frame](engine::Director& d) {
+    frame.begin(d.getWinSize());
+    d.getRunningScene()->visit(frame, engine::AffineTransform::identity(), true);
+    frame.end();
   });
 }
 

@@ -6,13 +6,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/PlainGl.h"
 #include "engine/asset/Texture.h"
+#include "engine/platform/sdl/SdlGl.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/opengl/GlApi.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -76,19 +82,28 @@ void turn(std::vector<Sprite*>& sprites) {
   for (Sprite* s : sprites) s->setRotation(s->getRotation() + 1);
 }
 
-void BM_Sprites(benchmark::State& state) {
+// The sprite scene of the benchmark's size running on the offscreen renderer, its first frame
+// (the atlas's upload) drawn; null, with the benchmark skipped, without a context.
+OffscreenContext* runSprites(benchmark::State& state, std::vector<Sprite*>& sprites) {
   OffscreenContext* c = context();
   if (!c) {
     state.SkipWithError("no offscreen GL context");
-    return;
+    return nullptr;
   }
   c->makeCurrent();
   Director* director = Director::getInstance();
   director->purge();
   director->setRenderer(&c->renderer());
-  std::vector<Sprite*> sprites;
   director->runWithScene(spriteScene(sprites, static_cast<int>(state.range(0))));
-  director->mainLoopStep(1 / 60.0f);  // the atlas uploads here
+  director->mainLoopStep(1 / 60.0f);
+  return c;
+}
+
+void BM_Sprites(benchmark::State& state) {
+  std::vector<Sprite*> sprites;
+  OffscreenContext* c = runSprites(state, sprites);
+  if (!c) return;
+  Director* director = Director::getInstance();
   for (auto _ : state) {
     turn(sprites);
     director->mainLoopStep(1 / 60.0f);
@@ -143,11 +158,9 @@ class SdlSide {
       sprites[i]->quadVertices(sprites[i]->getNodeToWorldTransform(), corners);
       for (size_t k = 0; k < 4; ++k) {
         const Vertex& v = corners[k];
-        _vertices[i * 4 + k] = {
-            {v.position.x, 614 - v.position.y},
-            {static_cast<Uint8>(v.color.r * 255), static_cast<Uint8>(v.color.g * 255),
-             static_cast<Uint8>(v.color.b * 255), static_cast<Uint8>(v.color.a * 255)},
-            {v.texCoord.x, v.texCoord.y}};
+        _vertices[i * 4 + k] = {{v.position.x, 614 - v.position.y},
+                                {v.color.r, v.color.g, v.color.b, v.color.a},
+                                {v.texCoord.x, v.texCoord.y}};
       }
     }
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
@@ -179,8 +192,7 @@ double threadCpuSeconds() {
 
 // Both in turn in every iteration, so the machine's load weighs on both alike.
 void BM_Sprites_VsSdlRenderGeometry(benchmark::State& state) {
-  OffscreenContext* c = context();
-  if (!c) {
+  if (!context()) {
     state.SkipWithError("no offscreen GL context");
     return;
   }
@@ -190,13 +202,9 @@ void BM_Sprites_VsSdlRenderGeometry(benchmark::State& state) {
     return;
   }
   state.SetLabel("SDL renderer: " + sdl.name);
-  Director* director = Director::getInstance();
-  director->purge();
-  director->setRenderer(&c->renderer());
   std::vector<Sprite*> sprites;
-  director->runWithScene(spriteScene(sprites, static_cast<int>(state.range(0))));
-  c->makeCurrent();
-  director->mainLoopStep(1 / 60.0f);
+  OffscreenContext* c = runSprites(state, sprites);
+  Director* director = Director::getInstance();
   // Main-thread CPU of each side (the rasteriser's own threads and the waits left out), and
   // wall time including the wait for the pixels.
   using Clock = std::chrono::steady_clock;
@@ -233,6 +241,125 @@ void BM_Sprites_VsSdlRenderGeometry(benchmark::State& state) {
   director->setRenderer(nullptr);
 }
 BENCHMARK(BM_Sprites_VsSdlRenderGeometry)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same frame without the engine: the quads our frame recorded, its batches and the GL
+// program each batch is drawn with, as a program of its own would draw them each frame
+// (buffers refilled in place, one draw call per batch, the pixels waited for).
+class PlainGl {
+ public:
+  explicit PlainGl(const DrawList& frame) {
+    ok = gl.load(sdlGlProcAddress(), nullptr);
+    if (!ok) return;
+    _vertices.assign(frame.vertexData(), frame.vertexData() + frame.vertexCount());
+    _indices.assign(frame.indexData(), frame.indexData() + frame.indexCount());
+    for (const DrawList::Command& c : frame.commands()) {
+      if (c.op == DrawList::Op::Draw && c.indexCount > 0) _batches.push_back(c);
+    }
+    const bool alphaOnly = !_batches.empty() && _batches[0].alphaOnly;
+    const GlRenderer::ProgramSource source = GlRenderer::programSource(false, alphaOnly);
+    const char* const names[3] = {"a_position", "a_color", "a_texCoord"};
+    _program = bench::linkPlainProgram(gl, source.vertex.c_str(), source.fragment.c_str(), names);
+    gl.Uniform1i(gl.GetUniformLocation(_program, "u_texture"), 0);
+    gl.Uniform4f(gl.GetUniformLocation(_program, "u_projection"), 2 / frame.designSize().width,
+                 2 / frame.designSize().height, -1, -1);
+    Texture* t = atlas();
+    gl.GenTextures(1, &_texture);
+    gl.BindTexture(GL_TEXTURE_2D, _texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->pixelsWide(), t->pixelsHigh(), 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, t->pixels().data());
+    gl.GenBuffers(2, _buffers);
+    gl.BindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)),
+                  nullptr, GL_DYNAMIC_DRAW);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * 2), nullptr,
+                  GL_DYNAMIC_DRAW);
+  }
+  ~PlainGl() {
+    if (!ok) return;
+    gl.DeleteBuffers(2, _buffers);
+    gl.DeleteTextures(1, &_texture);
+    gl.DeleteProgram(_program);
+  }
+
+  void frame() {
+    gl.Viewport(0, 0, 1024, 614);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.UseProgram(_program);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, _texture);
+    gl.BindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)),
+                     _vertices.data());
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+    gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_indices.size() * 2),
+                     _indices.data());
+    for (GLuint a : {0u, 1u, 2u}) gl.EnableVertexAttribArray(a);
+    for (const DrawList::Command& c : _batches) {
+      const char* base = reinterpret_cast<const char*>(c.vertexStart * sizeof(Vertex));
+      gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                             base + offsetof(Vertex, position));
+      gl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                             base + offsetof(Vertex, color));
+      gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                             base + offsetof(Vertex, texCoord));
+      gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void*>(c.indexStart * sizeof(uint16_t)));
+    }
+    gl.Finish();
+  }
+
+  GlApi gl;
+  bool ok = false;
+
+ private:
+  std::vector<Vertex> _vertices;
+  std::vector<uint16_t> _indices;
+  std::vector<DrawList::Command> _batches;
+  GLuint _program = 0, _texture = 0, _buffers[2] = {};
+};
+
+// 10,000 sprites turned and faded once, then left alone: a frame of ours (step, visit, the
+// recorded list executed, GL finish) against plain GL drawing the very same quads with the
+// same program and batches, both in every iteration, on the main thread's CPU clock (the
+// rasteriser's threads stand for a GPU).
+void BM_Sprites_VsPlainGl(benchmark::State& state) {
+  std::vector<Sprite*> sprites;
+  OffscreenContext* c = runSprites(state, sprites);
+  if (!c) return;
+  Director* director = Director::getInstance();
+  director->mainLoopStep(1 / 60.0f);
+  PlainGl plain(director->getFrame());
+  if (!plain.ok) {
+    state.SkipWithError("GL entry points missing");
+    return;
+  }
+  double oursCpu = 0, plainCpu = 0;
+  for (auto _ : state) {
+    const double c0 = threadCpuSeconds();
+    director->mainLoopStep(1 / 60.0f);
+    c->renderer().finish();
+    const double c1 = threadCpuSeconds();
+    plain.frame();
+    plainCpu += threadCpuSeconds() - c1;
+    oursCpu += c1 - c0;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_cpu_ms"] = oursCpu * 1000 / n;
+  state.counters["plain_cpu_ms"] = plainCpu * 1000 / n;
+  state.counters["ratio"] = plainCpu > 0 ? oursCpu / plainCpu : 0;
+  state.counters["batches"] = c->renderer().getFrameStats().drawCalls;
+  director->purge();
+  director->setRenderer(nullptr);
+}
+BENCHMARK(BM_Sprites_VsPlainGl)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Labels200Outlined(benchmark::State& state) {
   OffscreenContext* c = context();

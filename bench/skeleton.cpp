@@ -16,7 +16,7 @@
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -55,29 +55,6 @@ const char* kAtlas =
     "\nbench.png\nsize: 32,32\nfilter: Linear,Linear\npart\n  "
     "xy: 0, 0\n  size: 16, 16\n";
 
-// Counts what arrives and how many calls remain after merging neighbours.
-class CountingRenderer : public engine::NullRenderer {
- public:
-  void drawTriangles(const engine::Texture* texture, const engine::Vertex* vertices,
-                     size_t vertexCount, const uint16_t* indices, size_t indexCount,
-                     engine::BlendMode blend) override {
-    ++draws;
-    if (draws == 1 || texture != _last || blend != _lastBlend) ++batches;
-    _last = texture;
-    _lastBlend = blend;
-    engine::NullRenderer::drawTriangles(texture, vertices, vertexCount, indices, indexCount, blend);
-  }
-  void reset() {
-    draws = batches = 0;
-    _last = nullptr;
-  }
-  size_t draws = 0, batches = 0;
-
- private:
-  const engine::Texture* _last = nullptr;
-  engine::BlendMode _lastBlend = engine::BlendMode::Normal;
-};
-
 // Writes the files into a temporary asset root and the page texture into the
 // cache.
 struct Assets {
@@ -104,13 +81,13 @@ struct Assets {
   }
 };
 
-void setCounters(benchmark::State& state, const CountingRenderer* renderer) {
+void setCounters(benchmark::State& state, const engine::DrawList* frame) {
   state.counters["per_skeleton"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kSkeletons,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  if (renderer) {
-    state.counters["draws"] = static_cast<double>(renderer->draws);
-    state.counters["batches"] = static_cast<double>(renderer->batches);
+  if (frame) {
+    state.counters["quads"] = static_cast<double>(frame->quads());
+    state.counters["batches"] = static_cast<double>(frame->drawCalls());
   }
 }
 
@@ -176,18 +153,18 @@ void BM_SkeletonNodes(benchmark::State& state) {
     nodes.back()->update(0.013f * i);
   }
   engine::AutoreleasePool::getInstance().drain();
-  CountingRenderer renderer;
-  renderer.setRecording(false);
+  engine::DrawList frame;
   const engine::AffineTransform identity;
   for (auto _ : state) {
-    renderer.reset();
+    frame.begin(engine::Size(1024, 614));
     for (auto& node : nodes) {
       node->update(kFrame);
-      node->draw(renderer, identity * node->getNodeToParentTransform());
+      node->draw(frame, identity * node->getNodeToParentTransform());
     }
+    frame.end();
     engine::AutoreleasePool::getInstance().drain();
   }
-  setCounters(state, &renderer);
+  setCounters(state, &frame);
 }
 BENCHMARK(BM_SkeletonNodes);
 

@@ -31,7 +31,7 @@ const std::vector<uint8_t>& Texture::pixels() const {
   return _image.pixels;
 }
 
-void Texture::uploaded() {
+void Texture::uploaded() const {
   if (!_reload || _image.pixels.empty()) return;
   _image.pixels.clear();
   _image.pixels.shrink_to_fit();

@@ -44,8 +44,9 @@ class Texture : public Ref {
   static constexpr bool kPremultipliedAlpha = true;
   // The pixels are in CPU memory now.
   bool holdsPixels() const { return !_image.pixels.empty(); }
-  // A renderer has its own copy of the pixels: one that can read them again lets them go.
-  void uploaded();
+  // A renderer has its own copy of the pixels: one that can read them again lets them go
+  // (what pixels() gives stays the same).
+  void uploaded() const;
 
   // The colour of one texel (premultiplied RGBA), for hit tests and tests; transparent black
   // outside the picture.

@@ -13,48 +13,69 @@ namespace {
 
 constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
-// Rounds to nearest as lround would; NaN becomes 0.
-uint8_t toByte(float c) {
-  return static_cast<uint8_t>((c > 0 ? (c < 1 ? c : 1.0f) : 0.0f) * 255 + 0.5f);
-}
-
 }  // namespace
 
 void DrawList::begin(const Size& designSize) {
   if (designSize.width > 0 && designSize.height > 0) _designSize = designSize;
-  _vertexCount = 0;
-  _indexCount = 0;
   _commands.clear();
   _depth = 0;
   _ignored = 0;
   _inMask = false;
+  _backdrop = Backdrop();
+  _rasterisedBefore = _atlas ? _atlas->rasterisedCount() : 0;
+  _glyphsRasterised = 0;
+  if (_vertices.size() < 4) _vertices.resize(4);
+  if (_indices.size() < 6) _indices.resize(6);
   const float w = _designSize.width, h = _designSize.height;
-  const engine::Vertex quad[4] = {
-      {{0, 0}, {}, {}}, {{w, 0}, {}, {}}, {{0, h}, {}, {}}, {{w, h}, {}, {}}};
-  Command screen;  // not a command of the frame: only its vertices and indices stay
-  append(screen, quad, 4, kQuadIndices, 6);
+  const Vec2 corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+  for (size_t i = 0; i < 4; ++i) _vertices[i] = {corners[i], {}, {}};
+  std::copy(kQuadIndices, kQuadIndices + 6, _indices.begin());
+  _vertexCount = 4;
+  _indexCount = 6;
 }
 
 void DrawList::end() {
   _ignored = 0;
   while (_depth > 0) endClip();
+  _backdrop = findBackdrop();
+  if (_atlas) {
+    _glyphsRasterised = static_cast<unsigned>(_atlas->rasterisedCount() - _rasterisedBefore);
+  }
 }
 
-void DrawList::addTriangles(DrawSource source, const engine::Vertex* vertices, size_t vertexCount,
-                            const uint16_t* indices, size_t indexCount, BlendMode blend) {
+void DrawList::addSourced(DrawSource source, const Vertex* vertices, size_t vertexCount,
+                          const uint16_t* indices, size_t indexCount, BlendMode blend) {
   if (vertexCount == 0 || indexCount == 0) return;
   if (vertexCount > kMaxBatchVertices) {
     if (!_overflowLogged) warn("render: a draw of %zu vertices is too large", vertexCount);
     _overflowLogged = true;
     return;
   }
-  Command& batch = batchFor(source, blend, vertexCount);
-  append(batch, vertices, vertexCount, indices, indexCount);
+  Command& batch = prepareBatch(source, blend, vertexCount, indexCount);
+  const size_t base = batch.vertexCount;
+  bool onlyAlpha = batch.alphaOnly;
+  Vertex* out = _vertices.data() + _vertexCount;
+  for (size_t i = 0; i < vertexCount; ++i) {
+    out[i] = vertices[i];
+    onlyAlpha = onlyAlpha && alphaOnly(vertices[i].color);
+  }
+  uint16_t* indexOut = _indices.data() + _indexCount;
+  const size_t last = vertexCount - 1;
+  for (size_t i = 0; i < indexCount; ++i) {
+    indexOut[i] = static_cast<uint16_t>(base + (indices[i] < last ? indices[i] : last));
+  }
+  _vertexCount += vertexCount;
+  _indexCount += indexCount;
+  batch.vertexCount += vertexCount;
+  batch.indexCount += indexCount;
+  batch.alphaOnly = onlyAlpha;
 }
 
-void DrawList::addGlyphs(GlyphAtlas& atlas, Font& font, const TextLayout& layout, float outline,
-                         const Vec2& offset, const AffineTransform& transform, const Color4F& color,
-                         BlendMode blend) {
+void DrawList::addGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
+                         const AffineTransform& transform, const Color4F& color, BlendMode blend) {
+  if (!_atlas) return;
+  GlyphAtlas& atlas = *_atlas;
+  const Color4B bytes = vertexColor(color);
   const float texel = 1.0f / static_cast<float>(atlas.pageSize());
   for (const TextLayout::Placed& p : layout.glyphs) {
     const GlyphAtlas::Entry& e = atlas.find(font, p.glyph, outline);
@@ -67,13 +88,13 @@ void DrawList::addGlyphs(GlyphAtlas& atlas, Font& font, const TextLayout& layout
     const float u1 = static_cast<float>(e.x + e.width) * texel;
     const float v0 = static_cast<float>(e.y) * texel;
     const float v1 = static_cast<float>(e.y + e.height) * texel;
-    const engine::Vertex quad[4] = {{transform.apply({x0, y0}), color, {u0, v1}},
-                                    {transform.apply({x1, y0}), color, {u1, v1}},
-                                    {transform.apply({x0, y1}), color, {u0, v0}},
-                                    {transform.apply({x1, y1}), color, {u1, v0}}};
+    const Vertex quad[4] = {{transform.apply({x0, y0}), bytes, {u0, v1}},
+                            {transform.apply({x1, y0}), bytes, {u1, v1}},
+                            {transform.apply({x0, y1}), bytes, {u0, v0}},
+                            {transform.apply({x1, y1}), bytes, {u1, v0}}};
     DrawSource source;
     source.glyphPage = e.page;
-    append(batchFor(source, blend, 4), quad, 4, kQuadIndices, 6);
+    addSourced(source, quad, 4, kQuadIndices, 6, blend);
   }
 }
 
@@ -86,6 +107,7 @@ void DrawList::beginMask(float alphaThreshold) {
   _inMask = true;
   _maskThreshold = std::clamp(alphaThreshold, 0.0f, 1.0f);
   record(Op::MaskBegin);
+  _commands.back().threshold = _maskThreshold;
 }
 
 void DrawList::beginContent(bool inverted) {
@@ -144,21 +166,21 @@ unsigned DrawList::quads() const {
   return static_cast<unsigned>(indices / 6);
 }
 
-bool DrawList::endsWithCover(const Command& c, uint8_t rgba[4]) const {
+bool DrawList::endsWithCover(const Command& c, Color4B& color) const {
   if (c.source.texture || c.source.glyphPage >= 0 || c.blend != BlendMode::Normal ||
       c.threshold > 0 || c.indexCount < 6)
     return false;
   const uint16_t* quad = _indices.data() + c.indexStart + c.indexCount - 6;
   const Vertex& first = _vertices[c.vertexStart + quad[0]];
-  if (first.rgba[3] != 255) return false;
-  float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+  if (first.color.a != 255) return false;
+  float minX = first.position.x, maxX = minX, minY = first.position.y, maxY = minY;
   for (int i = 1; i < 6; ++i) {
     const Vertex& v = _vertices[c.vertexStart + quad[i]];
-    if (std::memcmp(v.rgba, first.rgba, 4) != 0) return false;
-    minX = std::min(minX, v.x);
-    maxX = std::max(maxX, v.x);
-    minY = std::min(minY, v.y);
-    maxY = std::max(maxY, v.y);
+    if (v.color != first.color) return false;
+    minX = std::min(minX, v.position.x);
+    maxX = std::max(maxX, v.position.x);
+    minY = std::min(minY, v.position.y);
+    maxY = std::max(maxY, v.position.y);
   }
   if (!(minX <= 0 && minY <= 0 && maxX >= _designSize.width && maxY >= _designSize.height))
     return false;
@@ -166,7 +188,7 @@ bool DrawList::endsWithCover(const Command& c, uint8_t rgba[4]) const {
   // or skewed quad) does not count.
   int corner[6];
   for (int i = 0; i < 6; ++i) {
-    const Vertex& v = _vertices[c.vertexStart + quad[i]];
+    const Vec2& v = _vertices[c.vertexStart + quad[i]].position;
     const bool right = v.x == maxX, top = v.y == maxY;
     if (!(right || v.x == minX) || !(top || v.y == minY)) return false;
     corner[i] = (right ? 1 : 0) | (top ? 2 : 0);
@@ -180,11 +202,11 @@ bool DrawList::endsWithCover(const Command& c, uint8_t rgba[4]) const {
     missing[t] = 6 - k[0] - k[1] - k[2];  // corners 0..3 sum to 6
   }
   if ((missing[0] ^ missing[1]) != 3) return false;
-  std::memcpy(rgba, first.rgba, 4);
+  color = first.color;
   return true;
 }
 
-DrawList::Backdrop DrawList::backdrop() const {
+DrawList::Backdrop DrawList::findBackdrop() const {
   Backdrop b;
   int depth = 0;
   for (size_t i = 0; i < _commands.size(); ++i) {
@@ -198,7 +220,7 @@ DrawList::Backdrop DrawList::backdrop() const {
         depth = c.depth - 1;
         break;
       case Op::Draw:
-        if (depth == 0 && endsWithCover(c, b.rgba)) {
+        if (depth == 0 && endsWithCover(c, b.color)) {
           b.firstCommand = i + 1;
           b.shownDrawCalls = 0;
         } else if (c.indexCount > 0) {
@@ -210,66 +232,23 @@ DrawList::Backdrop DrawList::backdrop() const {
   return b;
 }
 
-DrawList::Command& DrawList::batchFor(DrawSource source, BlendMode blend, size_t vertexCount) {
-  const float threshold = _inMask ? _maskThreshold : 0;
-  if (!_commands.empty()) {
-    Command& c = _commands.back();
-    if (c.op == Op::Draw && c.source == source && c.blend == blend && c.threshold == threshold &&
-        c.vertexCount + vertexCount <= kMaxBatchVertices)
-      return c;
-  }
-  Command c;
-  c.source = source;
-  c.blend = blend;
-  c.threshold = threshold;
-  c.vertexStart = _vertexCount;
-  c.indexStart = _indexCount;
-  _commands.push_back(c);
-  return _commands.back();
-}
-
-void DrawList::reserveMore(size_t vertexCount, size_t indexCount) {
+DrawList::Command& DrawList::prepareBatch(DrawSource source, BlendMode blend, size_t vertexCount,
+                                          size_t indexCount) {
+  // Room first, doubling as needed: steady frames find it there.
   if (_vertexCount + vertexCount > _vertices.size())
     _vertices.resize(std::max(_vertexCount + vertexCount, _vertices.size() * 2));
   if (_indexCount + indexCount > _indices.size())
     _indices.resize(std::max(_indexCount + indexCount, _indices.size() * 2));
-}
-
-void DrawList::append(Command& batch, const engine::Vertex* v, size_t vertexCount,
-                      const uint16_t* idx, size_t indexCount) {
-  reserveMore(vertexCount, indexCount);
-  const size_t base = batch.vertexCount;
-  bool alphaOnly = batch.alphaOnly;
-  Vertex* out = _vertices.data() + _vertexCount;
-  for (size_t i = 0; i < vertexCount; ++i) {
-    const engine::Vertex& p = v[i];
-    if (!(p.color == _lastColor)) {
-      _lastColor = p.color;
-      _lastBytes[0] = toByte(p.color.r);
-      _lastBytes[1] = toByte(p.color.g);
-      _lastBytes[2] = toByte(p.color.b);
-      _lastBytes[3] = toByte(p.color.a);
-      _lastAlphaOnly = _lastBytes[0] == _lastBytes[3] && _lastBytes[1] == _lastBytes[3] &&
-                       _lastBytes[2] == _lastBytes[3];
-    }
-    alphaOnly = alphaOnly && _lastAlphaOnly;
-    Vertex& o = out[i];
-    o.x = p.position.x;
-    o.y = p.position.y;
-    std::memcpy(o.rgba, _lastBytes, 4);
-    o.u = p.texCoord.x;
-    o.v = p.texCoord.y;
-  }
-  uint16_t* indexOut = _indices.data() + _indexCount;
-  const size_t last = vertexCount - 1;
-  for (size_t i = 0; i < indexCount; ++i) {
-    indexOut[i] = static_cast<uint16_t>(base + (idx[i] < last ? idx[i] : last));
-  }
-  _vertexCount += vertexCount;
-  _indexCount += indexCount;
-  batch.vertexCount += vertexCount;
-  batch.indexCount += indexCount;
-  batch.alphaOnly = alphaOnly;
+  if (!_commands.empty() && joins(_commands.back(), source, blend, vertexCount))
+    return _commands.back();
+  Command c;
+  c.source = source;
+  c.blend = blend;
+  c.threshold = _inMask ? _maskThreshold : 0;
+  c.vertexStart = _vertexCount;
+  c.indexStart = _indexCount;
+  _commands.push_back(c);
+  return _commands.back();
 }
 
 void DrawList::record(Op op, bool inverted) {

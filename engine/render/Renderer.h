@@ -3,26 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "engine/asset/Image.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
-class DrawList;
-class Font;
-class GlyphAtlas;
 class Texture;
-struct TextLayout;
-
-// How a draw combines with what is below it. Colours arrive premultiplied by alpha.
-enum class BlendMode {
-  Normal,    // src + dst * (1 - src.a)
-  Additive,  // src + dst
-};
 
 // What a frame cost, for benchmarks and the trace.
 struct RenderStats {
@@ -35,17 +25,8 @@ struct RenderStats {
   unsigned glyphsRasterised = 0;
 };
 
-// One corner of what a node draws: a point in design coordinates already transformed by the
-// node's world transform, the colour premultiplied with the node's cascaded opacity and tint,
-// and a texture coordinate in [0, 1], u to the right and v down from the picture's top-left
-// texel (rows as the image stores them); ignored when drawing without a texture.
-struct Vertex {
-  Vec2 position;
-  Color4F color;
-  Vec2 texCoord;
-};
-
-// What nodes draw through, in tree order. Nodes never talk to the GPU.
+// A backend: it executes frames the Director has recorded once, each a finished DrawList
+// (with the glyph atlas it drew from). Nodes never talk to it, nor to the GPU.
 class Renderer {
  public:
   virtual ~Renderer() = default;
@@ -57,42 +38,16 @@ class Renderer {
   // pixels; the rest of the drawable is black. An empty one means the whole drawable.
   virtual void setViewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
 
-  // A frame of the given design size begins (cleared to black) and ends (presented).
-  virtual void beginFrame(const Size& designSize) = 0;
-  virtual void endFrame() = 0;
-
-  // Indexed triangles; texture null draws solid colour.
-  virtual void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
-                             const uint16_t* indices, size_t indexCount, BlendMode blend) = 0;
-
-  // Corners in the order bottom-left, bottom-right, top-left, top-right.
-  void drawQuad(const Texture* texture, const Vertex corners[4], BlendMode blend) {
-    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-    drawTriangles(texture, corners, 4, kIndices, 6, blend);
-  }
-
-  // Text: the glyphs of a layout (font, layout, outline, offset, transform, colour, blend),
-  // each grown by `outline` points when above 0, moved by `offset` in the node's space, then
-  // mapped by the node's transform; colour premultiplied. Glyph bitmaps are the renderer's
-  // business, so a renderer that shows nothing skips them.
-  virtual void drawGlyphs(Font&, const TextLayout&, float, const Vec2&, const AffineTransform&,
-                          const Color4F&, BlendMode) {}
-
-  // Clipping: draws between beginStencilMask and beginStencilContent only write the mask
-  // (texels whose alpha, 0..1, is at least the threshold; 0 takes the whole drawn area);
-  // draws after beginStencilContent show only inside the mask (outside when inverted) until
-  // endStencil. Clips nest.
-  virtual void beginStencilMask(float alphaThreshold) = 0;
-  virtual void beginStencilContent(bool inverted) = 0;
-  virtual void endStencil() = 0;
+  // Executes a finished frame (cleared to its backdrop, then presented); `previous` is the one
+  // recorded before it, so a frame that repeats it can be left undrawn. Then the frame's
+  // stats, counted as recorded, whatever reached the screen.
+  void draw(const DrawList& frame, const DrawList& previous);
+  RenderStats getFrameStats() const { return _stats; }
 
   // Sends a texture to the GPU now rather than on its first draw (preloaded pictures, a few
-  // per frame, between beginFrame and endFrame; counted in the frame's uploads). Renderers
-  // without a GPU ignore it.
-  virtual void prepareTexture(const Texture& /*texture*/) {}
-
-  // The last frame ended.
-  virtual RenderStats getFrameStats() const = 0;
+  // per frame, before the frame is executed; counted in its uploads). Renderers without a GPU
+  // take it as uploaded.
+  virtual void prepareTexture(Texture& texture);
 
   // Idle frames, for window loops: when on, a frame that repeats the last drawn one exactly is
   // not drawn, and framePresented() says false so the loop presents nothing new.
@@ -105,73 +60,51 @@ class Renderer {
   // build there); a window loop then gives up with an error.
   virtual bool broken() const { return false; }
 
-  // The next frame, once ended, at its design size (rows from the top, opaque); several
+  // The next frame, once executed, at its design size (rows from the top, opaque); several
   // requests for one frame all get it. A renderer without pixels hands over an empty image at
   // once.
   virtual void requestCapture(std::function<void(Image)> done) { done(Image()); }
+
+ protected:
+  virtual void execute(const DrawList& frame, const DrawList& previous) = 0;
+  // Textures sent to the GPU since the last frame was executed, that one included; the count
+  // starts again after it is read.
+  virtual unsigned takeUploadCount() { return 0; }
+
+ private:
+  RenderStats _stats;
 };
 
-// Draws nothing and remembers what it was asked to draw, for runs without a GPU and tests. It
-// batches as the GL renderer does (the same DrawList and glyph atlas), so its frame stats
-// count the draw calls and quads a GPU would get; it uploads nothing.
+// Draws nothing, for runs without a GPU and tests: the textures a frame uses count as uploaded
+// (their CPU copies go as after an upload), and it remembers the batches of the last frame.
 class NullRenderer : public Renderer {
  public:
-  NullRenderer();
-  ~NullRenderer() override;
-  NullRenderer(const NullRenderer&) = delete;
-  NullRenderer& operator=(const NullRenderer&) = delete;
-
+  // A batch of the last frame: what it samples, how much it holds, the clip depth it is
+  // drawn at, the bounds of its vertices and the colour of the first one.
   struct Draw {
     const Texture* texture = nullptr;
+    int glyphPage = -1;
     size_t vertexCount = 0;
     size_t indexCount = 0;
     BlendMode blend = BlendMode::Normal;
     int stencilDepth = 0;
-    // Bounds of the vertices and the colour of the first one.
     Rect bounds;
-    Color4F color;
-  };
-  // One drawGlyphs call: what was asked, and the pens of the glyphs mapped to design points.
-  struct GlyphDraw {
-    size_t glyphCount = 0;
-    float outline = 0;
-    Vec2 offset;
-    Color4F color;
-    int stencilDepth = 0;
-    Rect penBounds;  // bounds of the moved, transformed pens on their baselines
+    Color4B color;
   };
 
-  void beginFrame(const Size& designSize) override;
-  void endFrame() override;
-  void drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
-                     const uint16_t* indices, size_t indexCount, BlendMode blend) override;
-  void drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
-                  const AffineTransform& transform, const Color4F& color, BlendMode blend) override;
-  void beginStencilMask(float alphaThreshold) override;
-  void beginStencilContent(bool inverted) override;
-  void endStencil() override;
-  void prepareTexture(const Texture& texture) override;
-  RenderStats getFrameStats() const override { return _stats; }
-
-  // Draws of the last frame begun (kept after endFrame until the next beginFrame).
+  // Batches of the last frame executed (kept until the next one).
   const std::vector<Draw>& getDraws() const { return _draws; }
-  const std::vector<GlyphDraw>& getGlyphDraws() const { return _glyphDraws; }
   unsigned getFrameCount() const { return _frames; }
-  // Recording can be turned off for benchmarks; counting continues.
+  // Remembering can be turned off for benchmarks; counting continues.
   void setRecording(bool recording) { _recording = recording; }
-  size_t getDrawCount() const { return _drawCount; }
+
+ protected:
+  void execute(const DrawList& frame, const DrawList& previous) override;
 
  private:
   std::vector<Draw> _draws;
-  std::vector<GlyphDraw> _glyphDraws;
-  RenderStats _stats;
-  uint64_t _rasterisedBefore = 0;  // the atlas count when the frame began
   unsigned _frames = 0;
-  size_t _drawCount = 0;
-  int _stencilDepth = 0;
   bool _recording = true;
-  std::unique_ptr<DrawList> _list;
-  std::unique_ptr<GlyphAtlas> _atlas;
 };
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
@@ -57,21 +57,20 @@ void ClippingNode::cleanup() {
   Node::cleanup();
 }
 
-void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform,
-                         bool parentDirty) {
+void ClippingNode::visit(DrawList& list, const AffineTransform& parentTransform, bool parentDirty) {
   if (!_visible || !_stencil) {
-    Node::visit(renderer, parentTransform, parentDirty);
+    Node::visit(list, parentTransform, parentDirty);
     return;
   }
-  // The renderer takes "alpha at least t" with 0 for the whole area; for 8-bit texels
+  // The list takes "alpha at least t" with 0 for the whole area; for 8-bit texels
   // "above t" is "at least t + 1/255".
   const float threshold =
       _alphaThreshold >= 1 ? 0.0f : std::min(1.0f, std::max(0.0f, _alphaThreshold) + 1 / 255.0f);
-  renderer.beginStencilMask(threshold);
-  _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), true);
-  renderer.beginStencilContent(_inverted);
-  Node::visit(renderer, parentTransform, parentDirty);
-  renderer.endStencil();
+  list.beginMask(threshold);
+  _stencil->visit(list, parentTransform * getNodeToParentTransform(), true);
+  list.beginContent(_inverted);
+  Node::visit(list, parentTransform, parentDirty);
+  list.endClip();
 }
 
 }  // namespace engine

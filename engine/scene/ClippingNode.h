@@ -31,7 +31,7 @@ class ClippingNode : public Node {
   void cleanup() override;
 
   // Without a stencil the children are drawn unclipped.
-  void visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty) override;
+  void visit(DrawList& list, const AffineTransform& parentTransform, bool parentDirty) override;
 
  private:
   RefPtr<Node> _stencil;

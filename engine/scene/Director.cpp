@@ -8,6 +8,8 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Refuse.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/GlyphAtlas.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
@@ -25,7 +27,10 @@ Director::Director()
       _actionManager(std::make_unique<ActionManager>()),
       _eventDispatcher(std::make_unique<EventDispatcher>()),
       _nullRenderer(std::make_unique<NullRenderer>()),
-      _renderer(_nullRenderer.get()) {
+      _renderer(_nullRenderer.get()),
+      _glyphAtlas(std::make_unique<GlyphAtlas>()),
+      _frame(std::make_unique<DrawList>(_glyphAtlas.get())),
+      _previous(std::make_unique<DrawList>(_glyphAtlas.get())) {
   _scheduler->setActionManager(_actionManager.get());
 }
 
@@ -169,7 +174,8 @@ void Director::removeSceneListener(ObserverToken token) {
 }
 
 void Director::drawScene() {
-  _renderer->beginFrame(_winSize);
+  std::swap(_frame, _previous);
+  _frame->begin(_winSize);
   // Pictures decoded ahead reach the GPU a few per frame, before anything draws them; not in
   // the first frame, which shows only what its scene needs as soon as it can.
   if (_totalFrames > 1) {
@@ -177,8 +183,9 @@ void Director::drawScene() {
         TextureCache::kUploadBytesPerFrame,
         [this](Texture& texture) { _renderer->prepareTexture(texture); });
   }
-  if (_runningScene) _runningScene->visit(*_renderer, AffineTransform::identity(), false);
-  _renderer->endFrame();
+  if (_runningScene) _runningScene->visit(*_frame, AffineTransform::identity(), false);
+  _frame->end();
+  _renderer->draw(*_frame, *_previous);
 }
 
 void Director::drawFrame() {

@@ -13,7 +13,9 @@ namespace engine {
 // Only named here: a file that calls into one of them includes its header, so a change to the
 // renderer or the dispatcher does not rebuild everything that knows the Director.
 class ActionManager;
+class DrawList;
 class EventDispatcher;
+class GlyphAtlas;
 class NullRenderer;
 class Renderer;
 class Scene;
@@ -71,9 +73,14 @@ class Director {
   Scheduler* getScheduler() { return _scheduler.get(); }
   ActionManager* getActionManager() { return _actionManager.get(); }
   EventDispatcher* getEventDispatcher() { return _eventDispatcher.get(); }
-  // Not owned; null restores the Director's own NullRenderer.
+  // The backend that executes each frame the Director records. Not owned; null restores the
+  // Director's own NullRenderer.
   void setRenderer(Renderer* renderer);
   Renderer* getRenderer() const { return _renderer; }
+  // The last frame recorded (what the renderer executed), and the glyph atlas every frame
+  // draws its text from.
+  const DrawList& getFrame() const { return *_frame; }
+  GlyphAtlas& getGlyphAtlas() { return *_glyphAtlas; }
 
   // Sum of every dt stepped, and the number of steps.
   double getTotalTime() const { return _totalTime; }
@@ -123,6 +130,10 @@ class Director {
   std::unique_ptr<EventDispatcher> _eventDispatcher;
   std::unique_ptr<NullRenderer> _nullRenderer;
   Renderer* _renderer = nullptr;
+  // Frames are recorded once, here, into one list while the other keeps the frame before it;
+  // both keep their storage.
+  std::unique_ptr<GlyphAtlas> _glyphAtlas;
+  std::unique_ptr<DrawList> _frame, _previous;
 
   ObserverList<float> _frameListeners;
   ObserverList<Scene*> _sceneListeners;

@@ -5,7 +5,7 @@
 
 #include "engine/asset/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/text/Utf8.h"
 
 namespace engine {
@@ -130,7 +130,7 @@ void Label::setAlignment(TextAlign hAlign, TextVAlign vAlign) {
   relayout();
 }
 
-void Label::draw(Renderer& renderer, const AffineTransform& transform) {
+void Label::draw(DrawList& list, const AffineTransform& transform) {
   if (!_font || _layout.glyphs.empty() || _displayedOpacity == 0) return;
   // The node's colour tints the fill; its opacity fades every layer.
   const auto faded = [&](const Color4B& c, const Color3B& tint) {
@@ -140,15 +140,15 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
   };
   // Bottom to top: shadow, outline, fill.
   if (_shadowEnabled) {
-    renderer.drawGlyphs(*_font, _layout, _outline, Vec2(_shadowOffset.width, _shadowOffset.height),
-                        transform, faded(_shadowColor, Color3B::white()), BlendMode::Normal);
+    list.addGlyphs(*_font, _layout, _outline, Vec2(_shadowOffset.width, _shadowOffset.height),
+                   transform, faded(_shadowColor, Color3B::white()), BlendMode::Normal);
   }
   if (_outline > 0) {
-    renderer.drawGlyphs(*_font, _layout, _outline, Vec2(), transform,
-                        faded(_outlineColor, Color3B::white()), BlendMode::Normal);
+    list.addGlyphs(*_font, _layout, _outline, Vec2(), transform,
+                   faded(_outlineColor, Color3B::white()), BlendMode::Normal);
   }
-  renderer.drawGlyphs(*_font, _layout, 0, Vec2(), transform, faded(_textColor, _displayedColor),
-                      BlendMode::Normal);
+  list.addGlyphs(*_font, _layout, 0, Vec2(), transform, faded(_textColor, _displayedColor),
+                 BlendMode::Normal);
 }
 
 }  // namespace engine

@@ -5,8 +5,8 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
-#include "engine/text/Font.h"
 #include "engine/scene/Node.h"
+#include "engine/text/Font.h"
 #include "engine/text/TextLayout.h"
 
 namespace engine {
@@ -82,7 +82,7 @@ class Label : public Node {
   // Null when the font file could not be loaded.
   Font* getFont() const { return _font.get(); }
 
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+  void draw(DrawList& list, const AffineTransform& transform) override;
 
  private:
   bool initWithTTF(const std::string& text, const TTFConfig& config, const Size& dimensions,

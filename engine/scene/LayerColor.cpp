@@ -1,6 +1,6 @@
 #include "engine/scene/LayerColor.h"
 
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -23,20 +23,17 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
   return true;
 }
 
-void LayerColor::draw(Renderer& renderer, const AffineTransform& transform) {
-  drawSolidRect(renderer, transform, _contentSize,
-                premultiplied(_displayedColor, _displayedOpacity));
+void LayerColor::draw(DrawList& list, const AffineTransform& transform) {
+  drawSolidRect(list, transform, _contentSize, premultiplied(_displayedColor, _displayedOpacity));
 }
 
-void LayerColor::drawSolidRect(Renderer& renderer, const AffineTransform& transform,
-                               const Size& size, const Color4F& color) {
+void LayerColor::drawSolidRect(DrawList& list, const AffineTransform& transform, const Size& size,
+                               const Color4F& color) {
   const Vec2 corners[4] = {{0, 0}, {size.width, 0}, {0, size.height}, {size.width, size.height}};
+  const Color4B bytes = vertexColor(color);
   Vertex quad[4];
-  for (int i = 0; i < 4; ++i) {
-    quad[i].position = transform.apply(corners[i]);
-    quad[i].color = color;
-  }
-  renderer.drawQuad(nullptr, quad, BlendMode::Normal);
+  for (int i = 0; i < 4; ++i) quad[i] = {transform.apply(corners[i]), bytes, {}};
+  list.addQuad(nullptr, quad, BlendMode::Normal);
 }
 
 }  // namespace engine

@@ -15,10 +15,10 @@ class LayerColor : public Layer {
   bool initWithColor(const Color4B& color, float width, float height);
   const char* getTypeName() const override { return "LayerColor"; }
 
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+  void draw(DrawList& list, const AffineTransform& transform) override;
 
   // A solid rectangle (0, 0, size) mapped by `transform`; shared by everything that fills.
-  static void drawSolidRect(Renderer& renderer, const AffineTransform& transform, const Size& size,
+  static void drawSolidRect(DrawList& list, const AffineTransform& transform, const Size& size,
                             const Color4F& color);
 };
 

@@ -409,7 +409,7 @@ void Node::cleanup() {
 
 // --- drawing ---
 
-void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty) {
+void Node::visit(DrawList& list, const AffineTransform& parentTransform, bool parentDirty) {
   if (!_visible) {
     // Hidden, it misses what changes above it: it takes all of that in when shown again.
     if (parentDirty) _worldChange = Change::All;
@@ -425,7 +425,12 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
     _worldTransform.tx = origin.x;
     _worldTransform.ty = origin.y;
   }
-  _worldChange = Change::None;
+  // Stores only where something changed: a still tree is read, not written, by its visit.
+  if (_worldChange != Change::None) _worldChange = Change::None;
+  if (_children.empty()) {
+    draw(list, _worldTransform);
+    return;
+  }
   sortAllChildren();
   // Children are neither added nor removed while the tree is visited (refused), and a new
   // order waits for the next visit.
@@ -434,12 +439,12 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
   size_t i = 0;
   for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i) {
     prefetchChild(i + kVisitAhead);
-    _children[i]->visit(renderer, _worldTransform, dirty);
+    _children[i]->visit(list, _worldTransform, dirty);
   }
-  draw(renderer, _worldTransform);
+  draw(list, _worldTransform);
   for (; i < _children.size(); ++i) {
     prefetchChild(i + kVisitAhead);
-    _children[i]->visit(renderer, _worldTransform, dirty);
+    _children[i]->visit(list, _worldTransform, dirty);
   }
   _visiting = wasVisiting;
 }
@@ -450,9 +455,14 @@ void Node::prefetchChild(size_t index) const {
   prefetch(child);
   prefetch(&child->_transform);
   prefetch(&child->_children);
+  // What a drawing node keeps for its draw lies right after the node's own members.
+  const char* after = reinterpret_cast<const char*>(child) + sizeof(Node);
+  prefetch(after);
+  prefetch(after + 64);
+  prefetch(after + 128);
 }
 
-void Node::draw(Renderer&, const AffineTransform&) {}
+void Node::draw(DrawList&, const AffineTransform&) {}
 
 // --- actions ---
 

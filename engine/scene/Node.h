@@ -15,7 +15,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
-class Renderer;
+class DrawList;
 class Scheduler;
 
 // A value a node carries for the game: nothing, an int, a string or a retained object.
@@ -156,9 +156,9 @@ class Node : public Ref {
 
   // --- drawing ---
   // Draws the subtree in order: children below zero, this node, the other children.
-  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty);
+  virtual void visit(DrawList& list, const AffineTransform& parentTransform, bool parentDirty);
   // Draws this node alone with its world transform. Nothing for a plain node.
-  virtual void draw(Renderer& renderer, const AffineTransform& transform);
+  virtual void draw(DrawList& list, const AffineTransform& transform);
 
   // --- actions ---
   Action* runAction(Action* action);

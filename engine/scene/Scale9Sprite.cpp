@@ -102,7 +102,7 @@ void Scale9Sprite::gridVertices(const AffineTransform& transform, Vertex vertice
   const float nx[4] = {0, l, _contentSize.width - r, _contentSize.width};
   const float ny[4] = {0, b, _contentSize.height - t, _contentSize.height};
 
-  const Color4F color = premultiplied(_displayedColor, _displayedOpacity);
+  const Color4B color = vertexColor(premultiplied(_displayedColor, _displayedOpacity));
   const Texture& texture = *_frame->texture();
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
@@ -115,12 +115,12 @@ void Scale9Sprite::gridVertices(const AffineTransform& transform, Vertex vertice
   }
 }
 
-void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
+void Scale9Sprite::draw(DrawList& list, const AffineTransform& transform) {
   if (_contentSize.width <= 0 || _contentSize.height <= 0) return;
   Vertex vertices[16];
   gridVertices(transform, vertices);
-  renderer.drawTriangles(_frame->texture(), vertices, 16, kGridIndices.data(), kGridIndices.size(),
-                         _blend);
+  list.addTriangles(_frame->texture(), vertices, 16, kGridIndices.data(), kGridIndices.size(),
+                    _blend);
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 
 #include "engine/asset/SpriteFrame.h"
 #include "engine/base/RefPtr.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -42,7 +42,7 @@ class Scale9Sprite : public Node {
   // The 4 x 4 grid of vertices draw() hands to the renderer, row by row from the bottom.
   void gridVertices(const AffineTransform& transform, Vertex vertices[16]) const;
 
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+  void draw(DrawList& list, const AffineTransform& transform) override;
 
  private:
   RefPtr<SpriteFrame> _frame;

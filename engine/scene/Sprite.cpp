@@ -1,5 +1,7 @@
 #include "engine/scene/Sprite.h"
 
+#include <cstring>
+
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
@@ -79,6 +81,7 @@ void Sprite::setTexture(const std::string& file) {
 }
 
 void Sprite::setTexture(Texture* texture) {
+  _quad.valid = false;
   const bool hadTexture = _texture != nullptr;
   _texture = texture;
   _frameName.clear();
@@ -90,6 +93,7 @@ void Sprite::setTexture(Texture* texture) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+  _quad.valid = false;
   _rect = rect;
   _rectRotated = rotated;
   _trimOrigin = Vec2((untrimmedSize.width - rect.size.width) / 2,
@@ -101,6 +105,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
   if (!frame) return;
   RefPtr<SpriteFrame> keep(frame);  // the old frame may be the last holder of the texture
+  _quad.valid = false;
   _texture = frame->texture();
   _rect = frame->rect();
   _rectRotated = frame->rotated();
@@ -135,18 +140,28 @@ std::string Sprite::getResourceName() const {
   return _texture ? _texture->name() : std::string();
 }
 
-void Sprite::quadVertices(const AffineTransform& transform, Vertex corners[4]) const {
+void Sprite::updateDisplayedOpacity(uint8_t parentOpacity) {
+  _quad.valid = false;
+  Node::updateDisplayedOpacity(parentOpacity);
+}
+
+void Sprite::updateDisplayedColor(const Color3B& parentColor) {
+  _quad.valid = false;
+  Node::updateDisplayedColor(parentColor);
+}
+
+void Sprite::makeQuad(const AffineTransform& t, Vec2 linear[4], Vertex corners[4]) const {
   const float w = _rect.size.width;
   const float h = _rect.size.height;
   // A mirrored picture keeps its trimmed margins on the mirrored sides.
   const float x0 = _flippedX ? _contentSize.width - _trimOrigin.x - w : _trimOrigin.x;
   const float y0 = _flippedY ? _contentSize.height - _trimOrigin.y - h : _trimOrigin.y;
-  const Color4F color = premultiplied(_displayedColor, _displayedOpacity);
+  const Color4B color = vertexColor(premultiplied(_displayedColor, _displayedOpacity));
   static constexpr float kCornerX[4] = {0, 1, 0, 1};
   static constexpr float kCornerY[4] = {0, 0, 1, 1};
   for (int i = 0; i < 4; ++i) {
     const Vec2 local(x0 + kCornerX[i] * w, y0 + kCornerY[i] * h);
-    corners[i].position = transform.apply(local);
+    linear[i] = Vec2(t.a * local.x + t.c * local.y, t.b * local.x + t.d * local.y);
     corners[i].color = color;
     const Vec2 picture((_flippedX ? 1 - kCornerX[i] : kCornerX[i]) * w,
                        (_flippedY ? 1 - kCornerY[i] : kCornerY[i]) * h);
@@ -155,11 +170,36 @@ void Sprite::quadVertices(const AffineTransform& transform, Vertex corners[4]) c
   }
 }
 
-void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
+void Sprite::quadVertices(const AffineTransform& transform, Vertex corners[4]) const {
+  Vec2 linear[4];
+  makeQuad(transform, linear, corners);
+  for (int i = 0; i < 4; ++i) {
+    corners[i].position = Vec2(linear[i].x + transform.tx, linear[i].y + transform.ty);
+  }
+}
+
+void Sprite::draw(DrawList& list, const AffineTransform& transform) {
   if (_rect.size.width <= 0 || _rect.size.height <= 0) return;
-  Vertex corners[4];
-  quadVertices(transform, corners);
-  renderer.drawQuad(_texture.get(), corners, _blend);
+  const float linearPart[4] = {transform.a, transform.b, transform.c, transform.d};
+  // Compared as bits: the same bits in give the same quad out.
+  const bool same = _quad.valid &&
+                    std::memcmp(linearPart, _quad.linearPart, sizeof(linearPart)) == 0 &&
+                    std::memcmp(&_contentSize, &_quad.contentSize, sizeof(Size)) == 0;
+  if (!same) {
+    makeQuad(transform, _quad.linear, _quad.corners);
+    std::memcpy(_quad.linearPart, linearPart, sizeof(linearPart));
+    _quad.contentSize = _contentSize;
+    _quad.valid = true;
+  }
+  const Vec2 translation(transform.tx, transform.ty);
+  if (!same || std::memcmp(&translation, &_quad.translation, sizeof(Vec2)) != 0) {
+    for (int i = 0; i < 4; ++i) {
+      _quad.corners[i].position =
+          Vec2(_quad.linear[i].x + translation.x, _quad.linear[i].y + translation.y);
+    }
+    _quad.translation = translation;
+  }
+  list.addQuad(_texture.get(), _quad.corners, _blend);
 }
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/asset/SpriteFrame.h"
 #include "engine/asset/Texture.h"
 #include "engine/base/RefPtr.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -62,30 +62,57 @@ class Sprite : public Node {
   std::string getResourceName() const;
 
   // Mirrors the picture inside its content rectangle; the node's geometry is unchanged.
-  void setFlippedX(bool flipped) { _flippedX = flipped; }
-  void setFlippedY(bool flipped) { _flippedY = flipped; }
+  void setFlippedX(bool flipped) {
+    _flippedX = flipped;
+    _quad.valid = false;
+  }
+  void setFlippedY(bool flipped) {
+    _flippedY = flipped;
+    _quad.valid = false;
+  }
   bool isFlippedX() const { return _flippedX; }
   bool isFlippedY() const { return _flippedY; }
 
   void setBlendMode(BlendMode blend) { _blend = blend; }
   BlendMode getBlendMode() const { return _blend; }
 
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+  // The quad, made again only when the transform, the size, the colour or the picture changed;
+  // after a move alone only the new translation is added to it.
+  void draw(DrawList& list, const AffineTransform& transform) override;
 
-  // The quad draw() hands to the renderer for a given transform, corners bottom-left,
+  // The quad draw() hands to the list for a given transform, corners bottom-left,
   // bottom-right, top-left, top-right.
   void quadVertices(const AffineTransform& transform, Vertex corners[4]) const;
 
+ protected:
+  void updateDisplayedOpacity(uint8_t parentOpacity) override;
+  void updateDisplayedColor(const Color3B& parentColor) override;
+
  private:
+  // The quad as last drawn and what it was made from besides the colour (a change of the
+  // displayed colour or opacity drops it).
+  struct Quad {
+    bool valid = false;
+    float linearPart[4] = {};  // the transform's a, b, c, d
+    Vec2 translation;
+    Size contentSize;
+    Vertex corners[4];
+    Vec2 linear[4];  // each corner through the linear part, before the translation
+  };
+  // Corners through the linear part of `transform`, their colour and texture coordinates.
+  void makeQuad(const AffineTransform& transform, Vec2 linear[4], Vertex corners[4]) const;
+
+  // What drawing a sprite that did not change reads, together.
   RefPtr<Texture> _texture;
   Rect _rect;
+  BlendMode _blend = BlendMode::Normal;
+  Quad _quad;
   bool _rectRotated = false;
   Vec2 _trimOrigin;  // lower-left corner of the stored pixels inside the content, y up
   mutable RefPtr<SpriteFrame> _spriteFrame;
   std::string _frameName;
   bool _flippedX = false;
   bool _flippedY = false;
-  BlendMode _blend = BlendMode::Normal;
 };
 
 }  // namespace engine

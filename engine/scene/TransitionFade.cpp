@@ -77,11 +77,11 @@ void TransitionFade::onExit() {
   }
 }
 
-void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentTransform,
+void TransitionFade::visit(DrawList& list, const AffineTransform& parentTransform,
                            bool parentDirty) {
-  if (Scene* shown = getShownScene()) shown->visit(renderer, parentTransform, parentDirty);
+  if (Scene* shown = getShownScene()) shown->visit(list, parentTransform, parentDirty);
   if (_coverOpacity > 0) {
-    LayerColor::drawSolidRect(renderer, parentTransform, _contentSize,
+    LayerColor::drawSolidRect(list, parentTransform, _contentSize,
                               premultiplied(_color, _coverOpacity));
   }
 }

@@ -29,7 +29,7 @@ class TransitionFade : public Scene {
   void onEnter() override;
   void onExit() override;
   void update(float dt) override;
-  void visit(Renderer& renderer, const AffineTransform& parentTransform, bool parentDirty) override;
+  void visit(DrawList& list, const AffineTransform& parentTransform, bool parentDirty) override;
 
  private:
   friend class Director;

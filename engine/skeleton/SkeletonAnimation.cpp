@@ -11,7 +11,7 @@
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Ahead.h"
 #include "engine/base/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/skeleton/SkeletonJson.h"
 
 namespace engine {
@@ -295,23 +295,15 @@ void SkeletonAnimation::update(float dt) {
   _state->fireCompletions();
 }
 
-void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& transform) {
+void SkeletonAnimation::draw(DrawList& list, const AffineTransform& transform) {
   if (!_skeleton) return;
   pose();
   const skeleton::SkeletonData& data = _skeleton->data();
   const float opacity = getDisplayedOpacity() / 255.0f;
   const Color3B& tint = getDisplayedColor();
-  const Texture* batchTexture = nullptr;
-  BlendMode batchBlend = BlendMode::Normal;
-  _vertices.clear();
-  _indices.clear();
-  auto flush = [&] {
-    if (!_indices.empty())
-      renderer.drawTriangles(batchTexture, _vertices.data(), _vertices.size(), _indices.data(),
-                             _indices.size(), batchBlend);
-    _vertices.clear();
-    _indices.clear();
-  };
+  // Corners run bottom-left, bottom-right, top-right, top-left; the list puts consecutive
+  // quads of one page and blend into one batch.
+  static constexpr uint16_t kCornerIndices[6] = {0, 1, 2, 2, 3, 0};
   float corners[8];
   for (size_t s = 0; s < data.slots.size(); ++s) {
     const skeleton::Slot& slot = _skeleton->slots()[s];
@@ -320,27 +312,19 @@ void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& transfor
     const Texture* texture = _files->pages[static_cast<size_t>(att.page)].get();
     const float alpha = opacity * slot.color.a * att.color.a;
     if (!texture || alpha <= 0) continue;
-    const BlendMode blend = rendererBlend(data.slots[s].blend);
-    // Consecutive quads of one page and blend go out as one draw; 16-bit indices bound a batch.
-    if (texture != batchTexture || blend != batchBlend || _vertices.size() + 4 > 0xffff) {
-      flush();
-      batchTexture = texture;
-      batchBlend = blend;
-    }
-    const Color4F color(tint.r / 255.0f * slot.color.r * att.color.r * alpha,
-                        tint.g / 255.0f * slot.color.g * att.color.g * alpha,
-                        tint.b / 255.0f * slot.color.b * att.color.b * alpha, alpha);
+    const Color4B color =
+        vertexColor(Color4F(tint.r / 255.0f * slot.color.r * att.color.r * alpha,
+                            tint.g / 255.0f * slot.color.g * att.color.g * alpha,
+                            tint.b / 255.0f * slot.color.b * att.color.b * alpha, alpha));
     _skeleton->slotCorners(s, corners);
-    const auto base = static_cast<uint16_t>(_vertices.size());
+    Vertex quad[4];
     for (int k = 0; k < 4; ++k) {
-      _vertices.push_back({transform.apply({corners[2 * k], corners[2 * k + 1]}),
-                           color,
-                           {att.uvs.u[k], att.uvs.v[k]}});
+      quad[k] = {transform.apply({corners[2 * k], corners[2 * k + 1]}),
+                 color,
+                 {att.uvs.u[k], att.uvs.v[k]}};
     }
-    // Corners run bottom-left, bottom-right, top-right, top-left.
-    for (uint16_t i : {0, 1, 2, 2, 3, 0}) _indices.push_back(static_cast<uint16_t>(base + i));
+    list.addTriangles(texture, quad, 4, kCornerIndices, 6, rendererBlend(data.slots[s].blend));
   }
-  flush();
 }
 
 }  // namespace engine

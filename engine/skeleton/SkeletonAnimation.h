@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Node.h"
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/Skeleton.h"
@@ -84,7 +84,7 @@ class SkeletonAnimation : public Node {
   // Advances the tracks (a scheduler update of the node: paused with it), poses the skeleton
   // and then reports completions. update(0) only poses.
   void update(float dt) override;
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+  void draw(DrawList& list, const AffineTransform& transform) override;
 
   SkeletonAnimation();
   ~SkeletonAnimation() override;
@@ -105,9 +105,6 @@ class SkeletonAnimation : public Node {
   std::unique_ptr<skeleton::AnimationState> _state;
   CompleteListener _listener;
   mutable bool _poseDirty = true;
-  // Reused between frames so drawing does not allocate.
-  std::vector<Vertex> _vertices;
-  std::vector<uint16_t> _indices;
 };
 
 }  // namespace engine

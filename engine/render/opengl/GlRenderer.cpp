@@ -12,8 +12,6 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/opengl/GlApi.h"
-#include "engine/text/Font.h"
-#include "engine/text/TextLayout.h"
 
 namespace engine {
 namespace {
@@ -72,7 +70,6 @@ void main() {
 )";
 
 enum Attribute : GLuint { kPosition = 0, kColor = 1, kTexCoord = 2 };
-using GpuVertex = DrawList::Vertex;
 
 // What a texture of ours knows on the GPU side. The owner's liveness guards the delete: once
 // the renderer (and with it the context) is gone, there is nothing left to free.
@@ -118,24 +115,23 @@ struct GlRenderer::State {
   int drawableWidth = 0, drawableHeight = 0;
   int viewport[4] = {0, 0, 0, 0};  // x, y, width, height; empty: the whole drawable
 
-  // The frame as recorded; executed at endFrame (twice when a capture is asked for). The
-  // previous one is kept to tell whether a frame repeats what is on screen.
-  DrawList list, shown;
-  DrawList::Backdrop backdrop;  // of `list`
-  bool redraw = true;           // what is on screen no longer matches `shown`
+  // The frame being executed (twice when a capture is asked for).
+  const DrawList* list = nullptr;
+  bool redraw = true;  // what is on screen is not the frame recorded before this one
   bool presented = false;
   bool skipUnchanged = false;
   bool drawOnlyCaptured = false;
 
-  GlyphAtlas atlas;
+  // GL textures of the atlas's pages, for the atlas they were made from.
+  const GlyphAtlas* pagesAtlas = nullptr;
   std::vector<GLuint> pages;
 
   std::vector<std::function<void(Image)>> captures;  // all get the same frame
-  Stats frame, last, total;
+  unsigned uploads = 0;                              // since the last frame's execution ended
 
   ~State() {
     if (!gl.DeleteProgram) return;
-    for (GLuint p : pages) gl.DeleteTextures(1, &p);
+    dropPages();
     gl.DeleteTextures(1, &white);
     gl.DeleteBuffers(1, &vbo);
     gl.DeleteBuffers(1, &ibo);
@@ -162,11 +158,10 @@ struct GlRenderer::State {
     return shader;
   }
 
-  bool link(Program& p, const std::string& defines) {
-    const std::string vertex = defines + kVertexShader;
-    const std::string fragment = defines + kFragmentShader;
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str());
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
+  bool link(Program& p, bool test, bool alphaOnly) {
+    const ProgramSource source = programSource(test, alphaOnly);
+    GLuint vs = compile(GL_VERTEX_SHADER, source.vertex.c_str());
+    GLuint fs = compile(GL_FRAGMENT_SHADER, source.fragment.c_str());
     if (!vs || !fs) {
       if (vs) gl.DeleteShader(vs);
       if (fs) gl.DeleteShader(fs);
@@ -205,9 +200,7 @@ struct GlRenderer::State {
     Program& p = programs[test][alphaOnly];
     if (!p.tried) {
       p.tried = true;
-      const std::string defines = std::string(test ? "#define ALPHA_TEST 1\n" : "") +
-                                  (alphaOnly ? "#define ALPHA_ONLY 1\n" : "");
-      if (link(p, defines)) {
+      if (link(p, test, alphaOnly)) {
         current = &p;
         gl.Uniform4f(p.uProjection, 2 / design.width, 2 / design.height, -1, -1);
       }
@@ -225,6 +218,7 @@ struct GlRenderer::State {
       return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
     description = text(GL_VERSION) + ", " + text(GL_RENDERER);
+    uploads = 0;  // the white texel is no frame's
     return gl.GetError() == GL_NO_ERROR;
   }
 
@@ -238,7 +232,7 @@ struct GlRenderer::State {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    ++frame.textureUploads;
+    ++uploads;
     return name;
   }
 
@@ -261,14 +255,15 @@ struct GlRenderer::State {
     ++shared->resident;
     GLuint name = mine->name;
     // The slot is the renderer's cache, not part of the picture; the GPU holds the pixels now.
-    auto* mutableTexture = const_cast<Texture*>(texture);
-    mutableTexture->setBackendData(std::move(mine));
-    mutableTexture->uploaded();
+    const_cast<Texture*>(texture)->setBackendData(std::move(mine));
+    texture->uploaded();
     return name;
   }
 
-  // The GL texture of a glyph page, made (with what the page holds now) on first use.
+  // The GL texture of a glyph page of the frame's atlas, made (with what the page holds now)
+  // on first use.
   GLuint pageName(size_t index) {
+    GlyphAtlas& atlas = *list->atlas();
     while (pages.size() <= index) {
       const int size = atlas.pageSize();
       pages.push_back(makeTexture(size, size, atlas.page(pages.size()).pixels.data()));
@@ -278,7 +273,19 @@ struct GlRenderer::State {
     return pages[index];
   }
 
+  void dropPages() {
+    for (GLuint p : pages) gl.DeleteTextures(1, &p);
+    shared->resident -= pages.size();
+    pages.clear();
+  }
+
   void uploadGlyphPages() {
+    if (list->atlas() != pagesAtlas) {
+      dropPages();  // another atlas's pages: made again from what this one holds
+      pagesAtlas = list->atlas();
+    }
+    if (!pagesAtlas) return;
+    GlyphAtlas& atlas = *list->atlas();
     for (size_t i = 0; i < atlas.pageCount(); ++i) {
       const int size = atlas.pageSize();
       pageName(i);
@@ -289,7 +296,7 @@ struct GlRenderer::State {
       gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.begin, size, rows.end - rows.begin, GL_RGBA,
                        GL_UNSIGNED_BYTE,
                        atlas.page(i).pixels.data() + static_cast<size_t>(rows.begin) * size * 4);
-      ++frame.textureUploads;
+      ++uploads;
     }
   }
 
@@ -310,7 +317,7 @@ struct GlRenderer::State {
   // The program for a mask threshold (0 = none) and a batch's colours; false when it does
   // not link (the batch is not drawn).
   bool use(float threshold, bool alphaOnly) {
-    const Program* p = program(threshold > 0, alphaOnly, list.designSize());
+    const Program* p = program(threshold > 0, alphaOnly, list->designSize());
     if (!p) return false;
     if (current != p) gl.UseProgram(p->id);
     current = p;
@@ -319,12 +326,14 @@ struct GlRenderer::State {
   }
 
   void bindVertices(size_t vertexStart) {
-    const GLsizei stride = sizeof(GpuVertex);
-    const char* base = reinterpret_cast<const char*>(vertexStart * sizeof(GpuVertex));
-    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+    const GLsizei stride = sizeof(Vertex);
+    const char* base = reinterpret_cast<const char*>(vertexStart * sizeof(Vertex));
+    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                           base + offsetof(Vertex, position));
     gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                           base + offsetof(GpuVertex, rgba));
-    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
+                           base + offsetof(Vertex, color));
+    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                           base + offsetof(Vertex, texCoord));
   }
 
   void fill(GLenum target, size_t& capacity, const void* data, size_t bytes) {
@@ -356,18 +365,19 @@ struct GlRenderer::State {
       gl.Disable(GL_SCISSOR_TEST);
       gl.Viewport(0, 0, width, height);
     }
-    const uint8_t* clear = backdrop.rgba;
-    gl.ClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, clear[3] / 255.0f);
+    const DrawList::Backdrop& backdrop = list->backdrop();
+    const Color4B& clear = backdrop.color;
+    gl.ClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
     gl.ClearStencil(0);
     // The stencil only matters in frames that clip.
-    const bool clips = list.clips();
+    const bool clips = list->clips();
     gl.Clear(GL_COLOR_BUFFER_BIT | (clips ? GL_STENCIL_BUFFER_BIT : 0));
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.Enable(GL_BLEND);
     // Uniforms stay with their program: the projection is set again only when the design
     // size changes (the sampler unit is set once, at link).
-    const Size& design = list.designSize();
+    const Size& design = list->designSize();
     current = nullptr;  // the frame's first batch binds its program
     if (!(projected == design)) {
       for (auto& row : programs) {
@@ -382,9 +392,10 @@ struct GlRenderer::State {
     }
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
-    fill(GL_ARRAY_BUFFER, vboBytes, list.vertexData(), list.vertexCount() * sizeof(GpuVertex));
+    fill(GL_ARRAY_BUFFER, vboBytes, list->vertexData(), list->vertexCount() * sizeof(Vertex));
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    fill(GL_ELEMENT_ARRAY_BUFFER, iboBytes, list.indexData(), list.indexCount() * sizeof(uint16_t));
+    fill(GL_ELEMENT_ARRAY_BUFFER, iboBytes, list->indexData(),
+         list->indexCount() * sizeof(uint16_t));
     gl.EnableVertexAttribArray(kPosition);
     gl.EnableVertexAttribArray(kColor);
     gl.EnableVertexAttribArray(kTexCoord);
@@ -392,7 +403,7 @@ struct GlRenderer::State {
     // Stencil: where the clip at depth d shows its content the value is d, elsewhere less.
     // A mask adds one where it is drawn inside its parent; the clip's end takes it back.
     using Op = DrawList::Op;
-    const std::vector<DrawList::Command>& commands = list.commands();
+    const std::vector<DrawList::Command>& commands = list->commands();
     for (size_t i = backdrop.firstCommand; i < commands.size(); ++i) {
       const DrawList::Command& c = commands[i];
       switch (c.op) {
@@ -442,8 +453,8 @@ struct GlRenderer::State {
   }
 
   Image captureFrame() {
-    const int w = std::max(1, static_cast<int>(std::lround(list.designSize().width)));
-    const int h = std::max(1, static_cast<int>(std::lround(list.designSize().height)));
+    const int w = std::max(1, static_cast<int>(std::lround(list->designSize().width)));
+    const int h = std::max(1, static_cast<int>(std::lround(list->designSize().height)));
     GLint previous = 0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint fbo = 0, colour = 0, stencil = 0;
@@ -492,6 +503,12 @@ struct GlRenderer::State {
   }
 };
 
+GlRenderer::ProgramSource GlRenderer::programSource(bool alphaTest, bool alphaOnly) {
+  const std::string defines = std::string(alphaTest ? "#define ALPHA_TEST 1\n" : "") +
+                              (alphaOnly ? "#define ALPHA_ONLY 1\n" : "");
+  return {defines + kVertexShader, defines + kFragmentShader};
+}
+
 std::unique_ptr<GlRenderer> GlRenderer::create(const std::function<void*(const char*)>& getProc) {
   auto state = std::make_unique<State>();
   std::string missing;
@@ -520,18 +537,9 @@ void GlRenderer::setViewport(int x, int y, int width, int height) {
   _state->redraw = true;
 }
 
-void GlRenderer::beginFrame(const Size& designSize) {
+void GlRenderer::execute(const DrawList& frame, const DrawList& previous) {
   State& s = *_state;
-  std::swap(s.list, s.shown);  // both keep their storage
-  s.list.begin(designSize);
-  s.frame = {};
-  s.frame.glyphsRasterised = static_cast<unsigned>(s.atlas.rasterisedCount());
-}
-
-void GlRenderer::endFrame() {
-  State& s = *_state;
-  s.list.end();
-  s.backdrop = s.list.backdrop();
+  s.list = &frame;
   s.uploadGlyphPages();
   const bool captured = !s.captures.empty();
   if (captured) {
@@ -540,11 +548,10 @@ void GlRenderer::endFrame() {
     const Image image = s.captureFrame();
     for (auto& done : waiting) done(image);
   }
-  const bool unchanged =
-      s.skipUnchanged && !s.redraw && s.frame.textureUploads == 0 && s.list.sameAs(s.shown);
+  const bool unchanged = s.skipUnchanged && !s.redraw && s.uploads == 0 && frame.sameAs(previous);
   s.presented = !unchanged && (!s.drawOnlyCaptured || captured);
   if (s.presented) {
-    const Size& design = s.list.designSize();
+    const Size& design = frame.designSize();
     const int w = s.drawableWidth > 0 ? s.drawableWidth : static_cast<int>(design.width);
     const int h = s.drawableHeight > 0 ? s.drawableHeight : static_cast<int>(design.height);
     s.execute(w, h, s.viewport);
@@ -552,17 +559,13 @@ void GlRenderer::endFrame() {
   } else if (!unchanged) {
     s.redraw = true;  // the screen shows an older frame
   }
-  // Counted as recorded, so the stats do not depend on what reached the screen.
-  s.frame.drawCalls = s.list.drawCalls();
-  s.frame.quads = s.list.quads();
-  s.frame.shownDrawCalls = s.backdrop.shownDrawCalls;
-  s.frame.glyphsRasterised =
-      static_cast<unsigned>(s.atlas.rasterisedCount()) - s.frame.glyphsRasterised;
-  s.last = s.frame;
-  s.total.drawCalls += s.frame.drawCalls;
-  s.total.quads += s.frame.quads;
-  s.total.textureUploads += s.frame.textureUploads;
-  s.total.glyphsRasterised += s.frame.glyphsRasterised;
+  s.list = nullptr;
+}
+
+unsigned GlRenderer::takeUploadCount() {
+  const unsigned uploads = _state->uploads;
+  _state->uploads = 0;
+  return uploads;
 }
 
 void GlRenderer::setSkipUnchangedFrames(bool skip) {
@@ -583,30 +586,7 @@ bool GlRenderer::framePresented() const {
   return _state->presented;
 }
 
-void GlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
-                               const uint16_t* indices, size_t indexCount, BlendMode blend) {
-  _state->list.addTriangles({texture}, vertices, vertexCount, indices, indexCount, blend);
-}
-
-void GlRenderer::drawGlyphs(Font& font, const TextLayout& layout, float outline, const Vec2& offset,
-                            const AffineTransform& transform, const Color4F& color,
-                            BlendMode blend) {
-  _state->list.addGlyphs(_state->atlas, font, layout, outline, offset, transform, color, blend);
-}
-
-void GlRenderer::beginStencilMask(float alphaThreshold) {
-  _state->list.beginMask(alphaThreshold);
-}
-
-void GlRenderer::beginStencilContent(bool inverted) {
-  _state->list.beginContent(inverted);
-}
-
-void GlRenderer::endStencil() {
-  _state->list.endClip();
-}
-
-void GlRenderer::prepareTexture(const Texture& texture) {
+void GlRenderer::prepareTexture(Texture& texture) {
   _state->lookUp(&texture);
 }
 
@@ -615,7 +595,7 @@ void GlRenderer::requestCapture(std::function<void(Image)> done) {
 }
 
 bool GlRenderer::linkShaders() {
-  return _state->program(false, false, _state->list.designSize()) != nullptr;
+  return _state->program(false, false, Size(1024, 614)) != nullptr;
 }
 
 bool GlRenderer::broken() const {
@@ -625,14 +605,6 @@ bool GlRenderer::broken() const {
 
 void GlRenderer::finish() {
   _state->gl.Finish();
-}
-
-RenderStats GlRenderer::getFrameStats() const {
-  return _state->last;
-}
-
-const GlRenderer::Stats& GlRenderer::totalStats() const {
-  return _state->total;
 }
 
 size_t GlRenderer::residentTextureCount() const {

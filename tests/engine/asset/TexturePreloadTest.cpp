@@ -20,7 +20,7 @@ const std::vector<std::string> kPictures = {"sheet.png", "picture.jpg", "turned.
 // Remembers which textures the frames sent ahead to the GPU.
 class PreparingRenderer : public NullRenderer {
  public:
-  void prepareTexture(const Texture& texture) override { prepared.push_back(texture.name()); }
+  void prepareTexture(Texture& texture) override { prepared.push_back(texture.name()); }
   std::vector<std::string> prepared;
 };
 

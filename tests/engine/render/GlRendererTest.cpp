@@ -12,6 +12,7 @@
 #include "engine/asset/Texture.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Ref.h"
+#include "engine/render/GlyphAtlas.h"
 #include "engine/render/Screenshot.h"
 #include "engine/text/TextLayout.h"
 #include "tests/engine/render/Batching.h"
@@ -31,18 +32,26 @@ const Color4F kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1,
 
 class GlRendererTest : public offscreen::OffscreenTest {
  protected:
-  // One frame drawn by `draw`, captured at the design size.
-  Image frame(const std::function<void(Renderer&)>& draw) {
-    GlRenderer& r = renderer();
-    r.beginFrame(kDesign);
-    draw(r);
+  // One frame recorded by `draw`, then executed and captured at the design size.
+  Image frame(const std::function<void(DrawList&)>& draw) {
+    record(draw);
     Image out;
-    r.requestCapture([&](Image image) { out = std::move(image); });
-    r.endFrame();
+    renderer().requestCapture([&](Image image) { out = std::move(image); });
+    renderer().draw(list, previous);
     EXPECT_EQ(out.width, 1024);
     EXPECT_EQ(out.height, 614);
     return out;
   }
+  // The next frame as `draw` records it, the one before kept.
+  void record(const std::function<void(DrawList&)>& draw, const Size& design = kDesign) {
+    std::swap(list, previous);
+    list.begin(design);
+    draw(list);
+    list.end();
+  }
+
+  GlyphAtlas atlas;
+  DrawList list{&atlas}, previous{&atlas};
 };
 
 TEST_F(GlRendererTest, QuadsCoverExactlyTheirRectanglesPictureUpright) {
@@ -52,7 +61,7 @@ TEST_F(GlRendererTest, QuadsCoverExactlyTheirRectanglesPictureUpright) {
     if (y < 2) return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
     return x < 2 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 255, 255};
   });
-  Image image = frame([&](Renderer& r) {
+  Image image = frame([&](DrawList& r) {
     quad(r, Rect(0, 0, 1024, 614), Color4F(0.2f, 0.2f, 0.2f, 1));  // a full-screen layer
     quad(r, Rect(100, 100, 200, 100), kWhite, tex);
   });
@@ -84,7 +93,7 @@ TEST_F(GlRendererTest, TransformsAndOpacityBlendPremultiplied) {
   quarterTurn.tx = 800 - 300;
   quarterTurn.ty = 300 + 800;
   const float half = 128 / 255.0f;
-  Image image = frame([&](Renderer& r) {
+  Image image = frame([&](DrawList& r) {
     quad(r, Rect(0, 0, 1024, 614), kBlue);
     quad(r, Rect(0, 400, 200, 100), kWhite, tex);                               // plain: red left
     quad(r, Rect(500, 400, 200, 100), kWhite, tex, BlendMode::Normal, mirror);  // red right
@@ -124,68 +133,68 @@ TEST_F(GlRendererTest, ClipsShowContentOnlyWhereTheStencilPasses) {
     return x < 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
   });
   const Rect area(0, 0, 400, 100);  // stencil texels 100 points wide each
-  auto clip = [&](Renderer& r, float threshold, bool inverted, const Color4F& content) {
-    r.beginStencilMask(threshold);
+  auto clip = [&](DrawList& r, float threshold, bool inverted, const Color4F& content) {
+    r.beginMask(threshold);
     quad(r, area, kWhite, stencil);
-    r.beginStencilContent(inverted);
+    r.beginContent(inverted);
     quad(r, Rect(0, 0, 1024, 614), content);
   };
   struct Case {
     const char* name;
-    std::function<void(Renderer&)> draw;
+    std::function<void(DrawList&)> draw;
     Rgba at50, at150, at250, at600;
   } cases[] = {
       {"threshold 0.5",
-       [&](Renderer& r) {
+       [&](DrawList& r) {
          clip(r, 0.5f, false, kRed);
-         r.endStencil();
+         r.endClip();
        },
        kBlackPx, kRedPx, kBlackPx, kBlackPx},
       {"threshold 0 takes the drawn area",
-       [&](Renderer& r) {
+       [&](DrawList& r) {
          clip(r, 0, false, kRed);
-         r.endStencil();
+         r.endClip();
        },
        kRedPx, kRedPx, kRedPx, kBlackPx},
       {"inverted",
-       [&](Renderer& r) {
+       [&](DrawList& r) {
          clip(r, 0.5f, true, kRed);
-         r.endStencil();
+         r.endClip();
        },
        kRedPx, kBlackPx, kRedPx, kRedPx},
       {"nested inside a clip",
-       [&](Renderer& r) {
-         r.beginStencilMask(0);
+       [&](DrawList& r) {
+         r.beginMask(0);
          quad(r, Rect(100, 0, 300, 100), kWhite);  // outer: from x = 100
-         r.beginStencilContent(false);
+         r.beginContent(false);
          clip(r, 0, false, kGreen);  // inner: up to x = 400
-         r.endStencil();
+         r.endClip();
          quad(r, Rect(500, 0, 200, 100), kBlue);  // still clipped by the outer
-         r.endStencil();
+         r.endClip();
          quad(r, Rect(550, 0, 100, 50), kRed);  // after both: everywhere
        },
        kBlackPx, kGreenPx, kGreenPx, kRedPx},
       {"inverted inside a clip",
-       [&](Renderer& r) {
-         r.beginStencilMask(0);
+       [&](DrawList& r) {
+         r.beginMask(0);
          quad(r, Rect(100, 0, 924, 100), kWhite);
-         r.beginStencilContent(false);
+         r.beginContent(false);
          clip(r, 0.5f, true, kGreen);  // the outer area minus the opaque half
-         r.endStencil();
-         r.endStencil();
+         r.endClip();
+         r.endClip();
        },
        kBlackPx, kBlackPx, kGreenPx, kGreenPx},
       {"deeper than the stencil counts: the outer clips still hold",
-       [&](Renderer& r) {
+       [&](DrawList& r) {
          clip(r, 0.5f, false, kBlue);
          for (int i = 0; i < 200; ++i) {
-           r.beginStencilMask(0);
+           r.beginMask(0);
            quad(r, Rect(0, 0, 1024, 614), kWhite);
-           r.beginStencilContent(false);
+           r.beginContent(false);
          }
          quad(r, Rect(0, 0, 1024, 614), kRed);
-         for (int i = 0; i < 200; ++i) r.endStencil();
-         r.endStencil();
+         for (int i = 0; i < 200; ++i) r.endClip();
+         r.endClip();
        },
        kBlackPx, kRedPx, kBlackPx, kBlackPx},
   };
@@ -207,7 +216,7 @@ TEST_F(GlRendererTest, OpacityOnlyBatchesDrawExactlyThePixelsOfTintedOnes) {
     const int a = (x * 4 + y * 3) % 256;
     return Rgba{(x * 9) * a / 255 % 256, (y * 5) * a / 255, 200 * a / 255, a};
   });
-  auto sprites = [&](Renderer& r, bool tinted, int count, float x0) {
+  auto sprites = [&](DrawList& r, bool tinted, int count, float x0) {
     for (int i = 0; i < count; ++i) {
       const float o = static_cast<float>(40 + i * 37 % 216) / 255;
       const float angle = static_cast<float>(i) * 0.37f;
@@ -223,14 +232,14 @@ TEST_F(GlRendererTest, OpacityOnlyBatchesDrawExactlyThePixelsOfTintedOnes) {
     if (tinted) quad(r, Rect(-400, -400, 10, 10), Color4F(1, 0, 0, 1), picture);
   };
   auto scene = [&](bool tinted) {
-    return frame([&](Renderer& r) {
+    return frame([&](DrawList& r) {
       quad(r, Rect(0, 0, 1024, 614), Color4F(0.2f, 0.3f, 0.4f, 1));
       sprites(r, tinted, 120, 0);
-      r.beginStencilMask(0.3f);
+      r.beginMask(0.3f);
       sprites(r, tinted, 40, 520);
-      r.beginStencilContent(false);
+      r.beginContent(false);
       quad(r, Rect(500, 0, 524, 614), Color4F(0.5f, 0.5f, 0.5f, 0.5f), picture);
-      r.endStencil();
+      r.endClip();
     });
   };
   const Image opacityOnly = scene(false), tinted = scene(true);
@@ -283,24 +292,25 @@ TEST_F(GlRendererTest, AnOpaqueColourOverTheScreenHidesWhatCameBeforeIt) {
     Texture* hidden = texture(2, 2, [](int x, int y) { return Rgba{x * 255, y * 255, 128, 255}; });
     Texture* top = texture(1, 1, [](int, int) { return Rgba{0, 255, 0, 255}; });
     auto scene = [&](bool halves) {
-      return frame([&](Renderer& r) {
+      return frame([&](DrawList& r) {
         quad(r, Rect(100, 100, 300, 200), kWhite, hidden);
         quad(r, Rect(600, 100, 300, 200), Color4F(0, 0, 1, 1));
         if (c.clipped) {
-          r.beginStencilMask(0);
+          r.beginMask(0);
           quad(r, Rect(0, 0, 700, 614), kWhite);
-          r.beginStencilContent(false);
+          r.beginContent(false);
         }
         if (c.colourBefore) quad(r, Rect(700, 400, 50, 50), Color4F(1, 1, 0, 1));
         const Texture* coverTexture = c.textured ? white : nullptr;
         const BlendMode blend = c.additive ? BlendMode::Additive : BlendMode::Normal;
         if (c.halfTwice) {
-          const Vertex v[4] = {{{0, 0}, c.colour, {}},
-                               {{1024, 0}, c.colour, {}},
-                               {{0, 614}, c.colour, {}},
-                               {{1024, 614}, c.colour, {}}};
+          const Color4B colour = vertexColor(c.colour);
+          const Vertex v[4] = {{{0, 0}, colour, {}},
+                               {{1024, 0}, colour, {}},
+                               {{0, 614}, colour, {}},
+                               {{1024, 614}, colour, {}}};
           const uint16_t twice[6] = {0, 1, 2, 0, 1, 2};
-          r.drawTriangles(nullptr, v, 4, twice, 6, blend);
+          r.addTriangles(nullptr, v, 4, twice, 6, blend);
         } else if (halves) {
           Rect left = c.cover, right = c.cover;
           left.size.width = 512 - c.cover.origin.x;
@@ -311,7 +321,7 @@ TEST_F(GlRendererTest, AnOpaqueColourOverTheScreenHidesWhatCameBeforeIt) {
         } else {
           quad(r, c.cover, c.colour, coverTexture, blend);
         }
-        if (c.clipped) r.endStencil();
+        if (c.clipped) r.endClip();
         if (c.pictureAfter) quad(r, Rect(200, 200, 100, 100), kWhite, top);
       });
     };
@@ -332,10 +342,10 @@ TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
   AutoreleasePool::getInstance().drain();
   EXPECT_EQ(renderer().residentTextureCount(), before);  // not drawn yet
 
-  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
+  frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
   EXPECT_EQ(renderer().getFrameStats().textureUploads, 1u);
   EXPECT_EQ(renderer().residentTextureCount(), before + 1);
-  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
+  frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, tex); });
   EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
 
   // Prepared ahead (a preloaded picture): the frame that prepares it uploads it, the first
@@ -343,10 +353,10 @@ TEST_F(GlRendererTest, TexturesUploadOnFirstDrawAndLeaveWithTheTexture) {
   Texture* early = texture(8, 8, [](int, int) { return Rgba{0, 255, 0, 255}; });
   early->retain();
   AutoreleasePool::getInstance().drain();
-  frame([&](Renderer& r) { r.prepareTexture(*early); });
+  frame([&](DrawList&) { renderer().prepareTexture(*early); });
   EXPECT_EQ(renderer().getFrameStats().textureUploads, 1u);
   EXPECT_EQ(renderer().residentTextureCount(), before + 2);
-  const Image shown = frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, early); });
+  const Image shown = frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, early); });
   EXPECT_EQ(renderer().getFrameStats().textureUploads, 0u);
   expectPixel(shown, 5, 5, Rgba{0, 255, 0, 255});
 
@@ -368,12 +378,11 @@ TEST_F(GlRendererTest, APictureOfAFileLetsItsPixelsGoOnceUploaded) {
     std::function<void(Texture*)> draw;
   } cases[] = {
       {"GL",
-       [&](Texture* t) { frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, t); }); }},
+       [&](Texture* t) { frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, t); }); }},
       {"null",
        [&](Texture* t) {
-         null.beginFrame(kDesign);
-         quad(null, Rect(0, 0, 10, 10), kWhite, t);
-         null.endFrame();
+         record([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, t); });
+         null.draw(list, previous);
        }},
   };
   for (const Case& c : cases) {
@@ -390,18 +399,17 @@ TEST_F(GlRendererTest, APictureOfAFileLetsItsPixelsGoOnceUploaded) {
   }
   // Another context's renderer finds the GPU copy not its own and uploads the pixels again.
   Texture* file = TextureCache::getInstance().load("picture.jpg");
-  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, file); });
+  frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, file); });
   ASSERT_FALSE(file->holdsPixels());
   std::unique_ptr<OffscreenContext> other = OffscreenContext::create();
   ASSERT_NE(other, nullptr);
   other->makeCurrent();
   GlRenderer& second = other->renderer();
   const Size size(static_cast<float>(decoded.width), static_cast<float>(decoded.height));
-  second.beginFrame(size);
-  quad(second, Rect(Vec2(), size), kWhite, file);
+  record([&](DrawList& r) { quad(r, Rect(Vec2(), size), kWhite, file); }, size);
   Image shown;
   second.requestCapture([&](Image image) { shown = std::move(image); });
-  second.endFrame();
+  second.draw(list, previous);
   EXPECT_EQ(second.getFrameStats().textureUploads, 1u);
   EXPECT_FALSE(file->holdsPixels());
   const Rgba want{decoded.pixels[0], decoded.pixels[1], decoded.pixels[2], 255};
@@ -410,7 +418,7 @@ TEST_F(GlRendererTest, APictureOfAFileLetsItsPixelsGoOnceUploaded) {
   context()->makeCurrent();
 
   Texture* memory = texture(4, 4, [](int, int) { return kRedPx; });
-  frame([&](Renderer& r) { quad(r, Rect(0, 0, 10, 10), kWhite, memory); });
+  frame([&](DrawList& r) { quad(r, Rect(0, 0, 10, 10), kWhite, memory); });
   EXPECT_TRUE(memory->holdsPixels());
   TextureCache::getInstance().removeAll();
 }
@@ -422,10 +430,10 @@ TEST_F(GlRendererTest, GlyphsAreRasterisedOnceAndDrawnWithTheirOutline) {
   AffineTransform place;
   place.tx = 100;
   place.ty = 300;
-  auto text = [&](Renderer& r) {
+  auto text = [&](DrawList& r) {
     quad(r, Rect(0, 0, 1024, 614), Color4F(0.5f, 0.5f, 0.5f, 1));
-    r.drawGlyphs(*font, layout, 4, Vec2(), place, Color4F(0, 0, 0, 1), BlendMode::Normal);
-    r.drawGlyphs(*font, layout, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    r.addGlyphs(*font, layout, 4, Vec2(), place, Color4F(0, 0, 0, 1), BlendMode::Normal);
+    r.addGlyphs(*font, layout, 0, Vec2(), place, kWhite, BlendMode::Normal);
   };
   Image image = frame(text);
   EXPECT_GT(renderer().getFrameStats().glyphsRasterised, 0u);
@@ -451,7 +459,7 @@ TEST_F(GlRendererTest, GlyphsAreRasterisedOnceAndDrawnWithTheirOutline) {
 }
 
 TEST_F(GlRendererTest, AScreenshotIsThePngOfTheDesignFrame) {
-  Image image = frame([&](Renderer& r) {
+  Image image = frame([&](DrawList& r) {
     quad(r, Rect(0, 0, 512, 614), kRed);
     quad(r, Rect(512, 0, 512, 307), Color4F(0, 0.5f, 0, 0.5f));
   });
@@ -469,7 +477,7 @@ TEST_F(GlRendererTest, AScreenshotIsThePngOfTheDesignFrame) {
   // writes nothing.
   bool saved = false;
   requestScreenshot(renderer(), path, [&](bool ok) { saved = ok; });
-  frame([](Renderer&) {});
+  frame([](DrawList&) {});
   EXPECT_TRUE(saved);
   EXPECT_EQ(Image::load(path).width, 1024);
   std::remove(path.c_str());
@@ -490,12 +498,13 @@ TEST_F(GlRendererTest, UnchangedFramesAreLeftUndrawnAndCapturedFramesAreAlwaysRi
   place.ty = 300;
   // One frame: a green square at x, the text; captured when asked.
   auto step = [&](float x, bool capture) {
-    r.beginFrame(kDesign);
-    quad(r, Rect(x, 100, 100, 100), kWhite, tex);
-    r.drawGlyphs(*font, text, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    record([&](DrawList& l) {
+      quad(l, Rect(x, 100, 100, 100), kWhite, tex);
+      l.addGlyphs(*font, text, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    });
     Image image;
     if (capture) r.requestCapture([&](Image i) { image = std::move(i); });
-    r.endFrame();
+    r.draw(list, previous);
     return image;
   };
 
@@ -527,12 +536,13 @@ TEST_F(GlRendererTest, UnchangedFramesAreLeftUndrawnAndCapturedFramesAreAlwaysRi
   Texture* red = texture(1, 1, [](int, int) { return Rgba{255, 0, 0, 255}; });
   const TextLayout other = TextLayout::make(*font, U"말", TextStyle());
   auto redFrame = [&](bool capture) {
-    r.beginFrame(kDesign);
-    quad(r, Rect(0, 0, 50, 50), kWhite, red);
-    r.drawGlyphs(*font, other, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    record([&](DrawList& l) {
+      quad(l, Rect(0, 0, 50, 50), kWhite, red);
+      l.addGlyphs(*font, other, 0, Vec2(), place, kWhite, BlendMode::Normal);
+    });
     Image image;
     if (capture) r.requestCapture([&](Image i) { image = std::move(i); });
-    r.endFrame();
+    r.draw(list, previous);
     return image;
   };
   redFrame(false);

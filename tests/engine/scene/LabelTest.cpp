@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/GlyphAtlas.h"
 
 namespace engine {
 namespace {
@@ -94,28 +95,37 @@ TEST_F(LabelTest, OutlineAndShadowAreDrawnAroundTheGlyphs) {
   l->setOpacity(128);
   l->setAnchorPoint(Vec2(0, 0));
 
-  NullRenderer renderer;
-  renderer.beginFrame(Size(1024, 614));
+  GlyphAtlas atlas;
+  DrawList list(&atlas);
+  list.begin(Size(1024, 614));
   AffineTransform at;
   at.tx = 100;
   at.ty = 50;
-  l->draw(renderer, at);
-  const auto& draws = renderer.getGlyphDraws();
-  ASSERT_EQ(draws.size(), 3u);  // bottom to top: shadow, outline, fill
-  EXPECT_EQ(draws[0].offset, Vec2(0, -3));
-  EXPECT_FLOAT_EQ(draws[0].outline, 2);
-  EXPECT_FLOAT_EQ(draws[1].outline, 2);
-  EXPECT_EQ(draws[1].offset, Vec2());
-  EXPECT_FLOAT_EQ(draws[2].outline, 0);
-  EXPECT_EQ(draws[2].glyphCount, 2u);
+  l->draw(list, at);
+  list.end();
+  // Bottom to top: shadow, outline, fill, two glyphs each, in one batch of their page.
+  ASSERT_EQ(list.commands().size(), 1u);
+  const DrawList::Command& batch = list.commands()[0];
+  ASSERT_EQ(batch.vertexCount, 3u * 2 * 4);
+  const Vertex* v = list.vertexData() + batch.vertexStart;
+  const auto bounds = [&](int layer) {
+    Rect r(v[layer * 8].position, Size());
+    for (int i = 1; i < 8; ++i) r = r.unionWithRect(Rect(v[layer * 8 + i].position, Size()));
+    return r;
+  };
+  const Rect shadow = bounds(0), outline = bounds(1), fill = bounds(2);
+  // The shadow is the outline moved 3 lower; the outline grows every glyph by 2 each side.
+  EXPECT_FLOAT_EQ(shadow.getMinX(), outline.getMinX());
+  EXPECT_FLOAT_EQ(shadow.getMinY(), outline.getMinY() - 3);
+  EXPECT_NEAR(outline.getMinX(), fill.getMinX() - 2, 1);
+  EXPECT_NEAR(outline.getMaxY(), fill.getMaxY() + 2, 1);
+  // Inside the outline margin, moved by the node's transform.
+  EXPECT_GE(fill.getMinX(), 100 + 2 - 1);
+  EXPECT_LE(fill.getMaxX(), 100 + l->getContentSize().width);
   // Premultiplied and faded by the node's opacity.
-  EXPECT_NEAR(draws[2].color.r, 128 / 255.0f, 0.01);
-  EXPECT_NEAR(draws[2].color.a, 128 / 255.0f, 0.01);
-  EXPECT_NEAR(draws[1].color.r, 0, 0.01);
-  // Pens sit inside the outline margin, moved by the node's transform; the shadow 3 lower.
-  EXPECT_GE(draws[2].penBounds.getMinX(), 100 + 2);
-  EXPECT_LE(draws[2].penBounds.getMaxX(), 100 + l->getContentSize().width);
-  EXPECT_FLOAT_EQ(draws[0].penBounds.getMinY(), draws[2].penBounds.getMinY() - 3);
+  EXPECT_EQ(v[16].color, Color4B(128, 0, 0, 128));
+  EXPECT_EQ(v[8].color, Color4B(0, 0, 0, 128));
+  EXPECT_EQ(v[0].color, Color4B(0, 0, 0, 128));
 }
 
 TEST_F(LabelTest, AMissingFontGivesALabelThatShowsNothing) {
@@ -130,10 +140,11 @@ TEST_F(LabelTest, AMissingFontGivesALabelThatShowsNothing) {
   EXPECT_EQ(l->getContentSize(), Size(200, 0));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("font/missing.ttf"), std::string::npos);
-  NullRenderer renderer;
-  renderer.beginFrame(Size(1024, 614));
-  l->draw(renderer, AffineTransform());
-  EXPECT_TRUE(renderer.getGlyphDraws().empty());
+  GlyphAtlas atlas;
+  DrawList list(&atlas);
+  list.begin(Size(1024, 614));
+  l->draw(list, AffineTransform());
+  EXPECT_TRUE(list.commands().empty());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class Probe : public Node {
     _log->push_back("exit " + _id);
     Node::onExit();
   }
-  void draw(Renderer&, const AffineTransform&) override { _log->push_back("draw " + _id); }
+  void draw(engine::DrawList&, const AffineTransform&) override { _log->push_back("draw " + _id); }
 
  private:
   std::string _id;
@@ -136,7 +136,7 @@ TEST(Node, AnAncestorIsRefusedAsAChildLikeTheNodeItself) {
 class Meddler : public Node {
  public:
   std::function<void()> whileDrawn;
-  void draw(Renderer&, const AffineTransform&) override {
+  void draw(engine::DrawList&, const AffineTransform&) override {
     if (whileDrawn) whileDrawn();
   }
 };
@@ -288,7 +288,7 @@ TEST(Node, TheDrawnTransformFollowsEveryKindOfChangeBetweenFrames) {
   // Moves rebuild only the translation; whatever else changes, in the node or above it, even
   // while it is hidden, must still reach the transform it is drawn with.
   struct Recorder : Node {
-    void draw(Renderer&, const AffineTransform& transform) override { drawn = transform; }
+    void draw(engine::DrawList&, const AffineTransform& transform) override { drawn = transform; }
     AffineTransform drawn;
   };
   engine::testing::Harness h;
@@ -632,9 +632,7 @@ TEST(LayerColor, DrawsItsColourWithCascadedOpacity) {
   const auto& draw = h.renderer().getDraws()[0];
   EXPECT_EQ(draw.bounds, Rect(10, 20, 100, 50));
   EXPECT_EQ(draw.texture, nullptr);
-  EXPECT_NEAR(draw.color.a, 0.2f, 1e-3f);
-  EXPECT_NEAR(draw.color.r, 0.2f, 1e-3f);  // premultiplied
-  EXPECT_EQ(draw.color.g, 0);
+  EXPECT_EQ(draw.color, engine::Color4B(51, 0, 0, 51));  // 0.2 of red, premultiplied
   // Full screen by default.
   EXPECT_EQ(engine::LayerColor::create()->getContentSize(), Size(1024, 614));
 }

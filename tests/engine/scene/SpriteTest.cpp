@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/asset/TextureCache.h"
@@ -134,15 +138,49 @@ TEST_F(SpriteTest, ColourAndOpacityCascadeIntoPremultipliedVertices) {
   Sprite* sprite = Sprite::create("sheet.png");
   sprite->setColor(Color3B(255, 0, 255));
   parent->addChild(sprite);
-  const Color4F color = drawnQuad().vertices[0].color;
-  EXPECT_FLOAT_EQ(color.a, 0.4f);
-  EXPECT_FLOAT_EQ(color.r, 0.4f);
-  EXPECT_FLOAT_EQ(color.g, 0.0f);
-  EXPECT_FLOAT_EQ(color.b, 0.0f);
+  EXPECT_EQ(drawnQuad().vertices[0].color, Color4B(102, 0, 0, 102));  // 0.4 of red
 
   parent->setVisible(false);
   h.step();
   EXPECT_TRUE(recorder.calls.empty());
+}
+
+// A sprite draws the quad it made last while nothing it is made from changed; whatever did
+// change (its own transform or a parent's, its size, colour, opacity, flip, rectangle or
+// frame), the next frame's quad is the one made afresh for it.
+TEST_F(SpriteTest, AKeptQuadIsNeverStale) {
+  Layer* parent = Layer::create();
+  parent->setCascadeOpacityEnabled(true);
+  scene->addChild(parent);
+  Sprite* sprite = add(Sprite::createWithSpriteFrameName("a.png"), Vec2(0.5f, 0.5f), Vec2(40, 30));
+  sprite->removeFromParent();
+  parent->addChild(sprite);
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"a move", [&] { sprite->setPosition(45, 33); }},
+      {"a parent's move", [&] { parent->setPosition(7, -3); }},
+      {"a turn", [&] { sprite->setRotation(30); }},
+      {"a parent's scale", [&] { parent->setScale(1.5f); }},
+      {"its size", [&] { sprite->setContentSize(Size(20, 20)); }},
+      {"its colour", [&] { sprite->setColor(Color3B(10, 200, 30)); }},
+      {"a parent's opacity", [&] { parent->setOpacity(100); }},
+      {"a flip", [&] { sprite->setFlippedX(true); }},
+      {"its rectangle", [&] { sprite->setTextureRect(Rect(2, 2, 8, 6)); }},
+      {"its frame", [&] { sprite->setSpriteFrame("b.png"); }},
+      {"a move after all that", [&] { sprite->setPosition(60, 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    const std::vector<Vertex> drawn = drawnQuad().vertices;
+    ASSERT_EQ(drawn.size(), 4u);
+    Vertex fresh[4];
+    sprite->quadVertices(sprite->getNodeToWorldTransform(), fresh);
+    EXPECT_EQ(std::memcmp(drawn.data(), fresh, sizeof(fresh)), 0);
+  }
 }
 
 TEST_F(SpriteTest, PicturesCanBeSwappedAndNameWhereTheyCameFrom) {

@@ -5,7 +5,7 @@
 
 #include "engine/render/Renderer.h"
 
-// A NullRenderer that also keeps every vertex and the order of stencil calls.
+// A NullRenderer that also keeps every batch's vertices and the order of the frame's steps.
 class VertexRecorder : public engine::NullRenderer {
  public:
   struct Call {
@@ -14,30 +14,34 @@ class VertexRecorder : public engine::NullRenderer {
     const engine::Texture* texture = nullptr;
   };
 
-  void beginFrame(const engine::Size& size) override {
-    NullRenderer::beginFrame(size);
-    calls.clear();
-    steps.clear();
-  }
-  void drawTriangles(const engine::Texture* texture, const engine::Vertex* vertices, size_t count,
-                     const uint16_t* indices, size_t indexCount, engine::BlendMode blend) override {
-    NullRenderer::drawTriangles(texture, vertices, count, indices, indexCount, blend);
-    calls.push_back({{vertices, vertices + count}, {indices, indices + indexCount}, texture});
-    steps.push_back("draw");
-  }
-  void beginStencilMask(float threshold) override {
-    NullRenderer::beginStencilMask(threshold);
-    steps.push_back("mask " + std::to_string(threshold).substr(0, 5));
-  }
-  void beginStencilContent(bool inverted) override {
-    NullRenderer::beginStencilContent(inverted);
-    steps.push_back(inverted ? "content inverted" : "content");
-  }
-  void endStencil() override {
-    NullRenderer::endStencil();
-    steps.push_back("end");
-  }
-
   std::vector<Call> calls;
   std::vector<std::string> steps;
+
+ protected:
+  void execute(const engine::DrawList& frame, const engine::DrawList& previous) override {
+    NullRenderer::execute(frame, previous);
+    calls.clear();
+    steps.clear();
+    using Op = engine::DrawList::Op;
+    for (const engine::DrawList::Command& c : frame.commands()) {
+      switch (c.op) {
+        case Op::Draw: {
+          const engine::Vertex* v = frame.vertexData() + c.vertexStart;
+          const uint16_t* i = frame.indexData() + c.indexStart;
+          calls.push_back({{v, v + c.vertexCount}, {i, i + c.indexCount}, c.source.texture});
+          steps.push_back("draw");
+          break;
+        }
+        case Op::MaskBegin:
+          steps.push_back("mask " + std::to_string(c.threshold).substr(0, 5));
+          break;
+        case Op::ContentBegin:
+          steps.push_back(c.inverted ? "content inverted" : "content");
+          break;
+        case Op::ClipEnd:
+          steps.push_back("end");
+          break;
+      }
+    }
+  }
 };

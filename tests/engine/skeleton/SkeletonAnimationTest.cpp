@@ -142,9 +142,7 @@ TEST_F(SkeletonNode, DrawsTintedAndFadedInOneBatch) {
   const auto& d = draws[0];
   EXPECT_EQ(d.texture, engine::TextureCache::getInstance().find("hero.png"));
   EXPECT_EQ(d.indexCount, 12u);
-  EXPECT_NEAR(d.color.r, 0, 1e-4);
-  EXPECT_NEAR(d.color.g, 0.4, 1e-3);  // premultiplied
-  EXPECT_NEAR(d.color.a, 0.4, 1e-3);
+  EXPECT_EQ(d.color, engine::Color4B(0, 102, 0, 102));  // premultiplied
   expectRect(d.bounds, Rect(190, 100, 20, 40));
 
   // Opacity 0 draws nothing.
@@ -163,17 +161,21 @@ TEST_F(SkeletonNode, FadesAndTintsThroughTheCascade) {
   leaf->addChild(copy);
   leaf->runAction(engine::FadeTo::create(1, 0));
   h.advance(0.5);
-  std::vector<engine::Color4F> colours;
-  for (const auto& d : h.renderer().getDraws())
-    if (d.vertexCount == 8) colours.push_back(d.color);
+  // Both skeletons' two slots in one batch of their page: the leaf's corners, then the copy's.
+  std::vector<engine::Color4B> colours;
+  const engine::DrawList& frame = h.director().getFrame();
+  for (const auto& c : frame.commands()) {
+    if (c.vertexCount != 16) continue;
+    for (size_t i : {0, 8}) colours.push_back(frame.vertexData()[c.vertexStart + i].color);
+  }
   ASSERT_EQ(colours.size(), 2u);
-  EXPECT_NEAR(colours[0].a, 0.5, 0.02);
-  EXPECT_NEAR(colours[0].r, colours[0].a, 1e-4);  // untinted: white, premultiplied
-  EXPECT_NEAR(colours[1].a, colours[0].a, 1e-4);
-  EXPECT_NEAR(colours[1].r, 0, 1e-4);  // tinted green
-  EXPECT_NEAR(colours[1].g, colours[1].a, 1e-4);
+  EXPECT_NEAR(colours[0].a, 128, 5);
+  EXPECT_EQ(colours[0], engine::Color4B(colours[0].a, colours[0].a, colours[0].a, colours[0].a))
+      << "untinted: white, premultiplied";
+  EXPECT_EQ(colours[1], engine::Color4B(0, colours[0].a, 0, colours[0].a)) << "tinted green";
   h.advance(0.6);
-  for (const auto& d : h.renderer().getDraws()) EXPECT_NE(d.vertexCount, 8u);
+  const engine::Texture* page = engine::TextureCache::getInstance().find("hero.png");
+  for (const auto& d : h.renderer().getDraws()) EXPECT_NE(d.texture, page);
 }
 
 TEST_F(SkeletonNode, FilesShareTheirData) {

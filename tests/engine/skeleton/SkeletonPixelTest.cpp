@@ -23,10 +23,12 @@ TEST(SkeletonPixels, TintedSkeletonDrawsTintedWhereItsPicturesAre) {
 
   GlRenderer& renderer = context->renderer();
   Image frame;
-  renderer.beginFrame(Size(1024, 614));
-  node->visit(renderer, AffineTransform(), true);
+  DrawList list, previous;
+  list.begin(Size(1024, 614));
+  node->visit(list, AffineTransform(), true);
+  list.end();
   renderer.requestCapture([&](Image image) { frame = std::move(image); });
-  renderer.endFrame();
+  renderer.draw(list, previous);
   ASSERT_EQ(frame.width, 1024);
 
   struct Probe {

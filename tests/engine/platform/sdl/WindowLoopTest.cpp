@@ -252,8 +252,8 @@ TEST(WindowLoopFirstFrameTest, ARendererThatCannotDrawEndsTheRunWithAnError) {
   Director::getInstance()->purge();
   struct Broken : NullRenderer {
     bool drewOnce = false;
-    void endFrame() override {
-      NullRenderer::endFrame();
+    void execute(const DrawList& frame, const DrawList& previous) override {
+      NullRenderer::execute(frame, previous);
       drewOnce = true;
     }
     bool broken() const override { return drewOnce; }
