@@ -1,7 +1,9 @@
-// Scene changes against the frames around them: the program from launch (splash, consent, home
-// screen, course opening, then every step of the course), autoplayed on virtual time, through
-// the null renderer (the engine alone) and through the GL renderer offscreen (each frame
-// finished on the GPU, as a swap would wait).
+// Scene changes against the frames around them, and the worst frame of all: the program from
+// launch to the course's end (splash, consent, home screen with the development server's
+// answer over loopback, its pictures downloaded and its popups closed, course opening, every
+// step of the course, the course end), autoplayed on virtual time, through the null renderer
+// (the engine alone) and through the GL renderer offscreen (each frame finished on the GPU, as
+// a swap would wait).
 // A device gives the workers that make the next scene's pictures, skeletons, faces and glyphs
 // real time: while such work is under way, frames keep a 60 Hz pace (waits outside the
 // frames' times).
@@ -10,7 +12,8 @@
 // its new step 2 s in, the home screen's fade shows the course at 1 s. Counters: the median
 // frame of the whole run, the worst frame of each change (worst_*_ms), the worst of all over
 // the median (worst_change_ratio) and over a 60 Hz frame (worst_change_frames_60hz: up to 2 is
-// no visible hitch); wall time with the null renderer, main-thread CPU time with GL.
+// no visible hitch), and the worst frame of the whole run (worst_frame_ms, against a quarter
+// of a 60 Hz frame); wall time with the null renderer, main-thread CPU time with GL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,17 +26,20 @@
 
 #include "Classes/app/AppDelegate.h"
 #include "Classes/course/GameKorean.h"
+#include "Classes/net/CommonRPC.h"
 #include "desktop/Autoplay.h"
+#include "desktop/EmbeddedServer.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "engine/setup/Backends.h"
 #include "engine/setup/OffscreenContext.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/testing/Harness.h"
 #include "engine/text/Font.h"
-#include "tests/Classes/menu/MenuTestSupport.h"
+#include "host/AppConfig.h"
 #include "tests/Classes/support/GameTestSupport.h"
 
 namespace {
@@ -43,6 +49,45 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr double kMaxGameSeconds = 400;  // the course ends at about 275 s
 
 enum class Kind { SplashToConsent, ConsentToHome, HomeToCourse, Step };
+
+// The embedded development server on a free loopback port, the game's client sending to it
+// through the platform's HTTP transport, for the life of the object.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(const std::string& dataDir) {
+    hangulserver::ServerOptions options;
+    options.port = 0;
+    options.answersDir = HANGUL_SERVER_ANSWERS;
+    options.picturesDir = HANGUL_SERVER_PICTURES;
+    options.dbPath = dataDir + "/server-reports.sqlite";
+    std::string error;
+    if (!_server.start(options, HANGUL_SERVER_MODULE, &error)) {
+      engine::warn("bench: the development server does not start: %s", error.c_str());
+    }
+    _server.waitUntilListening();
+    host::AppConfig config = host::appConfig();
+    config.initServer = _server.url();
+    config.reportServer = _server.url();
+    host::setAppConfig(config);
+    delete CommonRPC::_instance;
+    CommonRPC::_instance = nullptr;
+    engine::installHttpClient();
+  }
+  ~LoopbackServer() {
+    while (engine::HttpClient::getInstance().outstanding() > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    delete CommonRPC::_instance;
+    CommonRPC::_instance = nullptr;
+    host::setAppConfig(host::AppConfig());
+    _server.stop();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+ private:
+  desktop::EmbeddedServer _server;
+};
 
 // A frame's wall time, and the main thread's CPU time (what a GPU rasterising elsewhere
 // leaves to the frame; steadier than the wall on a busy machine).
@@ -79,36 +124,32 @@ Kind sceneKind(int sceneChanges) {
   }
 }
 
-// Launch to the end of the change that brings in `steps` steps (or the course's end).
-Run play(engine::GlRenderer* gl, int stepsWanted) {
+// Launch to the course's end.
+Run play(engine::GlRenderer* gl) {
   // Cold, as a fresh launch: nothing decoded or read by an earlier repetition.
   engine::TextureCache::getInstance().removeAll();
   engine::SpriteFrameCache::getInstance().removeAll();
   engine::Font::purgeCache();
   gametest::GameState g;
   engine::testing::Harness h;
-  // The home screen's server exchange answered in the process, as a device on a good line.
-  gametest::TestServer server;
-  server.answer(gametest::answerText());
+  // The development server over loopback, as a device on a good line: its normal answer with
+  // the header icons, two events and a promotion, whose pictures are downloaded afresh.
+  LoopbackServer server(g.dir());
   if (gl) h.director().setRenderer(gl);
   AppDelegate app;
   app.applicationDidFinishLaunching();
   desktop::Autoplayer autoplay;
   autoplay.start(0, 1);
   Run run;
-  int steps = 0, sceneChanges = 0;
+  int sceneChanges = 0;
   // A change ends where the next one begins, so that no frame counts for two.
   auto begin = [&](Kind kind) {
     for (Change& c : run.changes) c.until = std::min(c.until, h.time() - 1e-6);
     run.changes.push_back({kind, h.time() + kChangeSeconds, {}});
   };
-  GameKorean::setStepObserver([&](int, const char*) {
-    ++steps;
-    begin(Kind::Step);
-  });
+  GameKorean::setStepObserver([&](int, const char*) { begin(Kind::Step); });
   engine::Scene* shown = h.director().getRunningScene();
   while (h.time() < kMaxGameSeconds && !autoplay.finished() && !h.director().isEnded()) {
-    if (steps == stepsWanted && h.time() > run.changes.back().until) break;
     // A request under way is answered before the next frame, outside the frame's time.
     while (engine::HttpClient::getInstance().outstanding() > 0) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -144,10 +185,10 @@ Run play(engine::GlRenderer* gl, int stepsWanted) {
 
 enum class Clock { Wall, MainThreadCpu };
 
-void report(benchmark::State& state, engine::GlRenderer* gl, int steps, Clock clock) {
+void report(benchmark::State& state, engine::GlRenderer* gl, Clock clock) {
   engine::setLogToStderr(false);
   Run run;
-  for (auto _ : state) run = play(gl, steps);
+  for (auto _ : state) run = play(gl);
   engine::setLogToStderr(true);
   auto of = [clock](const FrameTime& t) { return clock == Clock::Wall ? t.wallMs : t.cpuMs; };
   std::vector<double> frames;
@@ -164,6 +205,11 @@ void report(benchmark::State& state, engine::GlRenderer* gl, int steps, Clock cl
   auto only = [](Kind kind) { return [kind](Kind k) { return k == kind; }; };
   const double worst = worstOf([](Kind) { return true; });
   state.counters["median_frame_ms"] = median;
+  state.counters["worst_frame_ms"] = frames.empty() ? 0 : frames.back();
+  // The main thread's own work in it, whatever else the machine's load or a wait added.
+  double worstCpu = 0;
+  for (const FrameTime& t : run.frames) worstCpu = std::max(worstCpu, t.cpuMs);
+  state.counters["worst_frame_cpu_ms"] = worstCpu;
   state.counters["worst_change_ms"] = worst;
   state.counters["worst_change_ratio"] = median > 0 ? worst / median : 0;
   state.counters["worst_change_frames_60hz"] = worst / kFrameBudgetMs;
@@ -175,7 +221,7 @@ void report(benchmark::State& state, engine::GlRenderer* gl, int steps, Clock cl
 }
 
 void BM_SceneChangeFrames(benchmark::State& state) {
-  report(state, nullptr, GameKorean::kStepCount, Clock::Wall);
+  report(state, nullptr, Clock::Wall);
 }
 BENCHMARK(BM_SceneChangeFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,10 +232,9 @@ void BM_SceneChangeFramesGl(benchmark::State& state) {
     return;
   }
   context->makeCurrent();
-  // Software rasterising makes a frame several milliseconds: launch through the first curtain
-  // holds every kind of change. Timed on the main thread's CPU clock: the rasteriser's threads
-  // stand for a GPU, and on a shared machine their wall time is mostly waiting for a core.
-  report(state, &context->renderer(), 2, Clock::MainThreadCpu);
+  // Timed on the main thread's CPU clock: the rasteriser's threads stand for a GPU, and on a
+  // shared machine their wall time is mostly waiting for a core.
+  report(state, &context->renderer(), Clock::MainThreadCpu);
 }
 BENCHMARK(BM_SceneChangeFramesGl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -20,6 +20,7 @@
 #include "engine/scene/Director.h"
 #include "engine/setup/AudioDeviceOpener.h"
 #include "engine/setup/Backends.h"
+#include "engine/setup/Common.h"
 #include "engine/setup/OffscreenContext.h"
 #include "host/HostBridge.h"
 #include "host/desktop/DesktopBridge.h"
@@ -57,7 +58,7 @@ int runHeadless(desktop::Automation& automation) {
   loop.setBeforeFrame([&](double time) { automation.beforeFrame(time, control); });
   // A device waits for the server in real time: so does the run, so that answers arrive at the
   // game time they would there instead of after many seconds of outrun game time.
-  loop.setPaceToRealTime([] { return engine::HttpClient::getInstance().outstanding() > 0; });
+  loop.setPaceToRealTime(engine::waitingOnRealTime);
 
   int status = 0;
   if (!loop.launch()) {

@@ -36,6 +36,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Director.h"
 #include "engine/setup/Backends.h"
+#include "engine/setup/Common.h"
 #include "engine/setup/OffscreenContext.h"
 #include "host/jni/JniBridge.h"
 
@@ -111,7 +112,7 @@ std::string start(JNIEnv* env, jobject assets, jstring dataDir, jobjectArray arg
   };
   g->loop->setBeforeFrame([g](double time) { g->automation.beforeFrame(time, g->control); });
   // A device waits for the server in real time, and so does a host that draws faster.
-  g->loop->setPaceToRealTime([] { return engine::HttpClient::getInstance().outstanding() > 0; });
+  g->loop->setPaceToRealTime(engine::waitingOnRealTime);
   g->automation.openServer();
   g_game = game.release();
   return std::string();

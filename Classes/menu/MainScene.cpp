@@ -20,6 +20,7 @@
 #include "engine/action/Animate.h"
 #include "engine/asset/AnimationCache.h"
 #include "engine/asset/SpriteFrameCache.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -365,8 +366,57 @@ void MainScene::onServerAnswer(bool ok) {
     addPopup(prompt, kUpdateTag, kPopupZ);
     return;
   }
-  setHeader();
-  showEventPopUp();
+  // Decoded on the worker first, so that the frame that builds the header and the popup does
+  // not decode them too.
+  std::vector<std::string> pictures;
+  for (const std::string* url : {&util->_homeAppsIconUrl, &util->_youtubeIconUrl}) {
+    if (!url->empty()) pictures.push_back(Util::getImagePath(*url));
+  }
+  pictures.push_back(popupPicture(0));
+  afterPictures(pictures, [this] {
+    setHeader();
+    showEventPopUp();
+  });
+}
+
+void MainScene::afterPictures(const std::vector<std::string>& files, std::function<void()> show) {
+  TextureCache& cache = TextureCache::getInstance();
+  _awaitedPictures.clear();
+  for (const std::string& file : files) {
+    if (!file.empty()) _awaitedPictures.push_back(file);
+  }
+  cache.preloadFirst(_awaitedPictures);
+  _afterPictures = std::move(show);
+  const auto ready = [this] {
+    const TextureCache& pictures = TextureCache::getInstance();
+    return std::none_of(_awaitedPictures.begin(), _awaitedPictures.end(),
+                        [&](const std::string& f) { return pictures.decoding(f); });
+  };
+  const auto run = [this] {
+    unschedule(kPicturesKey);
+    std::function<void()> next = std::move(_afterPictures);
+    _afterPictures = nullptr;
+    _awaitedPictures.clear();
+    next();
+  };
+  if (ready()) {
+    run();
+    return;
+  }
+  schedule(
+      [ready, run](float) {
+        if (ready()) run();
+      },
+      0, kPicturesKey);
+}
+
+std::string MainScene::popupPicture(size_t events) const {
+  Util* util = Util::getInstance();
+  if (util->_eventList.size() > events) {
+    return Util::getImagePath(util->_eventList[events].img_url);
+  }
+  if (!util->isTimeToShowPopup() || util->_popupList.empty()) return "";
+  return Util::getImagePath(AdAppPopup::nextEntry().pictureUrl());
 }
 
 void MainScene::showNetworkError() {
@@ -404,6 +454,13 @@ void MainScene::showEventPopUp() {
              showEventPopUp();
            }),
            kEventTag, kPopupZ);
+  preloadAfterShown();
+}
+
+void MainScene::preloadAfterShown() {
+  // What the chain shows after the event on screen, decoded while the child looks at it.
+  const std::string after = popupPicture(1);
+  if (!after.empty()) TextureCache::getInstance().preload({after});
 }
 
 void MainScene::showAppAdPoUp() {
@@ -417,7 +474,7 @@ void MainScene::onResume() {
   runAction(Sequence::create(DelayTime::create(0.3f), CallFunc::create([this] {
                                // An event still on screen carries the chain on when it closes;
                                // dropping its entry now would skip the next event.
-                               if (getChildByTag(kEventTag)) return;
+                               if (getChildByTag(kEventTag) || waitingForPictures()) return;
                                std::vector<EventInfo>& events = Util::getInstance()->_eventList;
                                if (!events.empty()) events.erase(events.begin());
                                showEventPopUp();
@@ -545,7 +602,8 @@ void MainScene::make_finish_popup() {
 void MainScene::clickedButtonAtIndex(ToastBox*, int) {}
 
 AutoplayGesture MainScene::autoplayGesture(const AutoplayTurn&) {
-  if (getChildByTag(kLoadingTag)) return AutoplayGesture::wait();
+  // The answer, and the pictures it shows first, are awaited as a child would wait for them.
+  if (getChildByTag(kLoadingTag) || waitingForPictures()) return AutoplayGesture::wait();
   // Topmost first: what is drawn above is what a finger reaches.
   std::vector<std::pair<int, Node*>> popups;
   for (Node* child : getChildren()) {

@@ -5,7 +5,10 @@
 // exchange with its maintenance and update checks, the chain of event and cross-promotion
 // popups, the start of the course, and the back key with its exit prompt.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Classes/app/Autoplay.h"
 #include "Classes/app/Preload.h"
@@ -68,6 +71,9 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   // The first pending event, or the cross-promotion popup once no event is left.
   void showEventPopUp();
   void showAppAdPoUp();
+  // The server's answer waits for its pictures (the header icons, the first popup's) to be
+  // decoded on the picture worker before the header and the first popup are shown.
+  bool waitingForPictures() const { return static_cast<bool>(_afterPictures); }
   // The host came back to the app: after 0.3 s the first event is done with and the chain
   // goes on.
   void onResume();
@@ -94,6 +100,13 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   // Adds a popup at (0, 0) with its tag and z-order, unless one with that tag is already
   // there (a second tap on the way to it); false then.
   bool addPopup(engine::Node* popup, int tag, int zOrder);
+  // The picture of the popup the chain shows once `events` events are done with (that
+  // event's, else the promotion's when one is due), or empty.
+  std::string popupPicture(size_t events) const;
+  void preloadAfterShown();
+  // Runs `show` once every file is decoded (ahead of other preloads): at once when they are,
+  // otherwise in a later frame; dropped with the screen.
+  void afterPictures(const std::vector<std::string>& files, std::function<void()> show);
 
   engine::Layer* _contentLayer = nullptr;  // a child
   engine::Menu* _headerMenu = nullptr;     // a child
@@ -101,6 +114,9 @@ class MainScene : public engine::Layer, public ToastBoxDelegate, public Autoplay
   StringTable _englishStrings;
   int _musicId = -1;
   bool _offline = false;
+  static constexpr const char* kPicturesKey = "pictures";
+  std::vector<std::string> _awaitedPictures;
+  std::function<void()> _afterPictures;
   // Cleared when the layer goes, so a late server answer finds no screen to change.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

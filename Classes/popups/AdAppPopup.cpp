@@ -30,13 +30,9 @@ AdAppPopup::AdAppPopup() {
 
 void AdAppPopup::setPopupInfo() {
   Util* util = Util::getInstance();
-  const std::vector<PopupInfo>& list = util->_popupList;
-  if (list.empty()) return;
-  int index = util->getPopupIndex();
-  if (index < 0) index = 0;
-  // A stored index from a longer list starts the rotation again rather than reading past it.
-  if (static_cast<size_t>(index) >= list.size()) index = 0;
-  const PopupInfo& info = list[static_cast<size_t>(index)];
+  if (util->_popupList.empty()) return;
+  int index = 0;
+  const PopupInfo& info = nextEntry(&index);
   _imgName = info.img;
   _storeTarget = info.package;
   _appId = info.package;
@@ -44,6 +40,16 @@ void AdAppPopup::setPopupInfo() {
   // The download stored the picture under the name its whole URL gives.
   _pictureFile = Util::getImagePath(info.pictureUrl());
   util->setPopupIndex(index + 1);
+}
+
+const PopupInfo& AdAppPopup::nextEntry(int* taken) {
+  const std::vector<PopupInfo>& list = Util::getInstance()->_popupList;
+  int index = Util::getInstance()->getPopupIndex();
+  if (index < 0) index = 0;
+  // A stored index from a longer list starts the rotation again rather than reading past it.
+  if (static_cast<size_t>(index) >= list.size()) index = 0;
+  if (taken) *taken = index;
+  return list[static_cast<size_t>(index)];
 }
 
 void AdAppPopup::makeBlockMenu() {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Classes/net/PopupInfo.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
@@ -22,6 +23,8 @@ class AdAppPopup : public engine::Layer {
   void onExit() override;
 
   void setPopupInfo();
+  // The entry the next popup shows (the stored rotation's); the popup list must not be empty.
+  static const PopupInfo& nextEntry(int* index = nullptr);
   void makeBlockMenu();
   void setUi();
   // Action of both buttons: 10 opens the store, 100 closes.

@@ -1,5 +1,6 @@
 #include "engine/asset/ImagePreloader.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -13,6 +14,7 @@ namespace {
 struct Job {
   std::string key;
   std::string file;
+  bool first = false;  // something waits for it
 };
 
 Image decodeQuietly(const std::string& key) {
@@ -40,7 +42,8 @@ struct ImagePreloader::State {
   std::condition_variable decoded;  // take() and waitUntilDecoded(): a decode ended
   std::deque<Job> queue;
   std::deque<Result> finished;
-  std::string decoding;     // the key under way, empty when idle
+  std::string decoding;  // the key under way, empty when idle
+  bool decodingFirst = false;
   uint64_t generation = 0;  // cancelling moves it on; a decode begun before is dropped
   uint64_t decodingIn = 0;  // the generation `decoding` began in
   // False once the pool has refused a job: the main thread decodes what is queued.
@@ -78,11 +81,13 @@ struct ImagePreloader::State {
       Job job = std::move(queue.front());
       queue.pop_front();
       decoding = job.key;
+      decodingFirst = job.first;
       decodingIn = generation;
       lock.unlock();
       Image image = decodeOnWorker(decode, job.key);
       lock.lock();
       decoding.clear();
+      decodingFirst = false;
       if (decodingIn == generation) finished.push_back({job.key, job.file, std::move(image)});
       decoded.notify_all();
     }
@@ -100,13 +105,24 @@ ImagePreloader::~ImagePreloader() {
   _state->lane.close();
 }
 
-void ImagePreloader::request(const std::string& key, const std::string& file) {
+void ImagePreloader::request(const std::string& key, const std::string& file, bool first) {
   if (key.empty()) return;
   State& s = *_state;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (first) {
+      if (std::optional<Job> queued = State::takeFrom(s.queue, key)) {
+        queued->first = true;
+        s.queue.push_front(std::move(*queued));
+        return;
+      }
+    }
     if (s.known(key)) return;
-    s.queue.push_back({key, file});
+    if (first) {
+      s.queue.push_front({key, file, true});
+    } else {
+      s.queue.push_back({key, file, false});
+    }
   }
   // Without a thread the picture waits for takeFinished() or take() on this thread.
   const bool queued = s.lane.post([state = &s] { state->drain(); }, WithoutThread::Refuse);
@@ -123,7 +139,7 @@ std::optional<ImagePreloader::Result> ImagePreloader::take(const std::string& ke
   if (auto job = State::takeFrom(s.queue, key)) {
     lock.unlock();
     // Not begun: decoding here is quicker than waiting behind the rest of the queue.
-    return Result{job->key, job->file, s.decode(job->key)};
+    return Result{job->key, job->file, s.decode(job->key), true};
   }
   // A decode that will be dropped is not waited for.
   if (s.decoding != key || s.decodingIn != s.generation) return std::nullopt;
@@ -172,6 +188,21 @@ void ImagePreloader::waitUntilDecoded() {
     return;
   }
   s.decoded.wait(lock, [&] { return s.queue.empty() && s.decoding.empty(); });
+}
+
+bool ImagePreloader::decoding(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  const State& s = *_state;
+  if (s.decoding == key && s.decodingIn == s.generation) return true;
+  return std::any_of(s.queue.begin(), s.queue.end(), [&](const Job& j) { return j.key == key; });
+}
+
+size_t ImagePreloader::firstDecoding() const {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  const State& s = *_state;
+  const auto queued =
+      std::count_if(s.queue.begin(), s.queue.end(), [](const Job& j) { return j.first; });
+  return static_cast<size_t>(queued) + (!s.decoding.empty() && s.decodingFirst ? 1 : 0);
 }
 
 size_t ImagePreloader::count() const {

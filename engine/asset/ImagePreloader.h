@@ -17,9 +17,10 @@ namespace engine {
 class ImagePreloader {
  public:
   struct Result {
-    std::string key;   // the full path it was asked under
-    std::string file;  // the name as the caller gave it
-    Image image;       // empty when the file did not read or decode
+    std::string key;               // the full path it was asked under
+    std::string file;              // the name as the caller gave it
+    Image image;                   // empty when the file did not read or decode
+    bool decodedByCaller = false;  // take() decoded it on the calling thread
   };
 
   // Reads and decodes the file at a full path, quietly (any thread); null: Image::load's.
@@ -31,8 +32,9 @@ class ImagePreloader {
   ImagePreloader& operator=(const ImagePreloader&) = delete;
 
   // Queues `file` (read from the full path `key`) unless that key is queued, being decoded or
-  // waiting to be taken already.
-  void request(const std::string& key, const std::string& file);
+  // waiting to be taken already. `first`: ahead of everything queued (something waits for
+  // it); a queued one moves to the front.
+  void request(const std::string& key, const std::string& file, bool first = false);
 
   // The picture of `key` now: waits for the worker while it decodes it, decodes it here when
   // the worker has not begun it. Nothing when it was never asked for, or taken already.
@@ -48,6 +50,10 @@ class ImagePreloader {
   void waitUntilDecoded();
   // Queued, being decoded or waiting to be taken.
   size_t count() const;
+  // Queued or being decoded: not yet ready to be taken.
+  bool decoding(const std::string& key) const;
+  // Of those, the ones asked for first.
+  size_t firstDecoding() const;
 
  private:
   struct State;

@@ -94,9 +94,15 @@ Texture* TextureCache::load(const std::string& file) {
   auto it = _textures.find(key);
   if (it != _textures.end()) return it->second.get();
   std::optional<ImagePreloader::Result> preloaded = _preloader.take(key);
+  const std::string& folder = FileUtils::getInstance().writablePath();
+  const bool download = !folder.empty() && key.compare(0, folder.size(), folder) == 0;
+  if (download && preloaded && preloaded->decodedByCaller) ++_downloadsDecodedHere;
   RefPtr<Texture> texture(preloaded ? make(std::move(preloaded->image), file, key) : nullptr);
   // Not preloaded, or it failed there: read here, where the failure is logged.
-  if (!texture) texture = make(decodeLimited(file, nullptr), file, key);
+  if (!texture) {
+    if (download) ++_downloadsDecodedHere;
+    texture = make(decodeLimited(file, nullptr), file, key);
+  }
   if (!texture || !fitsDownloadLimit(key, *texture)) return nullptr;
   _textures.emplace(key, texture);
   return texture.get();
@@ -108,6 +114,18 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     const std::string key = fileUtils.fullPath(file);
     if (!_textures.count(key)) _preloader.request(key, file);
   }
+}
+
+void TextureCache::preloadFirst(const std::vector<std::string>& files) {
+  FileUtils& fileUtils = FileUtils::getInstance();
+  for (const std::string& file : files) {
+    const std::string key = fileUtils.fullPath(file);
+    if (!_textures.count(key)) _preloader.request(key, file, true);
+  }
+}
+
+bool TextureCache::decoding(const std::string& file) const {
+  return _preloader.decoding(FileUtils::getInstance().fullPath(file));
 }
 
 void TextureCache::preloadPictures(const std::vector<std::string>& listing) {

@@ -31,6 +31,18 @@ class TextureCache {
   // already loaded or on their way are skipped. Nothing is logged here: a file that fails is
   // read again, and logged, by load().
   void preload(const std::vector<std::string>& files);
+  // The same for pictures a scene waits for before it shows them: decoded ahead of every
+  // other preload.
+  void preloadFirst(const std::vector<std::string>& files);
+  // The file is queued for the worker or being decoded there: not ready yet. False for one
+  // decoded, in the cache, failed or never asked for.
+  bool decoding(const std::string& file) const;
+  // Pictures asked for with preloadFirst and not yet decoded (a headless loop keeps pace with
+  // the wall clock while a scene waits for them, as the worker would have it on a device).
+  size_t awaitedPreloads() const { return _preloader.firstDecoding(); }
+  // Pictures of the writable folder (downloads) that load() has decoded on the main thread so
+  // far (not made ahead, or asked for before the worker began them), for tests.
+  size_t downloadsDecodedOnMainThread() const { return _downloadsDecodedHere; }
   // Every PNG and JPEG of a folder's listing (FileUtils::listFiles), for a scene whose
   // pictures are the folder's.
   void preloadPictures(const std::vector<std::string>& listing);
@@ -74,6 +86,7 @@ class TextureCache {
   bool fitsDownloadLimit(const std::string& key, const Texture& texture) const;
   std::map<std::string, RefPtr<Texture>> _textures;  // by full path
   ImagePreloader _preloader;
+  size_t _downloadsDecodedHere = 0;
 };
 
 }  // namespace engine

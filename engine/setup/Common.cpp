@@ -1,5 +1,6 @@
 #include "engine/setup/Common.h"
 
+#include "engine/asset/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/render/opengl/GlRenderer.h"
 #include "engine/scene/Director.h"
@@ -12,6 +13,11 @@ void installHttpTransport(std::unique_ptr<HttpTransport> transport) {
   HttpClient& client = HttpClient::getInstance();
   client.setTransport(std::move(transport));
   client.setMainThreadPost(Director::getInstance()->getScheduler()->mainThreadPoster());
+}
+
+bool waitingOnRealTime() {
+  return HttpClient::getInstance().outstanding() > 0 ||
+         TextureCache::getInstance().awaitedPreloads() > 0;
 }
 
 std::unique_ptr<Renderer> createGlRenderer(

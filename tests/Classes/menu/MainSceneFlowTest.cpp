@@ -16,6 +16,7 @@
 #include "Classes/popups/OptionPopup.h"
 #include "MenuTestSupport.h"
 #include "engine/asset/FileUtils.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Director.h"
 #include "host/AppConfig.h"
@@ -183,6 +184,43 @@ TEST_F(MainSceneFlowTest, EventsOneAfterAnotherThenThePromotion) {
   EXPECT_NE(all[1].find("event_name=Event+e1&os=android&package=com.hangul.test&type=show"),
             std::string::npos);
   EXPECT_NE(all[3].find("popup=1&popup_package=com.promo"), std::string::npos);
+}
+
+// The answer's pictures are decoded on the picture worker before anything shows them: the
+// header and the first event come together, in a frame where neither the event's picture nor
+// the header's icons are still being decoded, and the event after it is decoded meanwhile.
+TEST_F(MainSceneFlowTest, TheFirstPopupWaitsForItsPictureFromTheWorker) {
+  twoEventsAndAPromotion();
+  start(false);
+  engine::TextureCache& cache = engine::TextureCache::getInstance();
+  const std::string first =
+      Util::getImagePath(gametest::TestServer::kBase + std::string("/event/event_01.png"));
+  const std::string icon =
+      Util::getImagePath(gametest::TestServer::kBase + std::string("/icon/home_apps.png"));
+  bool overlayGone = false;
+  const size_t decodedHere = cache.downloadsDecodedOnMainThread();
+  ASSERT_TRUE(gametest::TestServer::stepUntil(h, [&] {
+    overlayGone = overlayGone || !popup(MainScene::kLoadingTag);
+    const bool shown = popup(MainScene::kEventTag) != nullptr;
+    EXPECT_EQ(shown, !scene()->waitingForPictures() && overlayGone);
+    EXPECT_EQ(shown, scene()->getChildByTag(MainScene::kHomeAppsButton) != nullptr ||
+                         headerMenu()->getChildByTag(MainScene::kHomeAppsButton) != nullptr);
+    if (shown) {
+      EXPECT_FALSE(cache.decoding(first));
+      EXPECT_FALSE(cache.decoding(icon));
+    }
+    return shown;
+  }));
+  EXPECT_EQ(eventShown(), "Join e1");
+  EXPECT_EQ(cache.downloadsDecodedOnMainThread(), decodedHere);
+  h.advance(0.4);  // its pop-in
+  cache.waitForPreloads();
+  const std::string second =
+      Util::getImagePath(gametest::TestServer::kBase + std::string("/event/event_02.png"));
+  EXPECT_FALSE(cache.decoding(second));
+  tapButton(MainScene::kEventTag, 100);
+  EXPECT_EQ(eventShown(), "Join e2");
+  EXPECT_EQ(cache.downloadsDecodedOnMainThread(), decodedHere);
 }
 
 TEST_F(MainSceneFlowTest, ResumeMovesTheChainOnAfterAnEventPageWasOpened) {

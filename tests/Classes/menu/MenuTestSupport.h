@@ -55,13 +55,15 @@ class MenuFixture {
     server.answer(answerText());
   }
 
-  // The home screen built as the splash builds it; waits for the server's answer when the
-  // network is there.
+  // The home screen built as the splash builds it; waits for the server's answer, and the
+  // pictures it shows first, when the network is there.
   MainScene* start(bool waitForAnswer = true) {
     h.run(MainScene::createScene());
     h.step();
     if (waitForAnswer && (g.bridge->answers().wifi || g.bridge->answers().network)) {
-      TestServer::stepUntil(h, [this] { return scene() && !scene()->getChildByTag(2); });
+      TestServer::stepUntil(h, [this] {
+        return scene() && !scene()->getChildByTag(2) && !scene()->waitingForPictures();
+      });
       h.advance(0.4);  // a popup's pop-in
     }
     g.sounds.clear();
