@@ -13,6 +13,7 @@
 #include "desktop/Automation.h"
 #include "desktop/Options.h"
 #include "desktop/TreeDump.h"
+#include "engine/base/Log.h"
 #include "engine/platform/web/WebLoop.h"
 #include "engine/platform/web/WebStorage.h"
 #include "engine/render/Screenshot.h"
@@ -38,7 +39,15 @@ struct Page {
   desktop::LoopControl control;
   engine::ObserverToken flushes;
   long steps = 0;
+  // The rest of the asset folder (all but the first scene's files) comes once the first frame
+  // is on the canvas; the splash's end waits for it.
+  bool restArrived = false;
+  bool holding = false;
 };
+
+// Game time the splash holds at while the rest of the asset folder is on its way: before it
+// covers itself and goes on to the next scene, which reads the rest.
+constexpr double kHoldForRestAt = 2.5;
 
 Page* g_page = nullptr;
 
@@ -82,7 +91,8 @@ void start(bool /*stored*/) {
     if (e.kind == engine::SettingsEvent::Kind::Flush) engine::persistFolders();
   });
   engine::installHttpClient();
-  engine::installAudioBackend(false);
+  // Web Audio's context takes the browser a good part of a tenth of a second to make: the
+  // first frame does not wait for it, and the splash plays its first sound at 1.5 s.
 
   p.app = std::make_unique<AppDelegate>();
   p.loop = std::make_unique<engine::WebLoop>(*p.app, engine::createGlRenderer);
@@ -96,7 +106,15 @@ void start(bool /*stored*/) {
   };
   p.loop->setBeforeFrame([](double time) {
     // Before the second step the first frame has been drawn.
-    if (++g_page->steps == 2) hangul_page_first_frame();
+    if (++g_page->steps == 2) {
+      hangul_page_first_frame();
+      engine::installAudioBackend(false);
+    }
+    if (!g_page->restArrived && !g_page->holding && time >= kHoldForRestAt) {
+      engine::log("page: the splash waits for the rest of the asset folder");
+      engine::Director::getInstance()->pause();
+      g_page->holding = true;
+    }
     g_page->automation.beforeFrame(time, g_page->control);
   });
   p.loop->setShouldEnd(
@@ -109,6 +127,24 @@ void start(bool /*stored*/) {
 }
 
 }  // namespace
+
+// The page has taken the rest of the asset folder into its file system.
+extern "C" EMSCRIPTEN_KEEPALIVE void hangul_web_rest_arrived() {
+  if (!g_page || g_page->restArrived) return;
+  g_page->restArrived = true;
+  if (g_page->holding) {
+    g_page->holding = false;
+    engine::Director::getInstance()->resume();
+  }
+}
+
+// For benchmarks of the build's speed: `frames` steps of 1/60 s at once, the milliseconds
+// they took (the game goes on from where they leave it).
+extern "C" EMSCRIPTEN_KEEPALIVE double hangul_web_step_ms(int frames) {
+  const double start = emscripten_get_now();
+  for (int i = 0; i < frames; ++i) engine::Director::getInstance()->mainLoopStep(1.0f / 60);
+  return emscripten_get_now() - start;
+}
 
 // The scene shown now, as the script's dump gives it, in the page's files (for tests that aim
 // real mouse events at what is drawn).

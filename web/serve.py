@@ -16,6 +16,24 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
                           **{".wasm": "application/wasm", ".data": "application/octet-stream",
                              ".js": "text/javascript"})
 
+    def send_head(self):
+        # The build's gzipped copy, to a browser that takes gzip, under the file's own type.
+        path = self.translate_path(self.path)
+        accepts = "gzip" in self.headers.get("Accept-Encoding", "")
+        if accepts and os.path.isfile(path) and os.path.isfile(path + ".gz"):
+            try:
+                f = open(path + ".gz", "rb")
+            except OSError:
+                return super().send_head()
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+            self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            return f
+        return super().send_head()
+
     def end_headers(self):
         # A rebuilt page is seen on the next reload.
         self.send_header("Cache-Control", "no-cache")

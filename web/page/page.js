@@ -62,6 +62,24 @@ var Module = (function () {
     history.pushState({hangul: true}, "");
   });
 
+  // The packer's loader takes its package's files into the page's file system, then drops its
+  // run dependency: that is when the rest has arrived.
+  function loadRest() {
+    var drop = Module.removeRunDependency;
+    Module.removeRunDependency = function (id) {
+      drop(id);
+      if (String(id).indexOf("rest.data") >= 0) {
+        Module.removeRunDependency = drop;
+        hangulPage.timings.rest = performance.now();
+        Module._hangul_web_rest_arrived();
+      }
+    };
+    var script = document.createElement("script");
+    script.src = "assets-rest.js";
+    script.onerror = function () { console.warn("page: assets-rest.js cannot be loaded"); };
+    document.body.appendChild(script);
+  }
+
   function progress(loaded, total) {
     fill.style.width = (total > 0 ? Math.min(100, 100 * loaded / total) : 0) + "%";
   }
@@ -97,13 +115,15 @@ var Module = (function () {
       progress(1, 1);
       hangulPage.timings.loaded = performance.now();
     },
-    // The first frame is on the canvas: the loading screen goes.
+    // The first frame is on the canvas: the loading screen goes, and the rest of the asset
+    // folder comes behind the splash (the game waits for it at the splash's end if need be).
     hangulFirstFrame: function () {
       hangulPage.timings.firstFrame = performance.now();
       loading.classList.add("hidden");
       canvas.focus();
       console.log("page: first frame after " + Math.round(hangulPage.timings.firstFrame) +
                   " ms");
+      loadRest();
     },
     hangulEnded: function (status) {
       hangulPage.status = status;
