@@ -45,6 +45,9 @@ ServerProcess::ServerProcess(const std::string& program, const std::vector<std::
     : _log(log) {
   std::vector<std::string> args = {program, "--port", "0", "--db", db};
   args.insert(args.end(), options.begin(), options.end());
+  // Emptied before the child starts: a log of an earlier server at the same path would give
+  // its address, dead by now, while the child is yet to open the file.
+  std::ofstream(log, std::ios::trunc);
   _pid = fork();
   if (_pid == 0) {
     if (!std::freopen(log.c_str(), "w", stderr)) std::_Exit(98);
@@ -57,8 +60,11 @@ ServerProcess::ServerProcess(const std::string& program, const std::vector<std::
   for (int i = 0; i < 1000 && _url.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string text = this->log();
+    // Only a whole line: the server may be writing it as it is read.
     const size_t at = text.find("serving ");
-    if (at != std::string::npos) _url = text.substr(at + 8, text.find(' ', at + 8) - at - 8);
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      _url = text.substr(at + 8, text.find(' ', at + 8) - at - 8);
+    }
     if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
       _pid = 0;
       break;
