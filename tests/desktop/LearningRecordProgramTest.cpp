@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,32 @@ class LearningRecordProgram : public programtest::ProgramTest {
   std::string report() {
     EXPECT_EQ(run("--learning-report"), 0) << read(path("err.txt"));
     return read(path("out.txt"));
+  }
+  // The answers in the whole lines of the trace: a run still writing it, or killed, may have
+  // left a line half there.
+  size_t answersTraced() {
+    const std::string text = read(path("trace.jsonl"));
+    std::istringstream lines(text.substr(0, text.rfind('\n') + 1));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      n += line.find("\"type\":\"answer\"") != std::string::npos;
+    }
+    return n;
+  }
+  // The answers committed to the record, read beside the run that writes it.
+  int answersRecorded() const {
+    sqlite3* db = nullptr;
+    int n = 0;
+    if (sqlite3_open_v2(record().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM answers", -1, &s, nullptr) == SQLITE_OK &&
+          sqlite3_step(s) == SQLITE_ROW) {
+        n = sqlite3_column_int(s, 0);
+      }
+      sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
   }
   // Starts the course at once and plays it with mistakes.
   static std::string course(double mistakes) {
@@ -105,25 +132,26 @@ TEST_F(LearningRecordProgram, ARunKilledInMidCourseKeepsWhatItAnswered) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Killed once it has given a dozen answers, without a chance to close anything.
-  size_t given = 0;
-  for (int i = 0; i < 600 && given < 12; ++i) {
+  // Killed once its record holds a dozen answers, in mid-course, without a chance to close
+  // anything: each answer is its own commit, written while the course goes on.
+  int committed = 0;
+  for (int i = 0; i < 600 && committed < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    given = only({"answer"}).size();
+    committed = answersRecorded();
   }
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_GE(given, 12u);
-  given = only({"answer"}).size();
+  ASSERT_GE(committed, 12);
+  const size_t given = answersTraced();
 
   const rapidjson::Document r = parseJson(report());
   ASSERT_TRUE(r.IsObject()) << read(path("out.txt"));
   int recorded = 0;
   for (const auto& w : r["words"].GetArray()) recorded += w["tries"].GetInt();
-  // Each answer is its own commit, written a moment after it was given.
+  // Every answer committed before the kill is kept, and none that was not given.
+  EXPECT_GE(recorded, committed);
   EXPECT_LE(static_cast<size_t>(recorded), given);
-  EXPECT_GE(static_cast<size_t>(recorded) + 2, given);
   EXPECT_EQ(r["courses_completed"].GetInt(), 0);
 
   // The next run goes on with the same record.
