@@ -186,6 +186,7 @@ void KoreanFormat::pulseTheAnswer(Node* answer) {
 void KoreanFormat::sayInTurn(std::vector<std::string> files) {
   if (files.empty() || isEnded()) return;
   const int id = playEffect(files.front(), false, 1.0f);
+  _saying = id;
   if (id < 0) return;
   files.erase(files.begin());
   if (files.empty()) return;
@@ -193,9 +194,20 @@ void KoreanFormat::sayInTurn(std::vector<std::string> files) {
       id, [this, rest = std::move(files)](int, const std::string&) { sayInTurn(rest); });
 }
 
+void KoreanFormat::stopSaying() {
+  // A stopped sound calls no finish callback, so the rest of its turn is not said either.
+  if (_saying >= 0 && Audio::player().getState(_saying) != engine::SoundState::None) {
+    Audio::player().stop(_saying);
+  }
+  _saying = -1;
+}
+
 void KoreanFormat::recordAnswer(const char* activity, const std::string& item,
                                 const std::string& answer, const std::string& choice, bool right,
                                 int attempt) {
+  // The child has answered again: what the friend still had to say about the answer before
+  // would now talk over this one.
+  stopSaying();
   LearningAnswer a;
   a.course = Util::getInstance()->_courseIndex;
   a.step = _courseStep;

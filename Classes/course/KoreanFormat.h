@@ -94,9 +94,12 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
   static constexpr int kAnswerPulseTag = 41;
   // Plays the files one after another, each once the one before has finished (sound on).
   void sayInTurn(std::vector<std::string> files);
+  // Stops what sayInTurn is saying, and the rest of its files.
+  void stopSaying();
 
   // Into the learning record: an answer to `item` (its right answer `answer`, the choice made,
   // which try) of this activity (`activity` "A", "B" or "C") at _courseStep of the course.
+  // Every answer comes through here, so it also ends what sayInTurn still says about the last.
   void recordAnswer(const char* activity, const std::string& item, const std::string& answer,
                     const std::string& choice, bool right, int attempt);
 
@@ -127,4 +130,5 @@ class KoreanFormat : public engine::Layer, public AutoplaySource {
                 const engine::Color3B* color);
 
   bool _ended = false;
+  int _saying = -1;  // the id of what sayInTurn says now
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,35 @@ TEST_F(Gentle, GameAThinksSaysTheSyllableAndShowsTheRightTileAfterTwoWrongTries)
     h.advance(0.3);  // home again
     for (engine::Sprite* tile : game->items()) EXPECT_EQ(pulses(tile), tile->getTag() == 1);
     EXPECT_EQ(playedCount("game9_1/sound/dodam_cry.mp3"), 0u);
+  }
+}
+
+// The child answers again while the friend still talks about a wrong answer: that talk ends
+// there, and nothing of it is said over the right answer.
+TEST_F(Gentle, AnAnswerEndsWhatTheFriendStillSaysAboutTheOneBefore) {
+  auto* game = run(KoreanGameA::createLayer("game9_1/A/", 1, 2, 1));  // dodam
+  h.advance(1.1);
+  engine::Sprite* wrong = nullptr;
+  engine::Sprite* right = nullptr;
+  for (engine::Sprite* tile : game->items()) {
+    if (tile->getTag() == -1 && !wrong) wrong = tile;
+    if (tile->getTag() == 1) right = tile;
+  }
+  ASSERT_NE(wrong, nullptr);
+  ASSERT_NE(right, nullptr);
+  while (engine::Audio::player().activeCount() > 0) h.step();  // the narration
+  drag(wrong->getPosition(), game->answerBox()->getPosition());
+  h.advance(0.3);  // home again, the friend still thinking aloud
+  ASSERT_EQ(playedCount("game9_1/sound/dodam_think.mp3"), 1u);
+  ASSERT_EQ(playedCount("game9_1/sound/try_again.mp3"), 0u);
+  g.sounds.clear();
+  drag(right->getPosition(), game->answerBox()->getPosition());
+  EXPECT_NE(std::find(g.sounds.begin(), g.sounds.end(),
+                      "audio stop game9_1/sound/dodam_think.mp3"),
+            g.sounds.end());
+  for (const std::string& f : saidUntilQuiet()) {
+    EXPECT_EQ(f.find("try_again"), std::string::npos) << f;
+    EXPECT_EQ(f.find("_think"), std::string::npos) << f;
   }
 }
 
