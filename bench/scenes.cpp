@@ -60,6 +60,7 @@ class LoopbackServer {
     options.answersDir = HANGUL_SERVER_ANSWERS;
     options.picturesDir = HANGUL_SERVER_PICTURES;
     options.dbPath = dataDir + "/server-reports.sqlite";
+    options.log = [](const std::string&) {};  // its request lines would fill the output
     std::string error;
     if (!_server.start(options, HANGUL_SERVER_MODULE, &error)) {
       engine::warn("bench: the development server does not start: %s", error.c_str());

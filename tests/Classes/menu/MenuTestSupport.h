@@ -62,7 +62,8 @@ class MenuFixture {
     h.step();
     if (waitForAnswer && (g.bridge->answers().wifi || g.bridge->answers().network)) {
       TestServer::stepUntil(h, [this] {
-        return scene() && !scene()->getChildByTag(2) && !scene()->waitingForPictures();
+        const MainScene* shown = scene();
+        return shown && !shown->getChildByTag(2) && !shown->waitingForPictures();
       });
       h.advance(0.4);  // a popup's pop-in
     }
