@@ -6,8 +6,11 @@ first story page, and compares the consent scene with the desktop program's head
 screenshot of the same frame. Then, in windows that letterbox the canvas (1280 x 800,
 1920 x 1080, 800 x 600), presses small targets near their lower right corner with real mouse
 events (press, moves, release): the consent's rows and button, the popups' close buttons, the
-start button, the opening's picture and a drag in game A. Skips (77) where emcc or chromium
-is missing."""
+start button, the opening's picture and a drag in game A. Around these, the page kept for
+play with no network (offline.py): the first download broken off and taken up again, every
+file kept whole, the second visit from what was kept with the tab hidden and shown, a browser
+started again with the network off playing into the course, a second build taking over whole,
+and a browser with no room to store playing on. Skips (77) where emcc or chromium is missing."""
 
 import argparse
 import base64
@@ -26,6 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import cdp  # noqa: E402
+import offline  # noqa: E402
 
 SKIP = 77
 
@@ -34,8 +38,9 @@ SKIP = 77
 # the course.
 SCRIPT = "at 4.5 screenshot /tmp/consent.png\n"
 CONSENT = [("mouse", 400, 362), ("touch", 400, 274), ("mouse", 512, 176)]
-# On the home screen: the back key, then the question's yes (네).
-EXIT_SCRIPT = "at 7 back\nat 8 tap 640 277\n"
+# On the home screen: the back key, then the question's yes (네); the tab is hidden and shown
+# before.
+EXIT_SCRIPT = "at 8 back\nat 9 tap 640 277\n"
 UNTIL = 17  # game seconds: the first story page has begun by then
 
 
@@ -336,6 +341,12 @@ def main():
     except ImportError:
         skip("no PIL (python3-pil) to compare screenshots")
 
+    # Scripts an earlier version of this test left in the page folder, which the page's
+    # service worker would list as the page's own.
+    for name in ("browser-test-script.txt", "browser-test-exit.txt"):
+        path = os.path.join(args.build_dir, "page", name)
+        if os.path.exists(path):
+            os.remove(path)
     page_dir = build_web(args.source, args.build_dir, args.assets, args.jobs)
     sys.path.insert(0, os.path.join(args.source, "web"))
     import serve  # noqa: E402
@@ -343,11 +354,14 @@ def main():
     work = tempfile.mkdtemp(prefix="hangul-browser-")
     failures = []
     try:
-        with open(os.path.join(page_dir, "browser-test-script.txt"), "w") as f:
+        # The scripts are the test's, served beside the page (under /test/), not of it.
+        test_dir = os.path.join(work, "served")
+        os.makedirs(os.path.join(test_dir, "test"))
+        with open(os.path.join(test_dir, "test", "script.txt"), "w") as f:
             f.write(SCRIPT)
-        with open(os.path.join(page_dir, "browser-test-exit.txt"), "w") as f:
+        with open(os.path.join(test_dir, "test", "exit.txt"), "w") as f:
             f.write(EXIT_SCRIPT)
-        http = serve.make_server(page_dir)
+        http = offline.make_server(serve, page_dir, test_dir)
         threading.Thread(target=http.serve_forever, daemon=True).start()
         port = http.server_address[1]
         dev_port = free_port()
@@ -368,14 +382,19 @@ def main():
             with open(os.path.join(work, "desktop.png"), "rb") as f:
                 desktop_png = f.read()
 
-            url = ("http://127.0.0.1:%d/index.html?script=browser-test-script.txt&trace=-"
+            url = ("http://127.0.0.1:%d/index.html?script=test/script.txt&trace=-"
                    "&autoplay&seed=7&until=%d&server=http://127.0.0.1:%d" % (port, UNTIL, dev_port))
-            with cdp.Browser(chromium) as browser:
+            # Kept from one browser to the next, as a device keeps its browser's storage.
+            profile = os.path.join(work, "profile")
+            with cdp.Browser(chromium, profile=profile) as browser:
                 browser.call("Emulation.setDeviceMetricsOverride",
                              {"width": 1024, "height": 614, "deviceScaleFactor": 1,
                               "mobile": False}, session=True)
                 started = time.monotonic()
+                # The first download breaks off in the asset pack, then goes on.
+                http.cut = os.path.getsize(os.path.join(page_dir, "hangul.data")) * 2 // 5
                 browser.open(url)
+                offline.interrupted_first_download(browser, http, page_dir, failures)
                 if not press_consent(browser):
                     failures.append("the consent scene never came")
                 status = browser.wait_for(
@@ -396,34 +415,71 @@ def main():
                 failures += story_problems(trace)
                 web_png = base64.b64decode(browser.evaluate(
                     "hangulPage.readFile('/tmp/consent.png')") or "")
+                failures += offline.kept_whole(browser, page_dir, "first visit")
 
                 # The consent was stored in the browser's IndexedDB: a second visit goes from
-                # the splash to the home screen. There, with no server to answer (so no popup
-                # over it), the back key's question and its yes end the game.
+                # the splash to the home screen, all of it from what the first visit kept.
+                # There, with no server to answer (so no popup over it), the tab is hidden and
+                # shown, then the back key's question and its yes end the game.
                 first = len(browser.console)
-                browser.open("http://127.0.0.1:%d/index.html?script=browser-test-exit.txt"
-                             "&trace=-&until=14&server=http://127.0.0.1:%d" % (port, free_port()))
-                status = browser.wait_for(
-                    "typeof hangulPage !== 'undefined' && hangulPage.status !== null"
-                    " ? String(hangulPage.status) : ''", timeout=400)
+                mark = len(http.log)
+                visit = time.monotonic()
+                browser.open("http://127.0.0.1:%d/index.html?script=test/exit.txt"
+                             "&trace=-&until=15&server=http://127.0.0.1:%d" % (port, free_port()))
+                offline.hidden_and_shown(browser, lambda: trace_of(browser.console[first:]),
+                                         failures)
+                status = offline.wait_end(browser, 400)
                 second = trace_of(browser.console[first:])
+                print("second visit, from what was kept, the tab hidden and shown: %.1f s" %
+                      (time.monotonic() - visit))
+                asked = sorted({p for _, p, _ in offline.requests_since(http, mark)})
+                if asked != ["/sw.js", "/test/exit.txt"]:
+                    failures.append("the second visit asked the server for %s" % asked)
                 again = [e["scene"] for e in second if e["type"] == "scene"]
                 if again != ["LogoScene", "MainScene"]:
                     failures.append("the second visit showed %s, not the splash and the home "
                                     "screen: the consent was not kept" % again)
                 exits = [e["t"] for e in second if e["type"] == "exit"]
-                if status != "0" or not exits or exits[0] > 13:
+                if status != "0" or not exits or exits[0] > 14:
                     failures.append("the game's exit did not end the page (status %r, exit at "
                                     "%s)" % (status, exits))
+            # The browser started again with the network off, then a new build on the server.
+            plain = ("http://127.0.0.1:%d/index.html?trace=-&autoplay&seed=7&until=9"
+                     "&server=http://127.0.0.1:%d" % (port, dev_port))
+            started = time.monotonic()
+            with cdp.Browser(chromium, profile=profile) as browser:
+                offline.offline_cold_start(browser, http, plain, trace_of, failures)
+            middle = time.monotonic()
+            offline.new_build(chromium, cdp, profile, http, args.source, page_dir, work, plain,
+                              failures)
+            print("offline start: %.1f s, new build: %.1f s" %
+                  (middle - started, time.monotonic() - middle))
+            http.page_dir = page_dir
             # The game as designed (its settings file), the course from game A on.
             mouse_url = ("http://127.0.0.1:%d/index.html?config=/assets/app/settings.json"
                          "&trace=-&seed=7&start-step=1&server=http://127.0.0.1:%d" %
                          (port, dev_port))
-            # One browser for each size, at the same time.
+            # One browser for each size, at the same time, and one with no room to store.
             started = time.monotonic()
-            with concurrent.futures.ThreadPoolExecutor(len(SIZES)) as pool:
+            origin = "http://127.0.0.1:%d" % port
+            full = []
+            storage_time = []
+
+            def storage_full(*args):
+                begun = time.monotonic()
+                offline.storage_full(*args)
+                storage_time.append(time.monotonic() - begun)
+
+            with concurrent.futures.ThreadPoolExecutor(len(SIZES) + 1) as pool:
+                storage = pool.submit(storage_full, chromium, cdp,
+                                      origin + "/index.html?trace=-&autoplay&seed=7&until=10.5"
+                                      "&server=http://127.0.0.1:%d" % free_port(), origin,
+                                      trace_of, full)
                 for found in pool.map(lambda s: mouse_at_size(chromium, mouse_url, *s), SIZES):
                     failures += found
+                storage.result()
+                print("storage full: %.1f s" % storage_time[0])
+            failures += full
             print("mouse at %s: %.1f s" % (", ".join("%dx%d" % s for s in SIZES),
                                             time.monotonic() - started))
             mean, big, problem = compare(desktop_png, web_png)

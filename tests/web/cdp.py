@@ -9,6 +9,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -20,13 +21,20 @@ def find_chromium():
     return None
 
 
+# Browsers started from several threads at once: the pipes and the fork that wires them to
+# fds 3 and 4 must not interleave (another thread's pipe could take those numbers meanwhile).
+_launching = threading.Lock()
+
+
 class Browser:
     """One headless browser with one page; messages are NUL-separated JSON on fds 3 and 4."""
 
-    def __init__(self, chromium, width=1024, height=614, extra_args=()):
-        self._profile = tempfile.mkdtemp(prefix="hangul-chromium-")
-        to_browser_r, self._to_browser = os.pipe()
-        self._from_browser, from_browser_w = os.pipe()
+    def __init__(self, chromium, width=1024, height=614, extra_args=(), profile=None):
+        # A profile folder of the caller's outlives the browser: the next one starts from it
+        # (its service workers, caches and storage) as a browser started again does.
+        self._own_profile = profile is None
+        self._profile = profile or tempfile.mkdtemp(prefix="hangul-chromium-")
+        os.makedirs(self._profile, exist_ok=True)
         args = [
             chromium, "--headless=new", "--remote-debugging-pipe",
             "--user-data-dir=" + self._profile,
@@ -49,11 +57,16 @@ class Browser:
             os.dup2(from_browser_w, 4)
 
         # Its temporary files and the sound client's runtime folder go with the profile.
-        env = dict(os.environ, TMPDIR=self._profile, XDG_RUNTIME_DIR=self._profile)
-        self._process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire, env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(to_browser_r)
-        os.close(from_browser_w)
+        self._runtime = tempfile.mkdtemp(prefix="run-", dir=self._profile)
+        env = dict(os.environ, TMPDIR=self._runtime, XDG_RUNTIME_DIR=self._runtime)
+        with _launching:
+            to_browser_r, self._to_browser = os.pipe()
+            self._from_browser, from_browser_w = os.pipe()
+            self._process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire, env=env,
+                                             stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+            os.close(to_browser_r)
+            os.close(from_browser_w)
         self._buffer = b""
         self._next_id = 0
         self.console = []  # (seconds since open, kind, text)
@@ -80,7 +93,8 @@ class Browser:
                 os.close(fd)
             except OSError:
                 pass
-        shutil.rmtree(self._profile, ignore_errors=True)
+        shutil.rmtree(self._runtime if not self._own_profile else self._profile,
+                      ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -153,9 +167,10 @@ class Browser:
         self._opened = time.monotonic()
         self.call("Page.navigate", {"url": url}, session=True)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
-                           session=True)
+    def evaluate(self, expression, wait=False):
+        """The expression's value; with wait, the value of the promise it gives."""
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": wait}, session=True)
         if "exceptionDetails" in result:
             raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"].get("text")))
         return result["result"].get("value")

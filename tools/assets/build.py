@@ -50,7 +50,7 @@ class Job:
     """One recipe entry (or one static file) and what it needs to be built in a worker."""
 
     def __init__(self, tree, recipe, entry, recipe_dir, templates, content):
-        self.tree = tree  # "assets" or "server"
+        self.tree = tree  # "assets", "server" or "web"
         self.recipe = recipe  # content/... for messages
         self.entry = entry
         self.dir = recipe_dir
@@ -163,7 +163,7 @@ def collect(content):
             rel = os.path.relpath(path, content).replace(os.sep, "/")
             shown = "content/" + rel
             top = rel.split("/", 1)[0]
-            tree = "server" if top == "server" else "assets"
+            tree = top if top in ("server", "web") else "assets"
             if top == "static":
                 entry = {"kind": "static", "out": rel[len("static/"):], "src": path}
                 jobs.append(Job("assets", shown, entry, dirpath, {}, content))
@@ -362,6 +362,7 @@ def main(argv=None):
     ap.add_argument("--content", required=True)
     ap.add_argument("--out", required=True, help="asset folder")
     ap.add_argument("--server-out", help="development server's picture folder (default: OUT/../server-assets)")
+    ap.add_argument("--web-out", help="the web page's own pictures, its icons (default: OUT/../web-assets)")
     ap.add_argument("--state", help="state file of the incremental build (default: OUT/../assets-state.json)")
     ap.add_argument("-j", type=int, default=2)
     ap.add_argument("--only", action="append", default=[], help="build only outputs matching this glob")
@@ -373,8 +374,9 @@ def main(argv=None):
     content = os.path.abspath(args.content)
     out = os.path.abspath(args.out)
     server_out = os.path.abspath(args.server_out or os.path.join(out, "..", "server-assets"))
+    web_out = os.path.abspath(args.web_out or os.path.join(out, "..", "web-assets"))
     state_path = os.path.abspath(args.state or os.path.join(out, "..", "assets-state.json"))
-    roots = {"assets": out, "server": server_out}
+    roots = {"assets": out, "server": server_out, "web": web_out}
     for r in roots.values():
         os.makedirs(r, exist_ok=True)
 

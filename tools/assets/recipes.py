@@ -114,7 +114,7 @@ class RecipeFile:
     def __init__(self, path, rel, tree):
         self.path = path  # file system path
         self.rel = rel  # shown in errors: content/...
-        self.tree = tree  # "assets" or "server"
+        self.tree = tree  # "assets", "server" or "web"
         self.dir = os.path.dirname(path)
         where = Where(rel)
         try:

@@ -83,6 +83,7 @@ var Module = (function () {
   function progress(loaded, total) {
     fill.style.width = (total > 0 ? Math.min(100, 100 * loaded / total) : 0) + "%";
   }
+  hangulPage.progress = progress;
 
   return {
     canvas: canvas,
@@ -147,7 +148,11 @@ var Module = (function () {
 
 // The scene shown now as JSON text (the script's dump), for tests; null before the game runs.
 hangulPage.tree = function () {
-  if (!Module._hangul_web_dump || !Module._hangul_web_dump()) return null;
+  // Not before the program runs (its functions exist before they can be called).
+  if (hangulPage.timings.loaded === undefined || !Module._hangul_web_dump ||
+      !Module._hangul_web_dump()) {
+    return null;
+  }
   return FS.readFile("/tree-now.json", {encoding: "utf8"});
 };
 
