@@ -32,6 +32,8 @@ def page_files(page):
         if name == WORKER or name.startswith(".") or not os.path.isfile(path):
             continue
         base, ext = os.path.splitext(name)
+        if base == WORKER:
+            continue
         if ext in COMPRESSED:
             names.setdefault(base, None)
         else:

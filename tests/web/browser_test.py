@@ -391,8 +391,9 @@ def main():
                              {"width": 1024, "height": 614, "deviceScaleFactor": 1,
                               "mobile": False}, session=True)
                 started = time.monotonic()
-                # The first download breaks off in the asset pack, then goes on.
-                http.cut = os.path.getsize(os.path.join(page_dir, "hangul.data")) * 2 // 5
+                # The first download breaks off in its largest file, then goes on.
+                http.cut_path, size = offline.largest_download(page_dir)
+                http.cut = size * 2 // 5
                 browser.open(url)
                 offline.interrupted_first_download(browser, http, page_dir, failures)
                 if not press_consent(browser):
@@ -472,7 +473,7 @@ def main():
 
             with concurrent.futures.ThreadPoolExecutor(len(SIZES) + 1) as pool:
                 storage = pool.submit(storage_full, chromium, cdp,
-                                      origin + "/index.html?trace=-&autoplay&seed=7&until=10.5"
+                                      origin + "/index.html?trace=-&autoplay&seed=7&until=11.5"
                                       "&server=http://127.0.0.1:%d" % free_port(), origin,
                                       trace_of, full)
                 for found in pool.map(lambda s: mouse_at_size(chromium, mouse_url, *s), SIZES):

@@ -19,8 +19,8 @@ NEW_VERSION = "new version ready"
 
 def make_server(serve, page_dir, test_dir):
     """serve.py's page server, and: every request logged (off, path, range); /test/ served from
-    the test's own folder; `down` (no answer at all, as with the network off); `cut` (the asset
-    pack breaks off at that byte); `page_dir` (the build served)."""
+    the test's own folder; `down` (no answer at all, as with the network off); `cut` (the file
+    at `cut_path` breaks off at that byte); `page_dir` (the build served)."""
 
     class Handler(serve.PageHandler):
         def send_head(self):
@@ -33,7 +33,7 @@ def make_server(serve, page_dir, test_dir):
                 return None
             self.directory = test_dir if path.startswith("/test/") else s.page_dir
             f = super().send_head()
-            if f is not None and path == "/hangul.data" and s.cut is not None:
+            if f is not None and path == s.cut_path and s.cut is not None:
                 m = re.match(r"bytes=(\d+)", self.headers.get("Range") or "")
                 # Shorter than it said, as when the line drops.
                 f = serve.FilePart(f, max(0, s.cut - (int(m.group(1)) if m else 0)))
@@ -45,6 +45,7 @@ def make_server(serve, page_dir, test_dir):
     http.log = []
     http.down = False
     http.cut = None
+    http.cut_path = None
     http.page_dir = page_dir
     return http
 
@@ -100,11 +101,19 @@ def kept_whole(browser, page_dir, label):
     return problems
 
 
+def largest_download(page_dir):
+    """The path the worker asks for the build's largest file (its gzipped twin where there is
+    one) and its size."""
+    big = max(build_files(page_dir)[1], key=lambda f: f["bytes"])
+    return ("/" + big["url"] + ".gz", big["gz"]) if big.get("gz") else ("/" + big["url"],
+                                                                          big["bytes"])
+
+
 def interrupted_first_download(browser, http, page_dir, failures):
-    """The first visit's download breaks off in the asset pack: the bar shows how far it got and
-    the page waits for the network. The line back, it goes on from the part it was in, not from
-    the start. `http.cut` is set before the page is opened."""
-    size = os.path.getsize(os.path.join(page_dir, "hangul.data"))
+    """The first visit's download breaks off in the largest file: the bar shows how far it got
+    and the page waits for the network. The line back, it goes on from the part it was in, not
+    from the start. `http.cut` and `http.cut_path` are set before the page is opened."""
+    size = largest_download(page_dir)[1]
     told = browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.install &&"
                             " hangulPage.install.type === 'failed' ?"
                             " JSON.stringify(hangulPage.install) : ''", 120)
@@ -126,12 +135,12 @@ def interrupted_first_download(browser, http, page_dir, failures):
         failures.append("after the break the page was %r, not kept" % kept)
         return
     ranges = [int(re.match(r"bytes=(\d+)", r).group(1)) for _, path, r in
-              requests_since(http, mark) if path == "/hangul.data" and r]
+              requests_since(http, mark) if path == http.cut_path and r]
     if not ranges or not 0 < ranges[0] <= cut:
         failures.append("after the break the pack was asked from %s (it broke at %d of %d)" %
                         (ranges[:1], cut, size))
-    print("first download: broke off at %d of %d bytes (bar %s), went on from byte %s" %
-          (cut, size, bar, ranges[0] if ranges else None))
+    print("first download: %s broke off at %d of %d bytes (bar %s), went on from byte %s" %
+          (http.cut_path, cut, size, bar, ranges[0] if ranges else None))
 
 
 def playing(browser):
@@ -232,7 +241,8 @@ def offline_cold_start(browser, http, url, trace_of, failures):
 
 def second_build(source, page_dir, work):
     """The page folder again with index.html, page.js and hangul.wasm changed (a custom
-    section: still the same program) and its worker made by the build's own step."""
+    section: still the same program), compressed and its worker made by the build's own
+    steps."""
     folder = os.path.join(work, "build2")
     shutil.copytree(page_dir, folder)
     with open(os.path.join(folder, "index.html"), "a") as f:
@@ -241,9 +251,11 @@ def second_build(source, page_dir, work):
         f.write("hangulPage.testBuild = 2;\n")
     with open(os.path.join(folder, "hangul.wasm"), "ab") as f:
         f.write(b"\x00\x07\x05build2")
-    subprocess.run(["/usr/bin/python3", os.path.join(source, "web", "precache.py"),
-                    "--page", folder, "--template", os.path.join(source, "web", "page", "sw.js")],
-                   check=True, stdout=subprocess.DEVNULL)
+    for step in (["pack.py", "compress", folder],
+                 ["precache.py", "--page", folder, "--template",
+                  os.path.join(source, "web", "page", "sw.js")]):
+        subprocess.run(["/usr/bin/python3", os.path.join(source, "web", step[0])] + step[1:],
+                       check=True, stdout=subprocess.DEVNULL)
     return folder
 
 
