@@ -48,7 +48,7 @@ struct WordSounds {
 };
 
 // A course as the program is asked to play it: its index, the options that choose it (none
-// for the first: the home screen's start button as the Parts have it), its word sounds.
+// for the first: the home screen's start button as designed), its word sounds.
 struct CourseRun {
   int course;
   const char* options;
