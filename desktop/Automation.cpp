@@ -393,7 +393,9 @@ void Automation::detachObservers() {
   _audioObserver = _httpObserver = _hostObserver = {};
   host::setExitHandler(nullptr);
   GameKorean::setStepObserver(nullptr);
-  LearningRecord::getInstance().removeAnswerObserver(_answerObserver);
+  // Only a record that was watched: asked for, it would open itself, and a run refused in its
+  // set-up would make its file in the default data folder.
+  if (_answerObserver) LearningRecord::getInstance().removeAnswerObserver(_answerObserver);
   _answerObserver = {};
 }
 

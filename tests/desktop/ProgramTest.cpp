@@ -329,7 +329,13 @@ TEST_F(ProgramTest, HelpAndMistakes) {
   EXPECT_EQ(read(path("version.txt")).rfind("hangul 1.", 0), 0u) << read(path("version.txt"));
   write("bad.json", "{\"package_id\": 3}");
   ASSERT_EQ(std::system(("mkdir -p '" + path("empty") + "'").c_str()), 0);
-  // Each stops the program with status 2 before a window opens (or a run begins) and says why.
+  // Each stops the program with status 2 before a window opens (or a run begins) and says why,
+  // in one line, leaving the default data folder (under HOME) as it was.
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* const xdg = std::getenv("XDG_DATA_HOME");
+  const std::string xdgData = xdg ? xdg : "";
+  setenv("HOME", path("home").c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
   const char* const kWindow = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
   const struct {
     std::string args, script, windowed, says;
@@ -346,9 +352,14 @@ TEST_F(ProgramTest, HelpAndMistakes) {
   for (const auto& c : cases) {
     std::remove(path("trace.jsonl").c_str());
     EXPECT_EQ(run("--until 1 " + c.args, c.script, c.windowed), 2) << c.args;
-    EXPECT_NE(read(path("err.txt")).find(c.says), std::string::npos) << read(path("err.txt"));
+    const std::string said = read(path("err.txt"));
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(read(path("trace.jsonl")).empty()) << c.args << ": nothing ran";
+    EXPECT_FALSE(std::filesystem::exists(path("home"))) << c.args;
   }
+  setenv("HOME", home.c_str(), 1);
+  if (xdg) setenv("XDG_DATA_HOME", xdgData.c_str(), 1);
 }
 
 }  // namespace
