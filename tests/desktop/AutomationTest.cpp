@@ -215,12 +215,12 @@ TEST_F(AutomationTest, TheEmbeddedServerAnswersTheGame) {
   delete CommonRPC::_instance;
   CommonRPC::_instance = nullptr;
   host::setAppConfig(host::AppConfig());
-  for (const char* name : {"video_channel.png", "event_01.png", "promo_english.png"}) {
+  for (const char* name : {"video_channel.png", "event_01_en.png", "promo_english.png"}) {
     EXPECT_TRUE(std::ifstream(options.dataDir + "/" + name).good()) << name;
   }
   const std::string trace = traceText();
   for (const char* part : {"hangul-server: POST /rpc/mobile/other/main/init/v2 200",
-                           "hangul-server: GET /event/event_02.png 200",
+                           "hangul-server: GET /event/event_02_en.png 200",
                            "/init/v2\",\"body\":"
                            "\"os=android&package_name=com.hangulcourse.game&language=english\""}) {
     EXPECT_NE(trace.find(part), std::string::npos) << part << "\n" << trace;
