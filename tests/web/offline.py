@@ -126,6 +126,8 @@ def interrupted_first_download(browser, http, page_dir, failures):
     line = browser.evaluate("document.getElementById('status').textContent")
     mark = len(http.log)
     cut, http.cut = http.cut, None
+    # The browser says it is online again: the page tries at once, not at its next 3 s turn.
+    browser.evaluate("window.dispatchEvent(new Event('online'))")
     if told["reason"] != "network" or line != WAITING:
         failures.append("the broken download said %s, %r" % (told, line))
     if not 0 < float(bar.rstrip("%") or 0) < 100:
