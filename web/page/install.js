@@ -88,9 +88,10 @@
     }
   }
 
+  var channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("hangul-install")
+                                                        : null;
+
   function watchInstall() {
-    var channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("hangul-install")
-                                                          : null;
     if (channel) {
       channel.onmessage = function (event) {
         var m = event.data || {};
@@ -106,20 +107,33 @@
     });
   }
 
-  // A worker that gave up without a word (no BroadcastChannel): as if it had no room.
+  // Without BroadcastChannel the worker cannot say why it gave up: as if it had no room.
   function watchWorker(worker) {
-    if (!worker) return;
+    if (!worker || channel) return;
     worker.addEventListener("statechange", function () {
       if (worker.state !== "redundant") return;
       setTimeout(function () { failed("other", "the worker stopped"); }, 500);
     });
   }
 
+  // Once the worker that failed is gone (an install still ending would be found again
+  // instead of a new one started).
   function again() {
     retry = null;
     if (loaded) return;
     statusLine.textContent = "불러오는 중…";
-    register();
+    sw.getRegistration().then(function (registration) {
+      var ending = registration && registration.installing;
+      if (!ending) {
+        register();
+        return;
+      }
+      ending.addEventListener("statechange", function settled() {
+        if (ending.state === "installing") return;
+        ending.removeEventListener("statechange", settled);
+        register();
+      });
+    }, register);
   }
   window.addEventListener("online", function () {
     if (retry) {
