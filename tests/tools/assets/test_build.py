@@ -22,7 +22,7 @@ BUILDER = os.path.join(ROOT, "tools", "assets", "build.py")
 FIXTURE = os.path.join(ROOT, "tests", "fixtures", "tools", "content")
 PY = "/usr/bin/python3"
 
-from PIL import Image  # noqa: E402
+from PIL import Image, ImageDraw  # noqa: E402
 
 
 def run_builder(content, out, *extra):
@@ -144,9 +144,10 @@ class FixtureBuild(unittest.TestCase):
                 self.assertEqual((im.format, im.size), (fmt, size), rel)
         # A posed character fills its box: feet near the bottom, head near the top, clear corners.
         with Image.open(self.path("t/pose.png")) as im:
-            box = im.getchannel("A").getbbox()
+            px = im.convert("RGBA")  # as the game reads it, a palette or not
+            box = px.getchannel("A").getbbox()
             self.assertLessEqual(abs((box[3] - box[1]) - 110), 2)
-            self.assertEqual(im.getpixel((0, 0))[3], 0)
+            self.assertEqual(px.getpixel((0, 0))[3], 0)
         # An outline is a ring: red on the border, clear outside, and inside only the fill: none,
         # or a translucent one that keeps its own alpha (the outline colour does not show through).
         for rel, inside in [("t/ring.png", (0, 0, 0, 0)), ("t/glass.png", (0, 0, 255, 0x40))]:
@@ -516,6 +517,48 @@ class Incremental(unittest.TestCase):
         rc, _, stderr = run_in_process(self.content, self.out)
         self.assertEqual(rc, 1)
         self.assertIn("out: a.png is also written by content/bad.recipe.json: a.png", stderr)
+
+
+class Palettes(unittest.TestCase):
+    """A PNG takes a palette only where no one can see it: what it decodes to keeps a structural
+    similarity of at least 0.98 to the full-colour picture, or it stays in full colour, exactly."""
+
+    def test_a_palette_only_where_the_picture_stays_as_it_was(self):
+        sys.path.insert(0, os.path.dirname(BUILDER))
+        import images
+        import random
+
+        rnd = random.Random(7)
+        noise = Image.new("RGBA", (96, 64))
+        noise.putdata([(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256), rnd.randrange(256))
+                       for _ in range(96 * 64)])
+        # Shapes with outlines and smooth edges, as the builder draws them.
+        drawn = Image.new("RGBA", (800, 480), (0, 0, 0, 0))
+        pen = ImageDraw.Draw(drawn)
+        for i in range(12):
+            pen.ellipse((20 + i * 50, 30 + i * 20, 300 + i * 40, 300 + i * 12),
+                        fill=(30 + i * 18, 200 - i * 10, 90 + i * 12, 255), outline=(40, 20, 10, 255), width=6)
+        cartoon = drawn.resize((400, 240), Image.LANCZOS)
+        ramp = Image.new("RGBA", (256, 64))
+        ramp.putdata([(x, (x * 3 + y) % 256, 255 - x, 128 + y) for y in range(64) for x in range(256)])
+        # Noise cannot take a palette, a drawing does; the others may, when it is the smaller file.
+        cases = [("a drawing", cartoon, True), ("noise", noise, False), ("a ramp", ramp, None),
+                 ("one texel", Image.new("RGBA", (1, 1), (1, 2, 3, 4)), None),
+                 ("clear", Image.new("RGBA", (40, 40), (0, 0, 0, 0)), None)]
+        palettes = 0
+        for name, picture, palette in cases:
+            with self.subTest(name):
+                with Image.open(io.BytesIO(images.png_bytes(picture))) as back:
+                    shown = back.convert("RGBA")
+                    if palette is not None:
+                        self.assertEqual(back.mode == "P", palette)
+                    if back.mode == "P":
+                        palettes += 1
+                        self.assertGreaterEqual(images.ssim(picture, shown), images.MIN_SSIM)
+                    else:
+                        self.assertEqual(list(shown.getdata()), list(picture.getdata()))
+        self.assertGreater(palettes, 0)
+        self.assertEqual(images.MIN_SSIM, 0.98)
 
 
 @unittest.skipUnless(os.path.isdir(os.environ.get("HANGUL_ASSET_DIR", "")), "HANGUL_ASSET_DIR not built")
