@@ -32,8 +32,16 @@ const std::string kEvent =
 class HostileClientTest : public ::testing::Test {
  protected:
   HostileClientTest() {
-    char pattern[] = "/tmp/hangul-hostile-XXXXXX";
-    _dir = mkdtemp(pattern) ? pattern : "";
+    // The reports' database in memory where the machine has a memory folder: a report is
+    // answered once committed, and a commit's sync on a disk that other work keeps busy can take
+    // seconds, which says nothing of the server.
+    for (const char* root : {"/dev/shm", "/tmp"}) {
+      std::string pattern = std::string(root) + "/hangul-hostile-XXXXXX";
+      if (mkdtemp(pattern.data())) {
+        _dir = pattern;
+        break;
+      }
+    }
   }
   ~HostileClientTest() override {
     _server.reset();
