@@ -331,7 +331,8 @@ TEST_F(ProgramTest, HelpAndMistakes) {
   ASSERT_EQ(std::system(("mkdir -p '" + path("empty") + "'").c_str()), 0);
   // Each stops the program with status 2 before a window opens (or a run begins) and says why,
   // in one line, leaving the default data folder (under HOME) as it was.
-  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* const homeWas = std::getenv("HOME");
+  const std::string home = homeWas ? homeWas : "";
   const char* const xdg = std::getenv("XDG_DATA_HOME");
   const std::string xdgData = xdg ? xdg : "";
   setenv("HOME", path("home").c_str(), 1);
@@ -358,7 +359,11 @@ TEST_F(ProgramTest, HelpAndMistakes) {
     EXPECT_TRUE(read(path("trace.jsonl")).empty()) << c.args << ": nothing ran";
     EXPECT_FALSE(std::filesystem::exists(path("home"))) << c.args;
   }
-  setenv("HOME", home.c_str(), 1);
+  if (homeWas) {
+    setenv("HOME", home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
   if (xdg) setenv("XDG_DATA_HOME", xdgData.c_str(), 1);
 }
 
