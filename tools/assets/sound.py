@@ -12,8 +12,14 @@ import wave
 from recipes import Where, get, load_characters
 
 RATE = 22050
-# Fixed encoder settings: the same samples give the same bytes.
-LAME = ["lame", "--quiet", "-m", "m", "-b", "64", "--noreplaygain"]
+# Fixed encoder settings: the same samples give the same bytes. Mono MP3 at 22.05 kHz, at the
+# average bit rate listening tests usually find transparent for such a sound: 32 kbit/s for
+# speech (espeak-ng's voice, band-limited below 11 kHz, the friends' voices), 48 kbit/s for
+# music and effects, whose tones and noise carry more of the band. Average, not constant: at
+# these rates a constant one's frames are too small for the encoder's tag, and without it a
+# decoder plays its padding too (70 ms longer, and quieter as measured).
+LAME = ["lame", "--quiet", "-m", "m", "--noreplaygain", "--resample", "22.05", "--abr"]
+BIT_RATES = {"speech": "32", "voice": "32", "tone": "48", "music": "48"}
 
 
 # -- notes
@@ -275,9 +281,9 @@ def run(cmd, where, key, env=None):
         where.fail(key, f"{cmd[0]} failed: {p.stderr.decode(errors='replace').strip()[:300]}")
 
 
-def encode_mp3(wav_path, where, key):
+def encode_mp3(wav_path, kind, where, key):
     mp3 = wav_path + ".mp3"
-    run(LAME + [wav_path, mp3], where, key)
+    run(LAME + [BIT_RATES.get(kind, "48"), wav_path, mp3], where, key)
     with open(mp3, "rb") as f:
         return f.read()
 
@@ -293,7 +299,7 @@ def build(job, res):
             to_wav(buf, wav)
         else:
             build_speech(job, res, wav, tmp)
-        res.files[job.out] = encode_mp3(wav, job.where, "kind")
+        res.files[job.out] = encode_mp3(wav, kind, job.where, "kind")
 
 
 def build_tone(job):

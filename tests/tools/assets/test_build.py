@@ -519,6 +519,37 @@ class Incremental(unittest.TestCase):
         self.assertIn("out: a.png is also written by content/bad.recipe.json: a.png", stderr)
 
 
+class BitRates(unittest.TestCase):
+    """Each kind of sound at its stored rate keeps the length and, within 0.5 LU, the loudness
+    it has at 64 kbit/s, the rate every sound was stored at before."""
+
+    def test_sounds_keep_their_length_and_loudness(self):
+        sys.path.insert(0, os.path.dirname(BUILDER))
+        import sound
+        from recipes import Where
+
+        with tempfile.TemporaryDirectory() as tmp:
+            speech = os.path.join(tmp, "speech.wav")
+            subprocess.run(["espeak-ng", "-v", "ko", "-w", os.path.join(tmp, "raw.wav"), "--", "안녕, 나는 도담이야"],
+                           check=True, capture_output=True, env=dict(os.environ, XDG_RUNTIME_DIR=tmp))
+            subprocess.run(["sox", os.path.join(tmp, "raw.wav"), "-r", str(RATE), "-c", "1", "-b", "16", speech],
+                           check=True, capture_output=True)
+            tone = os.path.join(tmp, "tone.wav")
+            sound.to_wav(sound.tone("square", 523.25, 0.4), tone)
+            for kind, wav in [("speech", speech), ("voice", speech), ("tone", tone), ("music", tone)]:
+                with self.subTest(kind):
+                    stored = os.path.join(tmp, kind + ".mp3")
+                    with open(stored, "wb") as f:
+                        f.write(sound.encode_mp3(wav, kind, Where("t", kind), "kind"))
+                    before = os.path.join(tmp, kind + "-64.mp3")
+                    subprocess.run(["lame", "--quiet", "-m", "m", "-b", "64", "--noreplaygain", wav, before], check=True)
+                    with wave.open(wav) as w:
+                        frames = w.getnframes()
+                    self.assertAlmostEqual(mp3_seconds(stored, tmp), frames / RATE, delta=0.001)
+                    self.assertLess(os.path.getsize(stored), os.path.getsize(before))
+                    self.assertLessEqual(abs(lufs(decoded(stored)) - lufs(decoded(before))), 0.5)
+
+
 class Palettes(unittest.TestCase):
     """A PNG takes a palette only where no one can see it: what it decodes to keeps a structural
     similarity of at least 0.98 to the full-colour picture, or it stays in full colour, exactly."""
