@@ -1,5 +1,6 @@
 """What each recipe kind produces: the bytes of its output files."""
 
+import io
 import json
 import os
 
@@ -92,8 +93,31 @@ def kind_font(job, res):
     face = get(job.entry, "face", job.where, str, required=True)
     path = font_file(face, job.where, "face")
     res.inputs.add(path)
-    with open(path, "rb") as f:
-        res.files[job.out] = f.read()
+    res.files[job.out] = subset_font(path)
+
+
+# What a text of the game can hold: Latin, Hangul (syllables, jamo, compatibility jamo and their
+# extensions), punctuation, symbols, circled and fullwidth forms. The fonts' Hanja and other
+# scripts, which no text of the game has, stay out, and so do a font's hinting sources (VTT's
+# TSI tables, which no renderer reads); outlines and hinting stay as they are.
+FONT_UNICODES = ("U+0000-024F,U+1100-11FF,U+2000-206F,U+20A0-20CF,U+2100-218F,U+2190-21FF,"
+                 "U+2460-24FF,U+25A0-25FF,U+2600-26FF,U+3000-303F,U+3130-318F,U+3200-32FF,"
+                 "U+A960-A97F,U+AC00-D7A3,U+D7B0-D7FF,U+FF00-FFEF")
+
+
+def subset_font(path):
+    from fontTools import subset
+
+    options = subset.Options()
+    options.layout_features = ["*"]
+    options.drop_tables += ["TSI0", "TSI1", "TSI2", "TSI3", "TSI5"]
+    font = subset.load_font(path, options)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=subset.parse_unicodes(FONT_UNICODES))
+    subsetter.subset(font)
+    out = io.BytesIO()
+    subset.save_font(font, out, options)
+    return out.getvalue()
 
 
 def kind_copy(job, res):

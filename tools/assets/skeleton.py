@@ -66,7 +66,8 @@ def write_files(job, res, skel, pictures, size=None):
     regions = {n: (pos[n][0], pos[n][1], im.width, im.height) for n, im in items}
     res.files[job.out + ".png"] = encode_image(page, job.out + ".png", job.where)
     res.files[job.out + ".atlas"] = pack.atlas_text(png, page_size, regions)
-    res.files[job.out + ".json"] = (json.dumps(skel, ensure_ascii=False, indent=1, sort_keys=False) + "\n").encode()
+    # Without indentation: half the bytes, the same values.
+    res.files[job.out + ".json"] = (json.dumps(skel, ensure_ascii=False, separators=(",", ":")) + "\n").encode()
     res.pictures.append(job.out + ".png")
 
 
