@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "Classes/app/Settings.h"
 #include "Classes/widgets/PopupParts.h"
@@ -31,6 +32,8 @@ constexpr const char* kButton = "image/toast/button.png";
 constexpr float kCardSide = 58, kCardStep = 66;
 constexpr int kColumns = 8;
 constexpr float kGridLeft = 60, kGridTop = 486;
+constexpr float kWordsTop = 136, kWordsWidth = 560;
+constexpr int kWordLines = 5;  // what the space between the legend and the bottom holds
 constexpr float kBarsLeft = 660, kBarStep = 48, kBarWidth = 30, kBarsBase = 250, kBarsHeight = 170;
 constexpr int kQuestionTag = 9221;
 
@@ -79,11 +82,32 @@ Label* text(Node* parent, const std::string& s, float size, const Color4B& colou
   return label;
 }
 
-std::string joined(const std::vector<std::string>& words, const char* none) {
+// The first `shown` words, then how many more there are.
+std::string joined(const std::vector<std::string>& words, size_t shown, const char* none) {
   if (words.empty()) return none;
   std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  for (size_t i = 0; i < shown; ++i) out += (out.empty() ? "" : ", ") + words[i];
+  if (shown < words.size()) {
+    out += (out.empty() ? "… +" : ", … +") + std::to_string(words.size() - shown);
+  }
   return out;
+}
+
+// "Head: word, word, …" from `top` down in at most `lines` lines; the words that do not fit
+// are counted at its end.
+Label* wordList(Node* parent, const char* head, const std::vector<std::string>& words,
+                const char* none, Vec2 top, int lines) {
+  const std::string start = std::string(head) + ": ";
+  Label* label = text(parent, start + joined(words, words.size(), none), 20, kInk, top,
+                      Vec2(0, 1), kWordsWidth);
+  for (size_t shown = words.size(); shown > 0 && label->getStringNumLines() > lines;) {
+    label->setString(start + joined(words, --shown, none));
+  }
+  return label;
+}
+
+void addOnce(std::vector<std::string>& words, const std::string& word) {
+  if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
 }
 
 }  // namespace
@@ -177,16 +201,20 @@ void ParentView::build() {
     text(back, names[i], 18, kSoftInk, Vec2(at.x + 24, at.y));
   }
 
-  // The words known and to practise.
+  // The words known and to practise, each once: a word that two games ask is to practise when
+  // either says so. Both lists share the lines below the legend.
   std::vector<std::string> known, practise;
   for (const LearningSummary::Word& w : s.words) {
-    if (w.state == LearningState::Known) known.push_back(w.word);
-    if (w.state == LearningState::Practise) practise.push_back(w.word);
+    if (w.state == LearningState::Practise) addOnce(practise, w.word);
   }
-  text(back, std::string(t.known) + ": " + joined(known, t.none), 20, kInk,
-       Vec2(kGridLeft - 26, 112), Vec2(0, 0.5f), 560);
-  text(back, std::string(t.practise) + ": " + joined(practise, t.none), 20, kInk,
-       Vec2(kGridLeft - 26, 62), Vec2(0, 0.5f), 560);
+  for (const LearningSummary::Word& w : s.words) {
+    const bool toPractise = std::find(practise.begin(), practise.end(), w.word) != practise.end();
+    if (w.state == LearningState::Known && !toPractise) addOnce(known, w.word);
+  }
+  Label* knownLine = wordList(back, t.known, known, t.none, Vec2(kGridLeft - 26, kWordsTop), 2);
+  wordList(back, t.practise, practise, t.none,
+           Vec2(kGridLeft - 26, kWordsTop - knownLine->getContentSize().height - 6),
+           kWordLines - knownLine->getStringNumLines());
 
   // Minutes played on each of the last seven days, today last.
   text(back, t.minutes, 24, kInk, Vec2(kBarsLeft - 30, 530));

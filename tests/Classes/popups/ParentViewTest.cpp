@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "../support/AppSwitch.h"
 #include "../support/GateTestSupport.h"
@@ -27,30 +29,33 @@ namespace {
 
 using gametest::tapNode;
 
+// One item of a game asked, answered right at once or at the second try.
+void ask(const char* activity, const std::string& word, const std::string& answer,
+         bool firstRight) {
+  LearningAnswer a;
+  a.activity = activity;
+  a.item = word;
+  a.answer = answer;
+  a.choice = firstRight ? answer : "x";
+  a.right = firstRight;
+  LearningRecord::getInstance().answer(a);
+  if (!firstRight) {
+    a.choice = answer;
+    a.right = true;
+    a.attempt = 2;
+    LearningRecord::getInstance().answer(a);
+  }
+}
+
 // A record of a child who knows 나무, should practise 사과 and has begun 달, played 3 minutes
 // today and 6 two days ago, and finished the course twice.
 void fillRecord() {
   LearningRecord& r = LearningRecord::getInstance();
   r.open("");
-  const auto ask = [&r](const char* word, const char* syllable, bool firstRight) {
-    LearningAnswer a;
-    a.activity = "A";
-    a.item = word;
-    a.answer = syllable;
-    a.choice = firstRight ? syllable : "x";
-    a.right = firstRight;
-    r.answer(a);
-    if (!firstRight) {
-      a.choice = syllable;
-      a.right = true;
-      a.attempt = 2;
-      r.answer(a);
-    }
-  };
-  ask("나무", "무", true);
-  ask("나무", "무", true);
-  ask("사과", "과", false);
-  ask("달", "달", true);
+  ask("A", "나무", "무", true);
+  ask("A", "나무", "무", true);
+  ask("A", "사과", "과", false);
+  ask("A", "달", "달", true);
   unsigned now = 1798000000 - 2 * 86400;
   engine::setSeedClock([&now] { return now; });
   r.stepStarted(1, 0, "KoreanStory");
@@ -197,6 +202,36 @@ TEST_F(ParentViewTest, AResetIsAskedTwice) {
   EXPECT_TRUE(LearningRecord::getInstance().finishedCourses().empty());
   ASSERT_NE(view(), nullptr);
   EXPECT_TRUE(view()->cards().empty());
+}
+
+// A word that two games ask is listed once, as to practise when either says so; a list longer
+// than the view holds keeps to its lines above the bottom and counts the words it leaves out.
+TEST_F(ParentViewTest, EachWordOnceAndALongListCountsWhatItLeavesOut) {
+  ask("B", "나무", "나무", false);
+  ask("B", "사과", "사과", false);
+  const int more = 60;
+  for (int i = 0; i < more; ++i) ask("B", "낱말" + std::to_string(i), "낱말", false);
+  ParentView::show();
+  h.step();
+  ASSERT_NE(view(), nullptr);
+  engine::Label* known = nullptr;
+  engine::Label* practise = nullptr;
+  for (auto* label : h.findAll<engine::Label>()) {
+    if (label->getString().rfind("알아요: ", 0) == 0) known = label;
+    if (label->getString().rfind("연습해요: ", 0) == 0) practise = label;
+  }
+  ASSERT_NE(known, nullptr);
+  ASSERT_NE(practise, nullptr);
+  EXPECT_EQ(known->getString(), "알아요: 아직 없어요");
+  const std::string list = practise->getString();
+  EXPECT_EQ(list.rfind("연습해요: 사과, 나무, 낱말0, ", 0), 0u) << list;
+  const size_t cut = list.rfind(", … +");
+  ASSERT_NE(cut, std::string::npos) << list;
+  const int shown = static_cast<int>(std::count(list.begin(), list.begin() + cut, ',')) + 1;
+  EXPECT_EQ(shown + std::stoi(list.substr(cut + std::string(", … +").size())), 2 + more);
+  EXPECT_LT(known->getPositionY(), 150);  // under the legend
+  EXPECT_LE(practise->getPositionY(), known->getPositionY() - known->getContentSize().height);
+  EXPECT_GE(practise->getPositionY() - practise->getContentSize().height, 0);
 }
 
 // Drawn for real, in Korean and in English: the cards in their colours, the title in ink.
