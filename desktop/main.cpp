@@ -109,7 +109,7 @@ int runWindowed(desktop::Automation& automation) {
   }
 
   engine::WindowOptions window;
-  window.title = "한글 놀이";  // the game's name, as the web page's title
+  window.title = "한글 친구들";  // the game's name, as the web page's title
   int status = 0;
   if (!loop.launch(window)) {
     status = 1;
