@@ -27,6 +27,7 @@ namespace {
 constexpr int kActivityTag = 0;
 constexpr const char* kCurtainName = "curtain";
 constexpr const char* kProgressName = "progress";
+constexpr const char* kProgressStripName = "strip";
 constexpr float kMarkStep = 30;
 const Color3B kMarkDone(255, 196, 64), kMarkNow(255, 96, 80), kMarkAhead(255, 255, 255);
 int s_startStep = 0;
@@ -234,6 +235,13 @@ void GameKorean::showProgress() {
     _progress = Node::create();
     _progress->setName(kProgressName);
     addChild(_progress, kCurtainZ + 1);
+    // A dark band under the marks, so the white ones ahead read on a white box as well.
+    if (Sprite* strip = Sprite::create("image/progress/strip.png")) {
+      strip->setName(kProgressStripName);
+      strip->setTag(-1);
+      strip->setPosition(_visibleSize.width / 2, _visibleSize.height - 20);
+      _progress->addChild(strip, -1);
+    }
     for (int step = 0; step < kStepCount; ++step) {
       const bool story = kCoursePlan[static_cast<size_t>(step)].kind == StepKind::Story;
       Sprite* mark = Sprite::create(story ? "image/progress/story.png" : "image/progress/game.png");
@@ -250,7 +258,7 @@ void GameKorean::showProgress() {
   for (Node* mark : _progress->getChildren()) {
     const int step = mark->getTag();
     auto* sprite = dynamic_cast<Sprite*>(mark);
-    if (!sprite) continue;
+    if (!sprite || step < 0) continue;
     sprite->setScale(step == _step ? 1.45f : 1.0f);
     sprite->setColor(step < _step ? kMarkDone : step == _step ? kMarkNow : kMarkAhead);
     sprite->setOpacity(step > _step ? 170 : 255);

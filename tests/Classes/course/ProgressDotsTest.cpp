@@ -53,8 +53,12 @@ TEST(ProgressDots, FourteenMarksFollowTheCourseAboveTheCurtain) {
   engine::Node* marks = c.marks();
   ASSERT_NE(marks, nullptr);
   EXPECT_GT(marks->getLocalZOrder(), GameKorean::kCurtainZ);
-  ASSERT_EQ(marks->getChildrenCount(), 14u);
+  ASSERT_EQ(marks->getChildrenCount(), 15u);  // the fourteen and the band under them
+  engine::Node* strip = marks->getChildByName("strip");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_LT(strip->getLocalZOrder(), 0);
   for (engine::Node* mark : marks->getChildren()) {
+    if (mark == strip) continue;
     auto* sprite = dynamic_cast<engine::Sprite*>(mark);
     ASSERT_NE(sprite, nullptr);
     const bool story = kCoursePlan[static_cast<size_t>(mark->getTag())].kind == StepKind::Story;
