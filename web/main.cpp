@@ -25,7 +25,7 @@
 
 namespace {
 
-// The page's asset folder (packed into hangul.data) and its persistent folder.
+// The page's asset folder (packed by web/pack.py) and its persistent folder.
 constexpr const char* kAssets = "/assets";
 constexpr const char* kData = "/data";
 constexpr const char* kTreeNow = "/tree-now.json";
@@ -62,6 +62,10 @@ EM_JS(void, hangul_page_exit, (int status), {
 
 EM_JS(void, hangul_page_first_frame, (), {
   if (Module.hangulFirstFrame) Module.hangulFirstFrame();
+});
+
+EM_JS(void, hangul_page_holding, (), {
+  if (Module.hangulHolding) Module.hangulHolding();
 });
 // clang-format on
 
@@ -114,6 +118,7 @@ void start(bool /*stored*/) {
       engine::log("page: the splash waits for the rest of the asset folder");
       engine::Director::getInstance()->pause();
       g_page->holding = true;
+      hangul_page_holding();
     }
     g_page->automation.beforeFrame(time, g_page->control);
   });

@@ -3,19 +3,64 @@
   pack.py assets PAGE_DIR ASSET_DIR PACKAGER FILE...
       packs the asset folder in two: first.data (+ assets-first.js) with the files the game's
       first scene shows (the FILEs, relative to the asset folder; a folder takes what is in it),
-      which the page loads before the game starts, and rest.data (+ assets-rest.js) with
-      everything else, which the page loads once the first frame is on the canvas.
+      which the page loads before the game starts, and the rest (+ assets-rest.js), which the
+      page loads once the first frame is on the canvas. The rest holds each content once (a
+      file with the bytes of another is made a link to it when the page unpacks) and comes in
+      parts of PART_BYTES, rest-0.data, rest-1.data, ...: a broken download goes on from the
+      part it broke in. assets-first.js ends with what the page needs to know of them
+      (Module.hangulRest: the parts with their sizes, and the links).
   pack.py compress PAGE_DIR
-      writes NAME.gz beside every .data, .js, .wasm, .html and .css of the page (gzip, best
-      compression), which the server sends to a browser that accepts gzip; a stale one goes.
+      writes NAME.br and NAME.gz beside every .data, .js, .wasm, .html and .css of the page
+      (brotli and gzip, best compression), which the server sends to a browser that takes
+      them; a stale one goes.
 """
 
+import glob
 import gzip
+import hashlib
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 
+import brotli
+
 COMPRESSED = (".data", ".js", ".wasm", ".html", ".css")
+PART_BYTES = 2 * 1024 * 1024
+PART_NAME = re.compile(r"rest-\d+\.data$")
+
+
+def same_content(asset_dir, excluded):
+    """(file, the first file with its bytes) for every file of the folder, outside `excluded`,
+    whose bytes an earlier one (in path order) has."""
+    first = {}
+    out = []
+    for root, dirs, files in os.walk(asset_dir):
+        dirs.sort()
+        if any(root == e or root.startswith(e + os.sep) for e in excluded):
+            continue
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if path in excluded:
+                continue
+            h = hashlib.sha256()
+            with open(path, "rb") as f:
+                for block in iter(lambda: f.read(1 << 20), b""):
+                    h.update(block)
+            key = (os.path.getsize(path), h.digest())
+            if key in first:
+                out.append((path, first[key]))
+            else:
+                first[key] = path
+    return out
+
+
+def remove(path):
+    for name in (path, path + ".gz", path + ".br"):
+        if os.path.exists(name):
+            os.remove(name)
 
 
 def pack(page_dir, asset_dir, packager, first):
@@ -30,40 +75,76 @@ def pack(page_dir, asset_dir, packager, first):
         source = os.path.join(asset_dir, f)
         first_args.append("%s@/assets/%s" % (source, f))
         excluded.append(source)
-        if os.path.isdir(source):
-            excluded.append(os.path.join(source, "*"))
+    links = same_content(asset_dir, excluded)
+    patterns = [glob.escape(e) for e in excluded]
+    patterns += [glob.escape(e) + os.sep + "*" for e in excluded if os.path.isdir(e)]
+    patterns += [glob.escape(copy) for copy, _ in links]
+    first_js = os.path.join(page_dir, "assets-first.js")
     subprocess.run(run + [os.path.join(page_dir, "first.data"), "--preload"] + first_args +
-                   ["--js-output=" + os.path.join(page_dir, "assets-first.js")], check=True)
-    subprocess.run(run + [os.path.join(page_dir, "rest.data"),
-                          "--preload", asset_dir + "@/assets", "--exclude"] + excluded +
-                   ["--js-output=" + os.path.join(page_dir, "assets-rest.js")], check=True)
-    # The packer's names for what an older build made in one package.
-    for old in ("hangul.data", "assets.js"):
-        for name in (old, old + ".gz"):
-            path = os.path.join(page_dir, name)
-            if os.path.exists(path):
-                os.remove(path)
+                   ["--js-output=" + first_js], check=True)
+    # A dot folder: no file of the page. The packer's loader asks the page for the pack by
+    # this name (getPreloadedPackage).
+    work = os.path.join(page_dir, ".rest")
+    os.makedirs(work, exist_ok=True)
+    try:
+        whole = os.path.join(work, "rest.data")
+        subprocess.run(run + [whole, "--preload", asset_dir + "@/assets", "--exclude"] +
+                       patterns + ["--js-output=" + os.path.join(page_dir, "assets-rest.js")],
+                       check=True)
+        parts = []
+        with open(whole, "rb") as f:
+            for data in iter(lambda: f.read(PART_BYTES), b""):
+                name = "rest-%d.data" % len(parts)
+                path = os.path.join(page_dir, name)
+                same = False
+                if os.path.exists(path) and os.path.getsize(path) == len(data):
+                    with open(path, "rb") as old:
+                        same = old.read() == data
+                if not same:  # an unchanged part keeps its time, so it is not compressed again
+                    tmp = os.path.join(work, name)
+                    with open(tmp, "wb") as out:
+                        out.write(data)
+                    os.replace(tmp, path)
+                parts.append([name, len(data)])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    kept = {name for name, _ in parts}
+    for name in os.listdir(page_dir):
+        if PART_NAME.fullmatch(name) and name not in kept:
+            remove(os.path.join(page_dir, name))
+    rest = {"parts": parts,
+            "links": [["/assets/" + os.path.relpath(copy, asset_dir).replace(os.sep, "/"),
+                       "/assets/" + os.path.relpath(source, asset_dir).replace(os.sep, "/")]
+                      for copy, source in links]}
+    with open(first_js, "a", encoding="utf-8") as f:
+        f.write("\nModule.hangulRest = %s;\n" % json.dumps(rest, ensure_ascii=False))
+    # What older builds made: the asset folder in one package, or the rest in one file.
+    for old in ("hangul.data", "assets.js", "rest.data"):
+        remove(os.path.join(page_dir, old))
 
 
 def compress(page_dir):
     for name in sorted(os.listdir(page_dir)):
         path = os.path.join(page_dir, name)
-        if name.endswith(".gz"):
+        if name.endswith((".gz", ".br")):
             if not os.path.exists(path[:-3]):
                 os.remove(path)
             continue
         if not name.endswith(COMPRESSED) or not os.path.isfile(path):
             continue
-        target = path + ".gz"
-        if os.path.exists(target) and os.path.getmtime(target) >= os.path.getmtime(path):
-            continue
-        with open(path, "rb") as f:
-            data = f.read()
-        # mtime 0: the same input gives the same bytes.
-        packed = gzip.compress(data, compresslevel=9, mtime=0)
-        with open(target + ".tmp", "wb") as f:
-            f.write(packed)
-        os.replace(target + ".tmp", target)
+        data = None
+        for suffix, squeeze in ((".gz", lambda d: gzip.compress(d, compresslevel=9, mtime=0)),
+                                (".br", lambda d: brotli.compress(d, quality=11, lgwin=24))):
+            target = path + suffix
+            if os.path.exists(target) and os.path.getmtime(target) >= os.path.getmtime(path):
+                continue
+            if data is None:
+                with open(path, "rb") as f:
+                    data = f.read()
+            # The same input gives the same bytes (gzip's time stamp is 0).
+            with open(target + ".tmp", "wb") as f:
+                f.write(squeeze(data))
+            os.replace(target + ".tmp", target)
 
 
 def main(argv):

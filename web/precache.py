@@ -1,8 +1,7 @@
 """Writes the page's service worker: the worker's code (web/page/sw.js) after the list of what it
 keeps, which is every file the build put into the page folder (a precompressed twin X.br or
-X.gz counts as X, the name the page asks for), each with its size, SHA-256 and type (and the
-size of its gzipped twin, which the worker may fetch instead), and the build's name, a hash of
-them all. The file is rewritten only when it changes, so an unchanged
+X.gz counts as X, the name the page asks for), each with its size, SHA-256 and type, and the
+build's name, a hash of them all. The file is rewritten only when it changes, so an unchanged
 build keeps its name and its visitors' copies."""
 
 import argparse
@@ -55,14 +54,9 @@ def entries(page):
         with open(path, "rb") as f:
             for block in iter(lambda: f.read(1 << 20), b""):
                 h.update(block)
-        entry = {"url": name, "bytes": os.path.getsize(path), "sha256": h.hexdigest(),
-                 "type": TYPES[ext]}
-        # The gzipped twin the worker may fetch instead: one of this file, not an older one.
-        gz = path + ".gz"
-        if os.path.isfile(gz) and os.path.getmtime(gz) >= os.path.getmtime(path):
-            entry["gz"] = os.path.getsize(gz)
-        out.append(entry)
-    # The page itself first, then the small files before the large ones: an interrupted first
+        out.append({"url": name, "bytes": os.path.getsize(path), "sha256": h.hexdigest(),
+                    "type": TYPES[ext]})
+    # The page itself first, then the small files before the large ones: an interrupted
     # download has the most files whole.
     out.sort(key=lambda e: (e["url"] != "index.html", e["bytes"], e["url"]))
     return out
@@ -99,10 +93,10 @@ def main():
         with open(tmp, "w", encoding="utf-8") as f:
             f.write(text)
         os.replace(tmp, out)
-    # A gzipped copy of an earlier worker would be served in its place.
-    stale = out + ".gz"
-    if os.path.exists(stale) and os.path.getmtime(stale) < os.path.getmtime(out):
-        os.remove(stale)
+    # A compressed copy of an earlier worker would be served in its place.
+    for stale in (out + ".gz", out + ".br"):
+        if os.path.exists(stale) and os.path.getmtime(stale) < os.path.getmtime(out):
+            os.remove(stale)
     print("precache: build %s, %d files, %.1f MB" %
           (build, len(files), sum(e["bytes"] for e in files) / 1e6))
     return 0

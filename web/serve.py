@@ -6,7 +6,6 @@ import argparse
 import functools
 import http.server
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -24,72 +23,32 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
     def send_head(self):
-        """One range of the file itself ("bytes=A-B" or "bytes=A-"), as the service worker asks
-        for the parts of a large file; else the build's gzipped copy, to a browser that takes
-        gzip, under the file's own type; else the whole file."""
+        """The build's brotli or gzip copy of the file, to a browser that takes it, under the
+        file's own type; else the file itself."""
         path = self.translate_path(self.path)
         if not os.path.isfile(path):
             return super().send_head()
-        m = re.fullmatch(r"bytes=(\d+)-(\d*)", (self.headers.get("Range") or "").strip())
-        if m:
-            return self._send_range(path, int(m.group(1)), m.group(2))
-        accepts = "gzip" in self.headers.get("Accept-Encoding", "")
-        if accepts and os.path.isfile(path + ".gz"):
+        accepts = [e.split(";")[0].strip()
+                   for e in self.headers.get("Accept-Encoding", "").split(",")]
+        for encoding, suffix in (("br", ".br"), ("gzip", ".gz")):
+            if encoding not in accepts or not os.path.isfile(path + suffix):
+                continue
             try:
-                f = open(path + ".gz", "rb")
+                f = open(path + suffix, "rb")
             except OSError:
-                return super().send_head()
+                break
             self.send_response(200)
             self.send_header("Content-Type", self.guess_type(path))
-            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Encoding", encoding)
             self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
             self.send_header("Vary", "Accept-Encoding")
             self.end_headers()
             return f
         return super().send_head()
 
-    def _send_range(self, path, start, end):
-        try:
-            f = open(path, "rb")
-        except OSError:
-            return super().send_head()
-        size = os.fstat(f.fileno()).st_size
-        end = min(int(end) if end else size - 1, size - 1)
-        if start > end:
-            f.close()
-            self.send_response(416)
-            self.send_header("Content-Range", "bytes */%d" % size)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return None
-        self.send_response(206)
-        self.send_header("Content-Type", self.guess_type(path))
-        self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
-        self.send_header("Content-Length", str(end - start + 1))
-        self.end_headers()
-        f.seek(start)
-        return FilePart(f, end - start + 1)
-
     def log_message(self, format, *args):
         if self.server.verbose:
             super().log_message(format, *args)
-
-
-class FilePart:
-    """The bytes of a range of an open file, read as the handler copies a file."""
-
-    def __init__(self, f, length):
-        self._f = f
-        self._left = length
-
-    def read(self, n=-1):
-        n = self._left if n is None or n < 0 else min(n, self._left)
-        data = self._f.read(n)
-        self._left -= len(data)
-        return data
-
-    def close(self):
-        self._f.close()
 
 
 def make_server(directory, port=0, verbose=False):

@@ -7,10 +7,10 @@ screenshot of the same frame. Then, in windows that letterbox the canvas (1280 x
 1920 x 1080, 800 x 600), presses small targets near their lower right corner with real mouse
 events (press, moves, release): the consent's rows and button, the popups' close buttons, the
 start button, the opening's picture and a drag in game A. Around these, the page kept for
-play with no network (offline.py): the first download broken off and taken up again, every
-file kept whole, the second visit from what was kept with the tab hidden and shown, a browser
-started again with the network off playing into the course, a second build taking over whole,
-and a browser with no room to store playing on. Skips (77) where emcc or chromium is missing."""
+play with no network (offline.py): the first visit's download broken off and taken up again,
+nothing fetched twice, every file kept whole, the second visit from what was kept with the tab
+hidden and shown, a browser started again with the network off playing into the course, a
+second build taking over whole, and a browser with no room to store playing on. Skips (77) where emcc or chromium is missing."""
 
 import argparse
 import base64
@@ -391,8 +391,8 @@ def main():
                              {"width": 1024, "height": 614, "deviceScaleFactor": 1,
                               "mobile": False}, session=True)
                 started = time.monotonic()
-                # The first download breaks off in its largest file, then goes on.
-                http.cut_path, size = offline.largest_download(page_dir)
+                # The download of the asset folder's rest breaks off in one part, then goes on.
+                http.cut_path, size = offline.part_to_cut(page_dir)
                 http.cut = size * 2 // 5
                 browser.open(url)
                 offline.interrupted_first_download(browser, http, page_dir, failures)

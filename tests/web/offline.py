@@ -1,8 +1,9 @@
 """The page kept for play with no network, for the browser test: a page server that logs what
 it is asked, can cut a download short, can be off the network and can serve a second build;
-and the visits that check the service worker's first download (interrupted, then taken up
-again), the page's files kept whole, a cold start with the network off, a new build taking
-over, the tab hidden and shown, and storage with no room."""
+and the visits that check the first visit (the game started before the rest of the asset
+folder, whose download breaks off and goes on, nothing fetched twice, the whole build kept
+behind the game), the page's files kept whole, a cold start with the network off, a new build
+taking over, the tab hidden and shown, and storage with no room."""
 
 import functools
 import json
@@ -17,26 +18,44 @@ WAITING = "인터넷 연결을 기다리는 중…"
 NEW_VERSION = "new version ready"
 
 
+class FilePart:
+    """The first bytes of an open file, read as the handler copies a file."""
+
+    def __init__(self, f, length):
+        self._f = f
+        self._left = length
+
+    def read(self, n=-1):
+        n = self._left if n is None or n < 0 else min(n, self._left)
+        data = self._f.read(n)
+        self._left -= len(data)
+        return data
+
+    def close(self):
+        self._f.close()
+
+
 def make_server(serve, page_dir, test_dir):
-    """serve.py's page server, and: every request logged (off, path, range); /test/ served from
-    the test's own folder; `down` (no answer at all, as with the network off); `cut` (the file
-    at `cut_path` breaks off at that byte); `page_dir` (the build served)."""
+    """serve.py's page server, and: every request logged (off, path, whether it asks only if
+    the file changed); /test/ served from the test's own folder; `down` (no answer at all, as
+    with the network off); `cut` (what is sent for `cut_path` breaks off at that byte);
+    `page_dir` (the build served)."""
 
     class Handler(serve.PageHandler):
         def send_head(self):
             s = self.server
             path = self.path.split("?", 1)[0]
             with s.lock:
-                s.log.append((s.down, path, self.headers.get("Range")))
+                s.log.append((s.down, path, bool(self.headers.get("If-Modified-Since") or
+                                                 self.headers.get("If-None-Match"))))
             if s.down:
                 self.close_connection = True
                 return None
             self.directory = test_dir if path.startswith("/test/") else s.page_dir
             f = super().send_head()
             if f is not None and path == s.cut_path and s.cut is not None:
-                m = re.match(r"bytes=(\d+)", self.headers.get("Range") or "")
                 # Shorter than it said, as when the line drops.
-                f = serve.FilePart(f, max(0, s.cut - (int(m.group(1)) if m else 0)))
+                f = FilePart(f, s.cut)
             return f
 
     http = serve.make_server(page_dir)
@@ -101,48 +120,60 @@ def kept_whole(browser, page_dir, label):
     return problems
 
 
-def largest_download(page_dir):
-    """The path the worker asks for the build's largest file (its gzipped twin where there is
-    one) and its size."""
-    big = max(build_files(page_dir)[1], key=lambda f: f["bytes"])
-    return ("/" + big["url"] + ".gz", big["gz"]) if big.get("gz") else ("/" + big["url"],
-                                                                          big["bytes"])
+def part_to_cut(page_dir):
+    """The path of the largest part of the asset folder's rest and the size of the copy a
+    browser is sent (brotli)."""
+    big = max((f for f in build_files(page_dir)[1] if re.fullmatch(r"rest-\d+\.data", f["url"])),
+              key=lambda f: f["bytes"])
+    path = os.path.join(page_dir, big["url"])
+    return "/" + big["url"], os.path.getsize(path + ".br" if os.path.exists(path + ".br") else path)
 
 
 def interrupted_first_download(browser, http, page_dir, failures):
-    """The first visit's download breaks off in the largest file: the bar shows how far it got
-    and the page waits for the network. The line back, it goes on from the part it was in, not
-    from the start. `http.cut` and `http.cut_path` are set before the page is opened."""
-    size = largest_download(page_dir)[1]
+    """A first visit whose download of the asset folder's rest breaks off in one part: the
+    game has started by then (its first frame shown); the splash, at the point where it waits
+    for the rest, shows the loading bar with how far the rest got, and says the page waits for
+    the network. The line back, only that part is fetched again. Once the game has the rest, the
+    whole build is kept, and nothing was fetched twice. `http.cut` and `http.cut_path` are set
+    before the page is opened."""
+    size = part_to_cut(page_dir)[1]
     told = browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.install &&"
-                            " hangulPage.install.type === 'failed' ?"
-                            " JSON.stringify(hangulPage.install) : ''", 120)
+                            " hangulPage.install.type === 'failed' &&"
+                            " !document.getElementById('loading').classList.contains('hidden') &&"
+                            " document.getElementById('status').textContent === %s ?"
+                            " JSON.stringify([hangulPage.install, hangulPage.timings]) : ''" %
+                            json.dumps(WAITING), 120)
     if not told:
-        failures.append("the first download did not stop when the line dropped")
+        failures.append("the splash did not wait for the network when the line dropped")
         http.cut = None
         return
-    told = json.loads(told)
+    told, timings = json.loads(told)
     bar = browser.evaluate("document.getElementById('fill').style.width")
-    line = browser.evaluate("document.getElementById('status').textContent")
     mark = len(http.log)
     cut, http.cut = http.cut, None
     # The browser says it is online again: the page tries at once, not at its next 3 s turn.
     browser.evaluate("window.dispatchEvent(new Event('online'))")
-    if told["reason"] != "network" or line != WAITING:
-        failures.append("the broken download said %s, %r" % (told, line))
+    if told["reason"] != "network" or "firstFrame" not in timings:
+        failures.append("the broken download said %s, the game's timings %s" % (told, timings))
     if not 0 < float(bar.rstrip("%") or 0) < 100:
         failures.append("the bar stood at %r when the download broke off" % bar)
-    kept = browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.offline", 120)
-    if kept != "kept":
-        failures.append("after the break the page was %r, not kept" % kept)
+    kept = browser.wait_for("typeof hangulPage !== 'undefined' && hangulPage.kept !== null &&"
+                            " String(hangulPage.kept)", 120)
+    if kept != "true":
+        failures.append("after the break the build was not kept (%s)" % kept)
         return
-    ranges = [int(re.match(r"bytes=(\d+)", r).group(1)) for _, path, r in
-              requests_since(http, mark) if path == http.cut_path and r]
-    if not ranges or not 0 < ranges[0] <= cut:
-        failures.append("after the break the pack was asked from %s (it broke at %d of %d)" %
-                        (ranges[:1], cut, size))
-    print("first download: %s broke off at %d of %d bytes (bar %s), went on from byte %s" %
-          (http.cut_path, cut, size, bar, ranges[0] if ranges else None))
+    parts = [path for _, path, _ in requests_since(http, mark)
+             if re.fullmatch(r"/rest-\d+\.data", path)]
+    if set(parts) != {http.cut_path}:
+        failures.append("after the break %s were fetched, not %s alone" % (parts, http.cut_path))
+    names = {"/" + f["url"] for f in build_files(page_dir)[1]}
+    asked = [path for _, path, again in requests_since(http, 0)
+             if path in names and path != http.cut_path and not again]
+    twice = sorted({p for p in asked if asked.count(p) > 1})
+    if twice:
+        failures.append("the first visit fetched %s twice" % twice)
+    print("first visit: the game started at %d ms; %s broke off at %d of %d bytes (bar %s), "
+          "then only it was fetched again" % (timings["firstFrame"], http.cut_path, cut, size, bar))
 
 
 def playing(browser):
@@ -301,9 +332,9 @@ def new_build(chromium, cdp, profile, http, source, page_dir, work, url, failure
 
 
 def storage_full(chromium, cdp, url, origin, trace_of, failures):
-    """A browser whose storage has no room (a quota of one byte for the page): the page is
-    not kept, so it plays from the network; the settings cannot be written, which one console
-    line says; the consent, the home screen and the course go on as usual."""
+    """A browser whose storage has no room (a quota of one byte for the page): the page
+    cannot be kept, so it plays from the network; the settings cannot be written, which one
+    console line says; the consent, the home screen and the course go on as usual."""
     with cdp.Browser(chromium) as browser:
         browser.call("Storage.overrideQuotaForOrigin", {"origin": origin, "quotaSize": 1},
                      session=True)
@@ -313,10 +344,10 @@ def storage_full(chromium, cdp, url, origin, trace_of, failures):
         scenes = [e["scene"] for e in trace if e["type"] == "scene"]
         consent = [e for e in trace if e["type"] == "setting" and e["key"] == "isCheckPrivacy"]
         lines = [text for _, kind, text in browser.console if text.startswith("storage:")]
-        kept = page_value(browser, "hangulPage.offline")
+        kept = page_value(browser, "hangulPage.kept")
         if status(browser) != "0" or not consent or \
                 scenes != ["LogoScene", "PrivacyPopupScene", "MainScene", "GameKorean"]:
             failures.append("storage full: status %r, scenes %s" % (status(browser), scenes))
-        if len(lines) != 1 or kept != "not kept" or browser.errors:
+        if len(lines) != 1 or kept is not False or browser.errors:
             failures.append("storage full: the page was %r, said %s, errors %s" %
                             (kept, lines, browser.errors))

@@ -1,6 +1,8 @@
 // The page around the game: the query string as the program's options, the asset folder's
 // download shown on a progress bar, the canvas scaled to the window at the game's aspect, the
 // browser's back button as the game's back key, and timings for whoever measures the page.
+// The rest of the asset folder comes behind the splash; the loading screen shows it again only
+// if the splash has to wait for it.
 "use strict";
 
 var hangulPage = {
@@ -9,6 +11,18 @@ var hangulPage = {
   timings: {},
   status: null,  // the program's exit status once it has ended
   files: {},     // path in the page's file system -> base64, filled by readFile
+  WAITING: "인터넷 연결을 기다리는 중…",
+  // Runs `again` in a few seconds, or at once when the browser says it is online again.
+  whenOnline: function (again) {
+    var timer = null;
+    var go = function () {
+      clearTimeout(timer);
+      window.removeEventListener("online", go);
+      again();
+    };
+    timer = setTimeout(go, 3000);
+    window.addEventListener("online", go);
+  },
 };
 
 var Module = (function () {
@@ -62,28 +76,96 @@ var Module = (function () {
     history.pushState({hangul: true}, "");
   });
 
-  // The packer's loader takes its package's files into the page's file system, then drops its
-  // run dependency: that is when the rest has arrived.
-  function loadRest() {
+  // The rest of the asset folder: its parts (Module.hangulRest, from assets-first.js) fetched
+  // at once, a part that fails fetched again when the network is back, then handed whole to
+  // the packer's loader, which takes the files into the page's file system and drops its run
+  // dependency; the files of the same bytes as another become links to it.
+  var rest = {parts: [], loaded: 0, total: 0, failed: false, again: false, arrived: false,
+              holding: false};
+
+  function restShown() {
+    if (!rest.holding || rest.arrived) return;
+    progress(rest.loaded, rest.total);
+    statusLine.textContent = rest.failed ? hangulPage.WAITING : "불러오는 중…";
+    loading.classList.remove("hidden");
+  }
+
+  function restFailed(error) {
+    rest.failed = true;
+    hangulPage.install = {type: "failed", reason: "network", text: String(error),
+                          loaded: rest.loaded, total: rest.total};
+    restShown();
+  }
+
+  function restTaken(whole) {
+    Module.getPreloadedPackage = function (name) {
+      return /rest\.data$/.test(name) ? whole.buffer : null;
+    };
     var drop = Module.removeRunDependency;
     Module.removeRunDependency = function (id) {
       drop(id);
-      if (String(id).indexOf("rest.data") >= 0) {
-        Module.removeRunDependency = drop;
-        hangulPage.timings.rest = performance.now();
-        Module._hangul_web_rest_arrived();
-      }
+      if (String(id).indexOf("rest.data") < 0) return;
+      Module.removeRunDependency = drop;
+      Module.getPreloadedPackage = null;
+      Module.hangulRest.links.forEach(function (link) {
+        FS.mkdirTree(link[0].slice(0, link[0].lastIndexOf("/")));
+        FS.symlink(link[1], link[0]);
+      });
+      rest.arrived = true;
+      hangulPage.timings.rest = performance.now();
+      loading.classList.add("hidden");
+      Module._hangul_web_rest_arrived();
+      if (hangulPage.keep) hangulPage.keep();
     };
     var script = document.createElement("script");
     script.src = "assets-rest.js";
-    script.onerror = function () { console.warn("page: assets-rest.js cannot be loaded"); };
+    script.onerror = function () {
+      Module.removeRunDependency = drop;
+      restFailed("assets-rest.js cannot be loaded");
+      hangulPage.whenOnline(function () { restTaken(whole); });
+    };
     document.body.appendChild(script);
+  }
+
+  // Each part is null (to fetch), true (on its way) or its bytes.
+  function loadRest() {
+    rest.again = false;
+    rest.failed = false;
+    restShown();
+    Module.hangulRest.parts.forEach(function (part, i) {
+      if (rest.parts[i]) return;
+      rest.parts[i] = true;
+      fetch(part[0]).then(function (response) {
+        if (!response.ok) throw new Error(part[0] + ": HTTP " + response.status);
+        return response.arrayBuffer();
+      }).then(function (bytes) {
+        if (bytes.byteLength !== part[1]) throw new Error(part[0] + ": a short part");
+        return bytes;
+      }).then(function (bytes) {
+        rest.parts[i] = bytes;
+        rest.loaded += bytes.byteLength;
+        restShown();
+        if (rest.parts.some(function (p) { return !(p instanceof ArrayBuffer); })) return;
+        var whole = new Uint8Array(rest.total);
+        for (var k = 0, at = 0; k < rest.parts.length; at += rest.parts[k].byteLength, k++) {
+          whole.set(new Uint8Array(rest.parts[k]), at);
+        }
+        rest.parts = [];
+        restTaken(whole);
+      }, function (error) {
+        rest.parts[i] = null;
+        restFailed(error);
+        if (!rest.again) {
+          rest.again = true;
+          hangulPage.whenOnline(loadRest);
+        }
+      });
+    });
   }
 
   function progress(loaded, total) {
     fill.style.width = (total > 0 ? Math.min(100, 100 * loaded / total) : 0) + "%";
   }
-  hangulPage.progress = progress;
 
   return {
     canvas: canvas,
@@ -119,12 +201,19 @@ var Module = (function () {
     // The first frame is on the canvas: the loading screen goes, and the rest of the asset
     // folder comes behind the splash (the game waits for it at the splash's end if need be).
     hangulFirstFrame: function () {
+      rest.total = Module.hangulRest.parts.reduce(function (n, p) { return n + p[1]; }, 0);
+      rest.parts = Module.hangulRest.parts.map(function () { return null; });
       hangulPage.timings.firstFrame = performance.now();
       loading.classList.add("hidden");
       canvas.focus();
       console.log("page: first frame after " + Math.round(hangulPage.timings.firstFrame) +
                   " ms");
       loadRest();
+    },
+    // The splash waits for the rest: the loading screen shows how far it has come.
+    hangulHolding: function () {
+      rest.holding = true;
+      restShown();
     },
     hangulEnded: function (status) {
       hangulPage.status = status;

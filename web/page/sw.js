@@ -1,23 +1,18 @@
 // The page's service worker: it keeps one build of the page (BUILD and FILES, written above by
 // the build) in one cache, so that after one visit the game loads and plays with no network.
-// A newer build installs into a cache of its own beside the one in use, fetching only what
-// changed, and waits: the browser lets it take over, and drop the old cache, once no page of
-// the old build is open, so a game is never cut short and a page never gets files of two
-// builds. Large files come in parts kept as they arrive, so an interrupted download goes on
-// where it stopped; every file is checked against its SHA-256 before it counts.
+// The first build kept here installs at once and keeps the page's files as the page fetches
+// them; once the game has its own, the page asks for the rest of the build (complete()), which
+// takes what the browser's HTTP cache still holds of the page's loading before the worker was
+// in charge, so nothing is downloaded twice. A newer build installs into a cache of its own
+// beside the one in use, fetching only what changed, and waits: the browser lets it take over,
+// and drop the old cache, once no page of the old build is open, so a game is never cut short
+// and a page never gets files of two builds. Every file is checked against its SHA-256 before
+// it is kept.
 "use strict";
 
 const PREFIX = "hangul-";
 const CACHE = PREFIX + BUILD;
-const PARTS = PREFIX + "parts-" + BUILD;
-const PART_BYTES = 2 * 1024 * 1024;
-const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("hangul-install")
-                                                         : null;
-
-function tell(message) {
-  message.build = BUILD;
-  if (channel) channel.postMessage(message);
-}
+const BY_NAME = new Map(FILES.map((f) => [f.url, f]));
 
 function urlOf(name) {
   return new URL(name, self.registration.scope).href;
@@ -43,19 +38,6 @@ async function sha256(blob) {
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// The body of a response, counting its bytes as they arrive.
-async function readCounting(response, count) {
-  const reader = response.body.getReader();
-  const chunks = [];
-  for (;;) {
-    const {done, value} = await reader.read();
-    if (done) break;
-    chunks.push(value);
-    count(value.length);
-  }
-  return new Blob(chunks);
-}
-
 async function keep(cache, file, body) {
   if (body.size !== file.bytes || (await sha256(body)) !== file.sha256) {
     throw failure("ChangedError", file.url + ": not the bytes of build " + BUILD);
@@ -68,7 +50,7 @@ async function keep(cache, file, body) {
 // A file another build kept with the same bytes is copied, not downloaded again.
 async function copyFromOtherBuild(cache, file) {
   for (const name of await caches.keys()) {
-    if (!name.startsWith(PREFIX) || name === CACHE || name.startsWith(PREFIX + "parts-")) continue;
+    if (!name.startsWith(PREFIX) || name === CACHE) continue;
     const kept = await (await caches.open(name)).match(urlOf(file.url));
     if (kept && kept.headers.get("X-Hangul-Sha256") === file.sha256) {
       await cache.put(urlOf(file.url), kept);
@@ -78,101 +60,20 @@ async function copyFromOtherBuild(cache, file) {
   return false;
 }
 
-// The bytes of a large file in parts, each kept as it arrives; a server without ranges sends it
-// whole (nothing to resume then). The parts' keys go with the blob, to be dropped once used.
-async function inParts(url, bytes, count) {
-  const parts = await caches.open(PARTS);
-  const blobs = [];
-  const keys = [];
-  for (let start = 0; start < bytes; start += PART_BYTES) {
-    const end = Math.min(bytes, start + PART_BYTES) - 1;
-    const key = url + "?part=" + start;
-    keys.push(key);
-    const kept = await parts.match(key);
-    if (kept) {
-      const blob = await kept.blob();
-      count(blob.size);
-      blobs.push(blob);
-      continue;
-    }
-    const response = await fetch(url, {cache: "no-store", headers: {Range: "bytes=" + start + "-" + end}});
-    if (response.status === 200) {
-      count(-start);
-      return {blob: await readCounting(response, count), keys: keys};
-    }
-    if (response.status !== 206) throw failure("ChangedError", url + ": HTTP " + response.status);
-    const blob = await readCounting(response, count);
-    if (blob.size !== end - start + 1) throw failure("ChangedError", url + ": a short part");
-    await parts.put(key, new Response(blob));
-    blobs.push(blob);
-  }
-  return {blob: new Blob(blobs), keys: keys};
+async function download(cache, file, mode, url) {
+  const response = await fetch(url || urlOf(file.url), {cache: mode});
+  if (!response.ok) throw failure("ChangedError", file.url + ": HTTP " + response.status);
+  await keep(cache, file, await response.blob());
 }
 
-// A large file with a gzipped twin (the build makes one) comes as the twin, fewer bytes, and
-// is unpacked here.
-function packed(file) {
-  return file.bytes > PART_BYTES && file.gz > 0 && typeof DecompressionStream === "function";
-}
-
-// The bytes a file costs to fetch, as the progress counts them.
-function fetchBytes(file) {
-  return packed(file) ? file.gz : file.bytes;
-}
-
-async function download(cache, file, count) {
-  const url = urlOf(file.url);
-  if (file.bytes <= PART_BYTES) {
-    const response = await fetch(url, {cache: "no-store"});
-    if (!response.ok) throw failure("ChangedError", file.url + ": HTTP " + response.status);
-    await keep(cache, file, await readCounting(response, count));
-    return;
-  }
-  const got = await inParts(packed(file) ? url + ".gz" : url, fetchBytes(file), count);
-  try {
-    let body = got.blob;
-    if (packed(file)) {
-      try {
-        body = await new Response(body.stream().pipeThrough(new DecompressionStream("gzip"))).blob();
-      } catch (error) {
-        throw failure("ChangedError", file.url + ".gz: not gzip");
-      }
-    }
-    await keep(cache, file, body);
-  } finally {
-    // Parts of other bytes than the build's (the server changed under us) are no use either.
-    const parts = await caches.open(PARTS);
-    for (const key of got.keys) await parts.delete(key);
-  }
-}
-
+// A newer build: all of it, before it may take over. The first one: nothing yet.
 async function install() {
-  const total = FILES.reduce((n, f) => n + fetchBytes(f), 0);
-  let loaded = 0;
-  let told = 0;
-  const count = (n) => {
-    loaded += n;
-    const now = Date.now();
-    if (now - told >= 100 || loaded >= total) {
-      told = now;
-      tell({type: "progress", loaded: loaded, total: total});
-    }
-  };
-  try {
-    const cache = await caches.open(CACHE);
-    for (const file of FILES) {
-      if (await cache.match(urlOf(file.url))) {
-        count(fetchBytes(file));
-      } else if (await copyFromOtherBuild(cache, file)) {
-        count(fetchBytes(file));
-      } else {
-        await download(cache, file, count);
-      }
-    }
-    tell({type: "installed", loaded: total, total: total});
-  } catch (error) {
-    tell({type: "failed", reason: reasonOf(error), text: String(error), loaded: loaded, total: total});
-    throw error;
+  if (!self.registration.active) return;
+  const cache = await caches.open(CACHE);
+  for (const file of FILES) {
+    if (await cache.match(urlOf(file.url))) continue;
+    if (await copyFromOtherBuild(cache, file)) continue;
+    await download(cache, file, "no-store");
   }
 }
 
@@ -180,7 +81,7 @@ self.addEventListener("install", (event) => {
   event.waitUntil(install());
 });
 
-// In charge now: the other builds' caches and parts go.
+// In charge now: the other builds' caches go.
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
@@ -190,26 +91,73 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-// The page asks which build serves it.
+// The keeping of what the page fetched, by name, while it lasts.
+const keeping = new Map();
+
+// What the build has that the cache does not: the page's loading before this worker was in
+// charge most likely from the browser's HTTP cache (index.html by the address the page was
+// opened at), else (or when those bytes are another build's) from the server.
+async function complete(page) {
+  const cache = await caches.open(CACHE);
+  for (const file of FILES) {
+    await keeping.get(file.url);
+    if (await cache.match(urlOf(file.url))) continue;
+    try {
+      await download(cache, file, "force-cache", file.url === "index.html" ? page : undefined);
+    } catch (error) {
+      if (error.name !== "ChangedError") throw error;
+      await download(cache, file, "no-store");
+    }
+  }
+}
+
+// The page asks which build serves it, and for the whole build to be kept ({complete: the
+// page's address}).
 self.addEventListener("message", (event) => {
-  if (event.data === "build" && event.ports[0]) event.ports[0].postMessage(BUILD);
+  const port = event.ports[0];
+  if (!port) return;
+  if (event.data === "build") port.postMessage(BUILD);
+  if (event.data && event.data.complete) {
+    const page = new URL(event.data.complete);
+    event.waitUntil(complete(page.origin === self.location.origin ? page.href : undefined).then(
+        () => port.postMessage({type: "kept", build: BUILD}),
+        (error) => port.postMessage({type: "failed", reason: reasonOf(error),
+                                     text: String(error)})));
+  }
 });
 
-const NAMES = new Set(FILES.map((f) => f.url));
-
-// The build's own files from its cache; everything else (the configuration server, scripts
-// a test serves) goes to the network as if there were no worker.
+// The build's own files from its cache, or from the network and then kept; everything else
+// (the configuration server, scripts a test serves) goes to the network as if there were no
+// worker.
 self.addEventListener("fetch", (event) => {
   const request = event.request;
-  if (request.method !== "GET") return;
+  if (request.method !== "GET" || request.headers.has("Range")) return;
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   let name = url.pathname.slice(scope.pathname.length);
   if (name === "" && request.mode === "navigate") name = "index.html";
-  if (!NAMES.has(name)) return;
+  const file = BY_NAME.get(name);
+  if (!file) return;
   event.respondWith((async () => {
-    const kept = await (await caches.open(CACHE)).match(urlOf(name));
-    return kept || fetch(request);
+    let cache = null;
+    try {
+      cache = await caches.open(CACHE);
+      const kept = await cache.match(urlOf(name));
+      if (kept) return kept;
+    } catch (error) {
+      // No cache to be had (no room): the network, as if there were no worker.
+    }
+    const response = await fetch(request);
+    if (cache && response.ok && !keeping.has(name)) {
+      // A copy of the body the page reads: bytes of another build or no room left are
+      // simply not kept (complete() says which).
+      const copy = response.clone();
+      const done = copy.blob().then((body) => keep(cache, file, body)).catch(() => {})
+          .then(() => keeping.delete(name));
+      keeping.set(name, done);
+      event.waitUntil(done);
+    }
+    return response;
   })());
 });

@@ -177,6 +177,8 @@ bool WebLoop::launch(const std::string& canvas) {
   attributes.premultipliedAlpha = EM_TRUE;
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;
+  // The renderer uses no extension; enabling them all costs the first frame a few tens of ms.
+  attributes.enableExtensionsByDefault = EM_FALSE;
   state->context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
   if (state->context <= 0) {
     warn("web: no WebGL context on %s (%d)", canvas.c_str(), static_cast<int>(state->context));
