@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -114,6 +115,82 @@ std::vector<std::string> FolderReader::list(const std::string& folder, bool subf
   std::vector<std::string> files;
   listInto(_root + folder, folder, subfolders, files);
   return files;
+}
+
+LinkedReader::LinkedReader(std::shared_ptr<const AssetReader> inner,
+                           std::map<std::string, std::string> links)
+    : _inner(std::move(inner)), _links(std::move(links)) {}
+
+std::map<std::string, std::string> LinkedReader::parse(const std::string& text,
+                                                       std::vector<std::string>* problems) {
+  std::map<std::string, std::string> links;
+  const auto relative = [](const std::string& name) {
+    return !name.empty() && name[0] != '/' && name.find('\0') == std::string::npos &&
+           name.find('\t') == std::string::npos;
+  };
+  size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string row = text.substr(start, end - start);
+    start = end + 1;
+    if (row.empty()) continue;
+    const size_t tab = row.find('\t');
+    const std::string name = tab == std::string::npos ? row : row.substr(0, tab);
+    const std::string target = tab == std::string::npos ? "" : row.substr(tab + 1);
+    if (!relative(name) || !relative(target) || name == target) {
+      if (problems) {
+        problems->push_back(std::string(kLinksFile) + ":" + std::to_string(line) +
+                            ": not a name and its target apart from a tab");
+      }
+      continue;
+    }
+    links[name] = target;
+  }
+  for (auto it = links.begin(); it != links.end();) {
+    if (!links.count(it->second)) {
+      ++it;
+      continue;
+    }
+    if (problems) {
+      problems->push_back(std::string(kLinksFile) + ": " + it->first + ": its target " +
+                          it->second + " is itself a copy");
+    }
+    it = links.erase(it);
+  }
+  return links;
+}
+
+const std::string& LinkedReader::target(const std::string& name) const {
+  const auto it = _links.find(name);
+  return it == _links.end() ? name : it->second;
+}
+
+ReadStatus LinkedReader::read(const std::string& name, size_t maxBytes, std::string& out,
+                              std::string* why) const {
+  const std::string& file = target(name);
+  const ReadStatus status = _inner->read(file, maxBytes, out, why);
+  if (status != ReadStatus::Ok && why && &file != &name) *why += " for its copy '" + name + "'";
+  return status;
+}
+
+bool LinkedReader::exists(const std::string& name) const {
+  return _inner->exists(target(name));
+}
+
+std::vector<std::string> LinkedReader::list(const std::string& folder, bool subfolders) const {
+  std::vector<std::string> files = _inner->list(folder, subfolders);
+  for (auto it = _links.lower_bound(folder);
+       it != _links.end() && it->first.compare(0, folder.size(), folder) == 0; ++it) {
+    if (subfolders || it->first.find('/', folder.size()) == std::string::npos) {
+      files.push_back(it->first);
+    }
+  }
+  return files;
+}
+
+std::string LinkedReader::locate(const std::string& name) const {
+  return _inner->locate(target(name));
 }
 
 }  // namespace engine

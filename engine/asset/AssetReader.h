@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,36 @@ class FolderReader : public AssetReader {
 
  private:
   std::string _root;
+};
+
+// The asset folder keeps one copy of files that are byte for byte the same (a character's
+// skeleton on every story page of both courses): its index kLinksFile names each left-out copy
+// and the file that holds its bytes, one "NAME<tab>TARGET" a line. Every name the game uses
+// stays valid: a copy reads, lists and exists as its target, and locates where the target
+// does, so the caches that key by location (textures, skeletons, fonts) hold one of each.
+class LinkedReader : public AssetReader {
+ public:
+  static constexpr const char* kLinksFile = "links.txt";
+
+  // `links`: name -> target, both names of `inner`.
+  LinkedReader(std::shared_ptr<const AssetReader> inner, std::map<std::string, std::string> links);
+
+  // The index as the builder writes it. A line that is not two relative names apart from a
+  // tab, or whose target is itself a copy, is left out, with a line naming it in *problems.
+  static std::map<std::string, std::string> parse(const std::string& text,
+                                                  std::vector<std::string>* problems);
+
+  ReadStatus read(const std::string& name, size_t maxBytes, std::string& out,
+                  std::string* why) const override;
+  bool exists(const std::string& name) const override;
+  std::vector<std::string> list(const std::string& folder, bool subfolders) const override;
+  std::string locate(const std::string& name) const override;
+
+ private:
+  const std::string& target(const std::string& name) const;
+
+  std::shared_ptr<const AssetReader> _inner;
+  std::map<std::string, std::string> _links;
 };
 
 }  // namespace engine

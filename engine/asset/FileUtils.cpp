@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <utility>
 
@@ -98,6 +99,16 @@ void FileUtils::setSearchRoot(const std::string& dir) {
 
 void FileUtils::setAssetReader(std::shared_ptr<const AssetReader> reader) {
   if (!reader) reader = std::make_shared<FolderReader>("");
+  std::string text, why;
+  const ReadStatus index =
+      reader->read(LinkedReader::kLinksFile, limits::kTextFileBytes, text, &why);
+  if (index == ReadStatus::Failed) warn("%s", why.c_str());
+  if (index == ReadStatus::Ok) {
+    std::vector<std::string> problems;
+    std::map<std::string, std::string> links = LinkedReader::parse(text, &problems);
+    for (const std::string& problem : problems) warn("%s", problem.c_str());
+    reader = std::make_shared<LinkedReader>(std::move(reader), std::move(links));
+  }
   std::lock_guard<std::mutex> lock(_mutex);
   _assets = std::move(reader);
   _failed.clear();

@@ -27,7 +27,8 @@ class FileUtils {
   // trailing '/' is added.
   void setSearchRoot(const std::string& dir);
   // The assets are read through `reader` (null: the current directory). Failures logged so far
-  // are forgotten, as by setSearchRoot.
+  // are forgotten, as by setSearchRoot. Where the assets hold the index of their shared copies
+  // (LinkedReader::kLinksFile), each copy's name reads as the file holding its bytes.
   void setAssetReader(std::shared_ptr<const AssetReader> reader);
   std::shared_ptr<const AssetReader> assetReader() const;
   // Where the asset reader locates the root: the folder, ending in '/'.

@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/Image.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/base/Ref.h"
@@ -31,11 +30,9 @@ namespace {
 const fs::path kAssets = HANGUL_ASSET_DIR;
 const std::string kCourse = "game9_1/";
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Through the engine's file access, as the game reads it (copies the folder keeps once too).
+std::string readAsset(const std::string& rel) {
+  return engine::FileUtils::getInstance().readText(rel);
 }
 
 std::string num(int n) {
@@ -129,12 +126,13 @@ class Course : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kAssets / "splash.png")) GTEST_SKIP() << "asset folder not built: " << kAssets;
+    engine::FileUtils::getInstance().setSearchRoot(kAssets.string());
   }
 
   // A data file as the activity parses it: one JSON object.
   rapidjson::Document parse(const std::string& rel) {
     rapidjson::Document d;
-    const std::string text = readAll(kAssets / rel);
+    const std::string text = readAsset(rel);
     d.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     EXPECT_FALSE(d.HasParseError()) << rel << ": offset " << d.GetErrorOffset();
     EXPECT_TRUE(d.IsObject()) << rel;
@@ -143,7 +141,7 @@ class Course : public ::testing::Test {
   }
 
   void expectFile(const std::string& rel) {
-    EXPECT_TRUE(fs::is_regular_file(kAssets / rel)) << "missing " << rel;
+    EXPECT_TRUE(engine::FileUtils::getInstance().exists(rel)) << "missing " << rel;
   }
 
   // Frame names of a sheet, read once per sheet.
@@ -151,7 +149,7 @@ class Course : public ::testing::Test {
     auto it = _frames.find(plist);
     if (it != _frames.end()) return it->second;
     std::set<std::string>& names = _frames[plist];
-    const auto sheet = engine::SpriteFrameCache::readSheet((kAssets / plist).string());
+    const auto sheet = engine::SpriteFrameCache::readSheet(plist);
     EXPECT_TRUE(sheet.ok) << plist;
     for (const auto& e : sheet.entries) names.insert(e.name);
     return names;
@@ -164,9 +162,9 @@ class Course : public ::testing::Test {
   // A skeleton (json + atlas) that loads and has every named animation.
   void expectSkeleton(const std::string& base, std::initializer_list<const char*> anims) {
     std::string error;
-    auto atlas = engine::skeleton::Atlas::parse(readAll(kAssets / (base + ".atlas")), error);
+    auto atlas = engine::skeleton::Atlas::parse(readAsset(base + ".atlas"), error);
     ASSERT_TRUE(atlas) << base << ".atlas: " << error;
-    auto data = engine::skeleton::SkeletonJson::read(readAll(kAssets / (base + ".json")), atlas,
+    auto data = engine::skeleton::SkeletonJson::read(readAsset(base + ".json"), atlas,
                                                      1.0f, base + ".json", error);
     ASSERT_TRUE(data) << base << ".json: " << error;
     for (const char* a : anims) {
@@ -182,7 +180,7 @@ class Course : public ::testing::Test {
 // apart, 0..255: the largest difference over any stretch of 8 pixels along the edge, so that a
 // short seam shows and JPEG noise does not.
 double seam(const std::string& rel, bool horizontal) {
-  const engine::Image img = engine::Image::load((kAssets / rel).string());
+  const engine::Image img = engine::Image::load(rel);
   EXPECT_FALSE(img.empty()) << rel;
   if (img.empty()) return 0;
   const int n = horizontal ? img.height : img.width;
@@ -516,7 +514,7 @@ TEST_F(Course, ScrollingPicturesTileWithoutASeam) {
 // 1010-point width makes the page join the lines and wrap them wherever the width runs out, so
 // every narration is written in lines that fit, broken where a reader pauses.
 TEST_F(Course, NarrationsKeepTheirLineBreaks) {
-  const std::string font = (kAssets / "BMJUA_ttf.ttf").string();
+  const std::string font = engine::FileUtils::getInstance().fullPath("BMJUA_ttf.ttf");
   bool broken = false;
   for (int page = 1; page <= 7; ++page) {
     auto d = parse(kCourse + "0" + num(page) + "/data.json");

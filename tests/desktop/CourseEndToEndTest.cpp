@@ -5,7 +5,6 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,6 +17,7 @@
 #include "Classes/course/GameKorean.h"
 #include "ProgramTestSupport.h"
 #include "desktop/Autoplay.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/testing/Harness.h"
 
 namespace {
@@ -127,13 +127,14 @@ TEST_P(CourseEndToEnd, AutoplayPlaysTheWholeCourseFromTheHomeScreenBackToTheOpen
     EXPECT_NE(l.type, "setting") << "the course writes no setting: " << l.text;
     EXPECT_NE(l.type, "flush") << "the course writes no setting";
   }
+  // Listed as the game reads the folder: the copies it keeps once are there by their names.
+  engine::FileUtils::getInstance().setSearchRoot(HANGUL_ASSET_DIR);
   for (const WordSounds& w : c.words) {
     const std::regex pattern(w.pattern);
     size_t all = 0;
     size_t heard = 0;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::string(HANGUL_ASSET_DIR) + "/" + w.folder)) {
-      const std::string name = e.path().filename().string();
+    for (const std::string& file : engine::FileUtils::getInstance().listFiles(w.folder, false)) {
+      const std::string name = file.substr(w.folder.size());
       if (!std::regex_match(name, pattern)) continue;
       ++all;
       const bool was = played.count(w.folder + name) > 0;

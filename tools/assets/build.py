@@ -23,6 +23,8 @@ from recipes import RecipeError, RecipeFile, Where, copy_matches, load_character
 CHARACTER_KINDS = ("skeleton", "speech", "voice")
 LEXICON_KINDS = ("speech", "voice")
 STATE_VERSION = 1
+# The asset folder's index of left-out copies (the engine's LinkedReader reads it).
+LINKS = "links.txt"
 
 
 def sha(data):
@@ -231,7 +233,7 @@ def read_manifest(path):
     return items
 
 
-def check_manifest(path, shown, root):
+def check_manifest(path, shown, root, links):
     """Returns the missing entries of one manifest as messages."""
     import plistlib
 
@@ -239,7 +241,7 @@ def check_manifest(path, shown, root):
     plists = {}
     for n, item in read_manifest(path):
         file_, _, frame = item.partition(":")
-        full = os.path.join(root, file_)
+        full = held_at(root, file_, links)
         if not os.path.isfile(full):
             missing.append(f"{shown}:{n}: {item}: not produced")
             continue
@@ -256,7 +258,7 @@ def check_manifest(path, shown, root):
     return missing
 
 
-def shared_frame_names(entries, roots):
+def shared_frame_names(entries, roots, links):
     """Notes for frame names that a sheet at the folder's root shares with another sheet. The
     engine's frame cache holds one frame per name, and the root sheets stay loaded while an
     activity loads and unloads its own: a shared name would be replaced, then removed. (Sheets of
@@ -270,7 +272,7 @@ def shared_frame_names(entries, roots):
             if not o.endswith(".plist"):
                 continue
             try:
-                with open(os.path.join(roots[tree], o), "rb") as f:
+                with open(held_at(roots[tree], o, links if tree == "assets" else {}), "rb") as f:
                     names = plistlib.load(f).get("frames", {})
             except Exception:
                 continue
@@ -316,13 +318,59 @@ def save_state(path, state):
     write_if_changed(path, json.dumps(state, sort_keys=True, indent=0).encode())
 
 
-def up_to_date(old, hash_, root):
+def up_to_date(old, hash_, root, links):
     if not old or old.get("hash") != hash_:
         return False
     for rel, s in old["outputs"].items():
-        if file_sha(os.path.join(root, rel)) != s:
+        if file_sha(held_at(root, rel, links)) != s:
             return False
     return all(file_sha(p) == s for p, s in old["inputs"].items())
+
+
+def held_at(root, rel, links):
+    """The file that holds an output's bytes: its own, or the one it is a copy of."""
+    return os.path.join(root, links.get(rel, rel))
+
+
+def read_links(root):
+    links = {}
+    try:
+        with open(os.path.join(root, LINKS), encoding="utf-8") as f:
+            for line in f:
+                name, tab, target = line.rstrip("\n").partition("\t")
+                if tab:
+                    links[name] = target
+    except OSError:
+        pass
+    return links
+
+
+def share_copies(entries, root, links):
+    """Keeps one file of every set of outputs that are byte for byte the same (the first name in
+    order) and writes the index that names each left-out copy beside the file holding its
+    bytes; returns the new index. `links` is the index the folder has now."""
+    names = {}
+    for key, e in entries.items():
+        if key.split(":", 1)[0] == "assets":
+            for rel, s in e["outputs"].items():
+                names.setdefault(s, set()).add(rel)
+    new = {}
+    for s, same in names.items():
+        keep, *copies = sorted(same)
+        kept = os.path.join(root, keep)
+        if file_sha(kept) != s:  # a copy until now: take the bytes from where they are
+            for rel in copies:
+                if file_sha(held_at(root, rel, links)) == s:
+                    with open(held_at(root, rel, links), "rb") as f:
+                        write_if_changed(kept, f.read())
+                    break
+        for rel in copies:
+            if os.path.isfile(os.path.join(root, rel)):
+                os.remove(os.path.join(root, rel))
+            new[rel] = keep
+    write_if_changed(os.path.join(root, LINKS),
+                     "".join(f"{n}\t{t}\n" for n, t in sorted(new.items())).encode())
+    return new
 
 
 def contact_sheet(paths, out):
@@ -410,11 +458,12 @@ def main(argv=None):
     lexicon_sha = file_sha(os.path.join(content, sound.LEXICON))
     state = load_state(state_path)
     old_entries = state["entries"]
+    links = read_links(out)
     todo, new_entries = [], {}
     for job in jobs:
         h = job.hash(code_sha, characters_sha, lexicon_sha)
         old = old_entries.get(job.key)
-        if up_to_date(old, h, roots[job.tree]):
+        if up_to_date(old, h, roots[job.tree], links if job.tree == "assets" else {}):
             new_entries[job.key] = old
         else:
             todo.append((job, h))
@@ -444,7 +493,9 @@ def main(argv=None):
         merged = dict(old_entries)
         merged.update(new_entries)
         new_entries = merged
-    else:
+    # Before what is no longer declared goes: a kept file may take its bytes from there.
+    links = share_copies(new_entries, out, links)
+    if not args.only:
         # Outputs that no recipe declares any more go away.
         declared = set(owners)
         for key, e in old_entries.items():
@@ -466,18 +517,18 @@ def main(argv=None):
         missing = []
         for path, tree in manifests:
             shown = "content/" + os.path.relpath(path, content).replace(os.sep, "/")
-            missing.extend(check_manifest(path, shown, roots[tree]))
+            missing.extend(check_manifest(path, shown, roots[tree], links if tree == "assets" else {}))
         if missing:
             print("manifest entries missing after the build:\n" + "\n".join(missing), file=sys.stderr)
             return 1
 
     if not args.only:
-        for note in shared_frame_names(new_entries, roots) + unused_lexicon_entries(jobs, content, lexicon):
+        for note in shared_frame_names(new_entries, roots, links) + unused_lexicon_entries(jobs, content, lexicon):
             print(note)
 
     if args.contact_sheet:
-        pics = [(roots[k.split(":", 1)[0]], o) for k, e in sorted(new_entries.items()) for o in e["outputs"]
-                if o.endswith((".png", ".jpg"))]
+        pics = [(roots[k.split(":", 1)[0]], links.get(o, o) if k.startswith("assets:") else o)
+                for k, e in sorted(new_entries.items()) for o in e["outputs"] if o.endswith((".png", ".jpg"))]
         contact_sheet(pics, args.contact_sheet)
 
     n_built = len(todo)

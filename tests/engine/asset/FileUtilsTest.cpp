@@ -46,6 +46,40 @@ TEST_F(FileUtilsTest, NamesResolveUnderTheRootUnlessAbsolute) {
   EXPECT_EQ(files.readBytes(dir + "/a/b/data.json").size(), 8u);
 }
 
+TEST_F(FileUtilsTest, CopiesTheIndexNamesReadAsTheFileHoldingTheirBytes) {
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/game9_1/01"));
+  ASSERT_TRUE(FileUtils::makeDirectories(dir + "/game9_2/01"));
+  std::ofstream(dir + "/game9_1/01/bamsi.png") << "pixels";
+  std::ofstream(dir + "/game9_2/01/bg.jpg") << "own";
+  std::ofstream(dir + "/links.txt") << "game9_2/01/bamsi.png\tgame9_1/01/bamsi.png\n"
+                                       "font.ttf\tgame9_1/01/bamsi.png\n"
+                                       "no tab here\n"
+                                       "/etc/passwd\tgame9_1/01/bamsi.png\n"
+                                       "twice.png\tgame9_2/01/bamsi.png\n";
+  LogCapture log;
+  files.setSearchRoot(dir);
+  EXPECT_EQ(log.count({"links.txt:3"}), 1u);
+  EXPECT_EQ(log.count({"links.txt:4"}), 1u);
+  EXPECT_EQ(log.count({"twice.png", "itself a copy"}), 1u);
+
+  EXPECT_TRUE(files.exists("game9_2/01/bamsi.png"));
+  EXPECT_EQ(files.readText("game9_2/01/bamsi.png"), "pixels");
+  EXPECT_EQ(files.fullPath("game9_2/01/bamsi.png"), dir + "/game9_1/01/bamsi.png")
+      << "the caches key a copy as the file it reads";
+  EXPECT_EQ(files.fullPath("game9_2/01/bg.jpg"), dir + "/game9_2/01/bg.jpg");
+  EXPECT_FALSE(files.exists("twice.png"));
+  EXPECT_FALSE(files.exists("no tab here"));
+  EXPECT_EQ(files.listFiles("game9_2/", true),
+            (std::vector<std::string>{"game9_2/01/bamsi.png", "game9_2/01/bg.jpg"}));
+  EXPECT_EQ(files.listFiles("", false), (std::vector<std::string>{"font.ttf", "links.txt"}));
+
+  // A copy whose file is gone is missing as that file is, under its own name.
+  ASSERT_EQ(std::remove((dir + "/game9_1/01/bamsi.png").c_str()), 0);
+  EXPECT_FALSE(files.exists("game9_2/01/bamsi.png"));
+  EXPECT_EQ(files.readText("game9_2/01/bamsi.png"), "");
+  EXPECT_EQ(log.count({"game9_1/01/bamsi.png", "game9_2/01/bamsi.png"}), 1u);
+}
+
 TEST_F(FileUtilsTest, MissingFilesReadEmptyWithOneLogLineNamingThem) {
   LogCapture log;
   EXPECT_EQ(files.readText("nope.json"), "");

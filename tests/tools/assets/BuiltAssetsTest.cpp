@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,23 +21,19 @@ namespace {
 
 const fs::path kAssets = HANGUL_ASSET_DIR;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Through the engine's file access: the copies the folder keeps once are read by their names.
+std::string readAll(const std::string& rel) {
+  return engine::FileUtils::getInstance().readText(rel);
 }
 
-// Files of the folder with one of the extensions, as paths relative to it.
+// Files of the folder with one of the extensions, as names relative to it.
 std::vector<std::string> filesWith(std::initializer_list<const char*> exts) {
   std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
-    if (!e.is_regular_file()) continue;
+  for (const std::string& name : engine::FileUtils::getInstance().listFiles("", true)) {
     for (const char* ext : exts) {
-      if (e.path().extension() == ext) out.push_back(fs::relative(e.path(), kAssets).string());
+      if (fs::path(name).extension() == ext) out.push_back(name);
     }
   }
-  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -59,7 +53,7 @@ TEST_F(BuiltAssets, PicturesDecode) {
   }
   // A face below 5 carries one offset byte after the PNG's end (and decoded above); from 5 none.
   for (int n = 0; n < 10; ++n) {
-    const std::string face = readAll(kAssets / ("face0_" + std::to_string(n) + ".png"));
+    const std::string face = readAll("face0_" + std::to_string(n) + ".png");
     const size_t extra = n < 5 ? 1 : 0;
     ASSERT_GT(face.size(), 12 + extra) << n;
     EXPECT_EQ(face.compare(face.size() - 8 - extra, 4, "IEND"), 0) << n;
@@ -88,14 +82,12 @@ TEST_F(BuiltAssets, SheetFramesLieInsideTheirPage) {
 TEST_F(BuiltAssets, SkeletonsLoadWithTheirAtlas) {
   int count = 0;
   for (const auto& rel : filesWith({".atlas"})) {
-    fs::path json = kAssets / rel;
-    json.replace_extension(".json");
-    ASSERT_TRUE(fs::exists(json)) << rel;
+    const std::string json = fs::path(rel).replace_extension(".json").string();
+    ASSERT_TRUE(engine::FileUtils::getInstance().exists(json)) << rel;
     std::string error;
-    auto atlas = engine::skeleton::Atlas::parse(readAll(kAssets / rel), error);
+    auto atlas = engine::skeleton::Atlas::parse(readAll(rel), error);
     ASSERT_TRUE(atlas) << rel << ": " << error;
-    auto data =
-        engine::skeleton::SkeletonJson::read(readAll(json), atlas, 1.0f, json.string(), error);
+    auto data = engine::skeleton::SkeletonJson::read(readAll(json), atlas, 1.0f, json, error);
     EXPECT_TRUE(data) << json << ": " << error;
     ++count;
   }
@@ -106,13 +98,13 @@ TEST_F(BuiltAssets, SoundsHaveALengthAndFontsParse) {
   for (const auto& rel : filesWith({".mp3"})) {
     double seconds = 0;
     std::string error;
-    EXPECT_TRUE(engine::decodedDuration((kAssets / rel).string(), seconds, error))
+    EXPECT_TRUE(engine::decodedDuration(engine::FileUtils::getInstance().fullPath(rel), seconds, error))
         << rel << ": " << error;
     EXPECT_GT(seconds, 0.02) << rel;
     EXPECT_LT(seconds, 120) << rel;
   }
   for (const auto& rel : filesWith({".ttf"})) {
-    EXPECT_TRUE(engine::Font::load((kAssets / rel).string(), 20)) << rel;
+    EXPECT_TRUE(engine::Font::load(engine::FileUtils::getInstance().fullPath(rel), 20)) << rel;
   }
 }
 

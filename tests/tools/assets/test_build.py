@@ -45,6 +45,21 @@ def run_in_process(content, out):
     return rc, std.getvalue(), err.getvalue()
 
 
+def held(path):
+    """The file holding a built output's bytes: its own, or the one the asset folder's index of
+    shared copies (links.txt at its root) names for it."""
+    d = os.path.dirname(path)
+    while not os.path.exists(path) and d != os.path.dirname(d):
+        index = os.path.join(d, "links.txt")
+        if os.path.isfile(index):
+            with open(index, encoding="utf-8") as f:
+                links = dict(line.rstrip("\n").split("\t", 1) for line in f if "\t" in line)
+            rel = os.path.relpath(path, d)
+            return os.path.join(d, links[rel]) if rel in links else path
+        d = os.path.dirname(d)
+    return path
+
+
 def tree_bytes(root):
     out = {}
     for d, _, files in os.walk(root):
@@ -62,7 +77,7 @@ LEVELS = {"speech": -20, "voice": -20, "tone": -24, "music": -29, "reaction": -3
 
 def level_db(path):
     """The level of a decoded MP3, measured as the builder defines it."""
-    raw = subprocess.run(["sox", path, "-t", "raw", "-r", "22050", "-e", "signed", "-b", "16", "-c", "1", "-"],
+    raw = subprocess.run(["sox", held(path), "-t", "raw", "-r", "22050", "-e", "signed", "-b", "16", "-c", "1", "-"],
                          check=True, capture_output=True).stdout
     pcm = array.array("h", raw[:len(raw) // 2 * 2])
     if sys.byteorder == "big":
@@ -123,7 +138,7 @@ class FixtureBuild(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def path(self, rel):
-        return os.path.join(self.assets, rel)
+        return held(os.path.join(self.assets, rel))
 
     def test_build_succeeds_with_manifest_and_static_files(self):
         self.assertEqual(self.rc, 0, self.stderr)
@@ -396,6 +411,38 @@ class Incremental(unittest.TestCase):
         os.remove(os.path.join(self.out, "assets", "a.png"))
         rc, stdout, _ = run_builder(self.content, self.out, "-v")
         self.assertIn("built assets:a.png", stdout)
+
+    def test_outputs_alike_are_kept_once_and_named_in_the_index(self):
+        red = lambda out: self.pic(out, "#ff0000")  # noqa: E731
+        assets = os.path.join(self.out, "assets")
+        links = os.path.join(assets, "links.txt")
+        self.write("a.recipe.json", {"assets": [red("p/a.png"), red("q/b.png"), red("q/c.png"),
+                                                self.pic("d.png", "#00ff00")]})
+        self.write("manifest.txt", "p/a.png\nq/b.png\nq/c.png\nd.png\n")
+        rc, _, stderr = run_builder(self.content, self.out)
+        self.assertEqual(rc, 0, stderr)
+        first = tree_bytes(assets)
+        self.assertEqual(sorted(first), ["d.png", "links.txt", "p/a.png"])
+        with open(links, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "q/b.png\tp/a.png\nq/c.png\tp/a.png\n")
+        # Unchanged, nothing is made again; the copies count as built.
+        rc, stdout, _ = run_builder(self.content, self.out, "-v")
+        self.assertNotIn("built", stdout.replace("0 built", ""))
+        self.assertEqual(tree_bytes(assets), first)
+        # The kept file's recipe goes: the next name in order keeps the bytes; one that differs
+        # now is a file of its own again.
+        self.write("a.recipe.json", {"assets": [red("q/b.png"), red("q/c.png"), self.pic("d.png", "#0000ff")]})
+        self.write("manifest.txt", "q/b.png\nq/c.png\n")
+        rc, _, stderr = run_builder(self.content, self.out)
+        self.assertEqual(rc, 0, stderr)
+        now = tree_bytes(assets)
+        self.assertEqual(sorted(now), ["d.png", "links.txt", "q/b.png"])
+        self.assertEqual(now["q/b.png"], first["p/a.png"])
+        self.assertEqual(now["links.txt"], b"q/c.png\tq/b.png\n")
+        self.write("a.recipe.json", {"assets": [red("q/b.png"), self.pic("q/c.png", "#0000ff")]})
+        self.assertEqual(run_builder(self.content, self.out)[0], 0)
+        self.assertEqual(sorted(tree_bytes(assets)), ["links.txt", "q/b.png", "q/c.png"])
+        self.assertEqual(tree_bytes(assets)["links.txt"], b"")
 
     def test_lexicon_changes_what_is_said_and_unused_entries_are_noted(self):
         self.write("a.recipe.json", {"assets": [{"kind": "speech", "out": "s.mp3", "text": "안녕"},
@@ -708,7 +755,7 @@ _DECODED = {}
 
 def decoded(path):
     if path not in _DECODED:
-        raw = subprocess.run(["sox", path, "-t", "f32", "-r", str(RATE), "-c", "1", "-"],
+        raw = subprocess.run(["sox", held(path), "-t", "f32", "-r", str(RATE), "-c", "1", "-"],
                              check=True, capture_output=True).stdout
         pcm = array.array("f", raw[:len(raw) // 4 * 4])
         if sys.byteorder == "big":
@@ -759,7 +806,7 @@ JUMP_DELAY = {"bamsi": 0.7, "dodam": 0.0, "nyara": 1.0, "gomu": 0.0, "halla": 1.
 
 
 def animation_seconds(skeleton_json, name):
-    with open(skeleton_json, encoding="utf-8") as f:
+    with open(held(skeleton_json), encoding="utf-8") as f:
         anim = json.load(f)["animations"][name]
     times = [k["time"] for part in ("bones", "slots") for tl in anim.get(part, {}).values()
              for keys in tl.values() for k in keys]
@@ -776,7 +823,7 @@ def course_overlaps(assets):
     voice = lambda c, k: os.path.join(course, "sound", f"{c}_{k}.mp3")  # noqa: E731
     sparkle = (os.path.join(assets, "sound", "ui_base_4.mp3"), 0.0)
     out = []
-    with open(os.path.join(course, "A", "data.json"), encoding="utf-8") as f:
+    with open(held(os.path.join(course, "A", "data.json")), encoding="utf-8") as f:
         a = json.load(f)
     cheer = animation_seconds(os.path.join(course, "A", "2_dodam.json"), "3")
     for play in (1, 2):
@@ -785,7 +832,7 @@ def course_overlaps(assets):
                 for kind in ("yaho", "smile"):
                     jumps = [(os.path.join(assets, "sound", "snd_jump.mp3"), JUMP_DELAY[c] + k * cheer) for k in (0, 1)]
                     out.append(("A", os.path.join(course, "A", f"2_a_{play}_{n}.mp3"), [(voice(c, kind), 0.0), sparkle] + jumps))
-    with open(os.path.join(course, "B", "data.json"), encoding="utf-8") as f:
+    with open(held(os.path.join(course, "B", "data.json")), encoding="utf-8") as f:
         b = json.load(f)["data"]
     for play in (1, 2):
         for n in range(1, len(b[2 + play - 1]["list"]) + 1):
@@ -793,7 +840,7 @@ def course_overlaps(assets):
                 out.append(("B", os.path.join(course, "B", f"2_b_{play}_{n}.mp3"), [(voice(c, "smile"), 0.0), sparkle]))
     loop = animation_seconds(os.path.join(course, "C", "character", "dodam.json"), "3")
     for play in (1, 2):
-        with open(os.path.join(course, "C", str(play), "data.json"), encoding="utf-8") as f:
+        with open(held(os.path.join(course, "C", str(play), "data.json")), encoding="utf-8") as f:
             questions = json.load(f)["data"]
         for q in questions:
             stem = os.path.join(course, "C", f"2_c_{play}_{q['snd_idx']}")
