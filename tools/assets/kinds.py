@@ -99,7 +99,9 @@ def kind_font(job, res):
 # What a text of the game can hold: Latin, Hangul (syllables, jamo, compatibility jamo and their
 # extensions), punctuation, symbols, circled and fullwidth forms. The fonts' Hanja and other
 # scripts, which no text of the game has, stay out, and so do a font's hinting sources (VTT's
-# TSI tables, which no renderer reads); outlines and hinting stay as they are.
+# TSI tables) and its TrueType hinting programs: the engine loads glyphs with light hinting,
+# which FreeType does with its auto-hinter whatever the font holds, and stb_truetype does not
+# hint, so no renderer of ours runs them. The outlines stay as they are.
 FONT_UNICODES = ("U+0000-024F,U+1100-11FF,U+2000-206F,U+20A0-20CF,U+2100-218F,U+2190-21FF,"
                  "U+2460-24FF,U+25A0-25FF,U+2600-26FF,U+3000-303F,U+3130-318F,U+3200-32FF,"
                  "U+A960-A97F,U+AC00-D7A3,U+D7B0-D7FF,U+FF00-FFEF")
@@ -110,6 +112,7 @@ def subset_font(path):
 
     options = subset.Options()
     options.layout_features = ["*"]
+    options.hinting = False
     options.drop_tables += ["TSI0", "TSI1", "TSI2", "TSI3", "TSI5"]
     font = subset.load_font(path, options)
     subsetter = subset.Subsetter(options)

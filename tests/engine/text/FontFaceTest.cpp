@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "engine/text/Font.h"
 #include "engine/text/Utf8.h"
@@ -68,6 +69,45 @@ TEST(FontFaceTest, StbMatchesFreetypeWithinAPoint) {
         }
       }
       EXPECT_NEAR(widthA, widthB, 1.0f) << "the whole line";
+    }
+  }
+}
+
+// The builder cuts each face to the game's characters and leaves out its hinting programs,
+// which light hinting (FreeType's auto-hinter) never runs: the engine draws every kept glyph of
+// the built font as it draws the source's, with its advance, but for an edge pixel or row (the
+// auto-hinter takes its zones from the whole face, Han characters the cut leaves out included).
+TEST(FontFaceTest, TheBuiltFacesDrawAsTheirSources) {
+  const std::pair<const char*, const char*> faces[] = {
+      {"/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf", HANGUL_ASSET_DIR "/BMJUA_ttf.ttf"},
+      {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", HANGUL_ASSET_DIR "/common/font/pandu.ttf"},
+  };
+  const std::u32string text = decodeUtf8("한글 친구들 뷁 똠 ㄱㄴㄷ ㅏㅑ 앱스토어 Go to Store 123!? …·");
+  for (const auto& [source, built] : faces) {
+    const auto sourceBytes = readFile(source);
+    const auto builtBytes = readFile(built);
+    if (sourceBytes->empty() || builtBytes->empty()) continue;  // no fonts-nanum, or not built
+    for (const float size : {23.0f, 40.0f}) {
+      SCOPED_TRACE(std::string(built) + " at " + std::to_string(size));
+      std::string error;
+      const auto a = freetypeFontRasteriser().open(sourceBytes, size, &error);
+      const auto b = freetypeFontRasteriser().open(builtBytes, size, &error);
+      ASSERT_TRUE(a && b) << error;
+      for (const char32_t c : text) {
+        SCOPED_TRACE("U+" + std::to_string(static_cast<uint32_t>(c)));
+        const uint32_t ia = a->glyphIndex(c), ib = b->glyphIndex(c);
+        ASSERT_NE(ib, 0u);
+        EXPECT_EQ(a->advance(ia), b->advance(ib));
+        for (const float outline : {0.0f, 3.0f}) {
+          const FontFace::Bitmap ga = a->rasterise(ia, outline), gb = b->rasterise(ib, outline);
+          EXPECT_EQ(ga.left, gb.left);
+          EXPECT_NEAR(ga.top, gb.top, 1);
+          EXPECT_EQ(ga.width, gb.width);
+          EXPECT_NEAR(ga.height, gb.height, 1);
+          const int inkA = inkOf(ga), inkB = inkOf(gb);
+          EXPECT_NEAR(inkA, inkB, 0.01 * inkA + 255);
+        }
+      }
     }
   }
 }

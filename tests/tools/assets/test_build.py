@@ -599,13 +599,14 @@ class BitRates(unittest.TestCase):
 
 class Fonts(unittest.TestCase):
     """A built font holds every character a text of the game may have (all of Hangul, Latin,
-    punctuation) and draws each as the whole face does; what no text has stays out."""
+    punctuation) with the whole face's outlines and advances, and no hinting program; what no
+    text has stays out. (The engine's test FontFaceTest.TheBuiltFacesDrawAsTheirSources holds
+    the pixels.)"""
 
-    def test_a_font_keeps_what_texts_hold_and_draws_it_the_same(self):
+    def test_a_font_keeps_what_texts_hold_with_its_outlines(self):
         sys.path.insert(0, os.path.dirname(BUILDER))
         import kinds
         from fontTools.ttLib import TTFont
-        from PIL import ImageChops, ImageFont
 
         face = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf"
         if not os.path.exists(face):
@@ -614,19 +615,22 @@ class Fonts(unittest.TestCase):
             cut = os.path.join(tmp, "cut.ttf")
             with open(cut, "wb") as f:
                 f.write(kinds.subset_font(face))
-            kept = TTFont(cut).getBestCmap()
+            whole, kept = TTFont(face), TTFont(cut)
+            cmap = kept.getBestCmap()
             for c in list(range(0xAC00, 0xD7A4)) + list(range(0x20, 0x7F)) + [0x3131, 0x318E, 0x2026, 0x00B7]:
-                self.assertIn(c, kept, hex(c))
-            self.assertNotIn(0x4E00, kept)  # a Hanja
-            self.assertLess(os.path.getsize(cut), os.path.getsize(face) // 2)
-            for text in ["한글 친구들 다섯 친구의 글자 여행", "앱스토어 가기 Go to Store 123!?", "뷁 똠 ㄱㄴㄷ ㅏㅑ …"]:
-                for size in (23, 40):
-                    drawn = []
-                    for path in (face, cut):
-                        im = Image.new("L", (900, 60), 0)
-                        ImageDraw.Draw(im).text((4, 4), text, font=ImageFont.truetype(path, size), fill=255)
-                        drawn.append(im)
-                    self.assertIsNone(ImageChops.difference(*drawn).getbbox(), (text, size))
+                self.assertIn(c, cmap, hex(c))
+            self.assertNotIn(0x4E00, cmap)  # a Hanja
+            self.assertLess(os.path.getsize(cut), os.path.getsize(face) // 3)
+            for table in ("fpgm", "prep", "cvt "):
+                self.assertNotIn(table, kept)
+            for c in map(ord, "한글 친구들 다섯 친구의 글자 여행 앱스토어 가기 Go to Store 123!? 뷁 똠 ㄱㄴㄷ ㅏㅑ …"):
+                outline = []
+                for font in (whole, kept):
+                    name = font.getBestCmap()[c]
+                    glyf = font["glyf"]
+                    coords, ends, flags = glyf[name].getCoordinates(glyf)
+                    outline.append((list(coords), list(ends), [f & 1 for f in flags], font["hmtx"][name]))
+                self.assertEqual(outline[0], outline[1], chr(c))
 
 
 class Palettes(unittest.TestCase):
