@@ -1,5 +1,7 @@
 // The `hangul` desktop program: the game in a window, or headless for tests and demos.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -158,6 +160,12 @@ int learningOutput(const desktop::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large blocks (pictures being decoded, the driver's textures) are mapped and unmapped on
+  // their own at a fixed threshold, so that the pictures of a step that has ended go back to
+  // the system: glibc's sliding threshold would serve the next ones from a heap that then never
+  // shrinks. Two arenas for the program's few threads.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_ARENA_MAX, 2);
   desktop::Options options;
   std::string error;
   if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -10,6 +10,9 @@
 #include "Classes/course/KoreanStory.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
+#include "engine/asset/FileUtils.h"
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -276,7 +279,7 @@ void GameKorean::nextGame(KoreanFormat*) {
   if (_step >= last) {
     LearningRecord::getInstance().courseFinished(Util::getInstance()->_courseIndex);
     initEndingScene();
-    if (last >= 0) _stepLayers.at(static_cast<size_t>(last))->removeFromParentAndCleanup(true);
+    if (last >= 0) releaseStep(last);
     return;
   }
   Audio::player().stopAll();
@@ -288,7 +291,7 @@ void GameKorean::nextGame(KoreanFormat*) {
     // Nothing after this step could be made: the course ends here.
     LearningRecord::getInstance().courseFinished(Util::getInstance()->_courseIndex);
     initEndingScene();
-    _stepLayers.at(static_cast<size_t>(old))->removeFromParentAndCleanup(true);
+    releaseStep(old);
     return;
   }
 
@@ -296,10 +299,8 @@ void GameKorean::nextGame(KoreanFormat*) {
       LayerColor::create(Color4B(0, 0, 0, 0), _visibleSize.width, _visibleSize.height);
   curtain->setName(kCurtainName);
   addChild(curtain, kCurtainZ);
-  RefPtr<Layer> oldLayer(_stepLayers.at(static_cast<size_t>(old)));
-  curtain->runAction(Sequence::create(FadeIn::create(2.0f), CallFunc::create([oldLayer] {
-                                        oldLayer->removeFromParentAndCleanup(true);
-                                      }),
+  curtain->runAction(Sequence::create(FadeIn::create(2.0f),
+                                      CallFunc::create([this, old] { releaseStep(old); }),
                                       FadeOut::create(2.0f), RemoveSelf::create()));
 
   if (GameScene* game = Util::getInstance()->_currentGame) game->_isWait = false;
@@ -312,6 +313,24 @@ void GameKorean::nextGame(KoreanFormat*) {
                                if (KoreanFormat* activity = currentActivity()) activity->startBgm();
                              }),
                              DelayTime::create(2.0f), CallFunc::create([this] { startInGame(); })));
+}
+
+void GameKorean::releaseStep(int step) {
+  // The layer stays in _stepLayers for the course: what it showed goes now, and with it the
+  // sheets of its folder and the pictures nothing else holds, so that a course keeps the
+  // pictures of one step or two at a time, not of all fourteen (the next step's preloads stay).
+  Layer* layer = _stepLayers.at(static_cast<size_t>(step));
+  layer->removeFromParentAndCleanup(true);
+  layer->removeAllChildrenWithCleanup(true);
+  const std::string folder = stepFolder(step);
+  if (folder != stepFolder(_step)) {
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    for (const std::string& file : FileUtils::getInstance().listFiles(folder, true)) {
+      const bool plist = file.size() > 6 && file.compare(file.size() - 6, 6, ".plist") == 0;
+      if (plist && frames.hasSheet(file)) frames.removeSheet(file);
+    }
+  }
+  TextureCache::getInstance().releaseUnused();
 }
 
 AutoplayGesture GameKorean::autoplayGesture(const AutoplayTurn& turn) {

@@ -35,6 +35,8 @@ class GameKorean : public GameScene, public KoreanFormatDelegate {
   void startInGame();
   void endFormat(KoreanFormat* format) override;
   void nextGame(KoreanFormat* format);
+  // Takes a step that has ended off the screen and lets go of what it alone used.
+  void releaseStep(int step);
 
   // The activity of the current step, or null.
   KoreanFormat* currentActivity() const;

@@ -281,6 +281,10 @@ void SpriteFrameCache::removeSheet(const std::string& plistFile) {
   }
 }
 
+bool SpriteFrameCache::hasSheet(const std::string& plistFile) const {
+  return _sheetNames.count(FileUtils::getInstance().fullPath(plistFile)) != 0;
+}
+
 void SpriteFrameCache::removeAll() {
   auto frames = std::move(_frames);
   _frames.clear();

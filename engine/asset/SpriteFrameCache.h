@@ -31,6 +31,8 @@ class SpriteFrameCache {
   void remove(const std::string& name);
   // Removes the frames the sheet lists (read again if it was never added).
   void removeSheet(const std::string& plistFile);
+  // The sheet was added and not removed since.
+  bool hasSheet(const std::string& plistFile) const;
   void removeAll();
   size_t size() const { return _frames.size(); }
 

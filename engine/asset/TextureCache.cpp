@@ -91,6 +91,7 @@ TextureCache& TextureCache::getInstance() {
 
 Texture* TextureCache::load(const std::string& file) {
   const std::string key = FileUtils::getInstance().fullPath(file);
+  _awaited.erase(key);
   auto it = _textures.find(key);
   if (it != _textures.end()) return it->second.get();
   std::optional<ImagePreloader::Result> preloaded = _preloader.take(key);
@@ -112,6 +113,7 @@ void TextureCache::preload(const std::vector<std::string>& files) {
   FileUtils& fileUtils = FileUtils::getInstance();
   for (const std::string& file : files) {
     const std::string key = fileUtils.fullPath(file);
+    _awaited[key] = 0;
     if (!_textures.count(key)) _preloader.request(key, file);
   }
 }
@@ -120,6 +122,7 @@ void TextureCache::preloadFirst(const std::vector<std::string>& files) {
   FileUtils& fileUtils = FileUtils::getInstance();
   for (const std::string& file : files) {
     const std::string key = fileUtils.fullPath(file);
+    _awaited[key] = 0;
     if (!_textures.count(key)) _preloader.request(key, file, true);
   }
 }
@@ -171,9 +174,26 @@ void TextureCache::add(const std::string& file, Texture* texture) {
   }
 }
 
+size_t TextureCache::releaseUnused() {
+  for (auto it = _awaited.begin(); it != _awaited.end();) {
+    it = ++it->second > kReleasesAwaited ? _awaited.erase(it) : std::next(it);
+  }
+  std::vector<RefPtr<Texture>> unused;  // destroyed once the map is consistent again
+  for (auto it = _textures.begin(); it != _textures.end();) {
+    if (it->second->getReferenceCount() == 1 && !_awaited.count(it->first)) {
+      unused.push_back(std::move(it->second));
+      it = _textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return unused.size();
+}
+
 void TextureCache::remove(const std::string& file) {
   const std::string key = FileUtils::getInstance().fullPath(file);
   _preloader.cancel(key);
+  _awaited.erase(key);
   _textures.erase(key);
 }
 
@@ -186,6 +206,7 @@ void TextureCache::remove(Texture* texture) {
 void TextureCache::removeAll() {
   // Move out first: a texture's destructor must not run while the map is half cleared.
   _preloader.cancelAll();
+  _awaited.clear();
   auto textures = std::move(_textures);
   _textures.clear();
 }

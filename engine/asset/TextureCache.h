@@ -73,6 +73,15 @@ class TextureCache {
   // Pixels of the writable folder's pictures in the cache.
   size_t downloadBytes() const;
 
+  // Lets go of the textures that nothing but the cache holds any longer (the pictures of a
+  // scene or step that has ended), keeping those that a preload asked for and no load() has
+  // taken yet, through kReleasesAwaited releases: what the next scene or step will show (one
+  // that waits longer is preloaded again when its turn nears). Returns how many went. The
+  // Director calls it once a new scene runs; a scene that changes its own content (a course's
+  // steps) calls it when the old content is gone.
+  size_t releaseUnused();
+  static constexpr int kReleasesAwaited = 2;
+
   // Removing a file also drops its preload.
   void remove(const std::string& file);
   void remove(Texture* texture);
@@ -85,6 +94,8 @@ class TextureCache {
   // Whether the cache may take `texture` under `key`; logs why not.
   bool fitsDownloadLimit(const std::string& key, const Texture& texture) const;
   std::map<std::string, RefPtr<Texture>> _textures;  // by full path
+  // Preloaded (or asked to be) and not taken by load() yet: the releases seen since.
+  std::map<std::string, int> _awaited;
   ImagePreloader _preloader;
   size_t _downloadsDecodedHere = 0;
 };

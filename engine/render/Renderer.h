@@ -56,6 +56,10 @@ class Renderer {
   virtual void setSkipUnchangedFrames(bool /*skip*/) {}
   virtual void redrawNextFrame() {}
   virtual bool framePresented() const { return true; }
+  // Waits until everything executed so far is drawn (a GPU's or a software rasteriser's own
+  // threads). Window loops call it once a frame is presented, benchmarks before reading a
+  // clock; renderers that draw as they execute return at once.
+  virtual void finish() {}
   // The backend found, drawing a frame, that it cannot draw in its context (its shaders do not
   // build there); a window loop then gives up with an error.
   virtual bool broken() const { return false; }

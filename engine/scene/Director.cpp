@@ -120,6 +120,8 @@ void Director::applyPendingScene() {
   }
   old = nullptr;
   setRunningScene(next.get(), !entered);
+  // The scene that ended is gone (a transition's too): its pictures need not stay on the GPU.
+  if (!transition) TextureCache::getInstance().releaseUnused();
 }
 
 void Director::pause() {

@@ -34,6 +34,10 @@ struct WindowLoop::State {
   void present(const std::function<void()>& presented) {
     if (!renderer->framePresented()) return;
     SDL_GL_SwapWindow(window);
+    // Drawn before the next frame is made, in the time the loop would wait anyway: presenting
+    // to an offscreen surface does not wait for the drawing, and a rasteriser with threads of
+    // its own (llvmpipe) would queue frame after frame, each holding its binned triangles.
+    renderer->finish();
     if (presented) presented();
   }
 };

@@ -50,8 +50,7 @@ class GlRenderer : public Renderer {
   void setDrawOnlyCapturedFrames(bool only);
   void redrawNextFrame() override;
   bool framePresented() const override;
-  // Waits until the GPU has drawn everything asked so far (benchmarks).
-  void finish();
+  void finish() override;
 
   // Textures (glyph pages included) this renderer holds on the GPU now.
   size_t residentTextureCount() const;

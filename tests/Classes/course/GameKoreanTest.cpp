@@ -11,6 +11,7 @@
 #include "../support/CourseTestSupport.h"
 #include "../support/GameTestSupport.h"
 #include "Classes/course/KoreanStory.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/testing/Harness.h"
 
@@ -116,6 +117,22 @@ TEST(GameKorean, TheCurtainBetweenTwoSteps) {
   c.h.step();
   EXPECT_EQ(second->calls, (std::vector<std::string>{"startBgm", "startGame"}));
   EXPECT_EQ(c.curtain(), nullptr);
+}
+
+TEST(GameKorean, AnEndedStepLetsGoOfWhatOnlyItShowed) {
+  Course c;
+  c.game->realStories = true;
+  c.start();
+  engine::TextureCache& pictures = engine::TextureCache::getInstance();
+  ASSERT_TRUE(pictures.find("game9_1/01/bg.jpg"));
+  ASSERT_TRUE(pictures.find("game9_1/01/bamsi.png"));
+  engine::Layer* oldLayer = c.game->_stepLayers.at(0);
+  c.game->currentActivity()->endGame();
+  c.h.advance(2.05);
+  EXPECT_TRUE(oldLayer->getChildren().empty());
+  EXPECT_FALSE(pictures.find("game9_1/01/bg.jpg"));
+  // The story page after the game shows the same friends, preloaded: they stay.
+  EXPECT_TRUE(pictures.find("game9_1/02/bamsi.png"));
 }
 
 TEST(GameKorean, AStepThatCannotBeMadeIsSkippedUnderTheSameCurtain) {

@@ -85,5 +85,35 @@ TEST_F(TextureCacheTest, DownloadedPicturesAreDecodedWithinTheirSizeAndABudget) 
   EXPECT_NE(cache().load(wide), nullptr);
 }
 
+TEST_F(TextureCacheTest, AReleaseKeepsWhatIsHeldAndWhatAPreloadAwaits) {
+  cache().limitDownloads({});
+  const std::string shown = picture("shown.png", 4, 4);
+  const std::string ended = picture("ended.png", 4, 4);
+  const std::string ahead = picture("ahead.png", 4, 4);
+  const std::string both = picture("both.png", 4, 4);
+  const std::string never = picture("never.png", 4, 4);
+  RefPtr<Texture> held(cache().load(shown));
+  ASSERT_TRUE(held && cache().load(ended) && cache().load(both));
+  // The next step asks for `ahead` (decoded, not yet shown) and for `both`, which the ended one
+  // showed too; `never` is asked for and never shown.
+  cache().preload({ahead, both, never});
+  cache().waitForPreloads();
+  cache().takePreloaded(TextureCache::kUploadBytesPerFrame, nullptr);
+  ASSERT_TRUE(cache().find(ahead) && cache().find(never));
+  AutoreleasePool::getInstance().drain();  // as every frame does: the cache's is the last hold
+
+  EXPECT_EQ(cache().releaseUnused(), 1u);
+  EXPECT_FALSE(cache().find(ended));
+  EXPECT_TRUE(cache().find(shown) && cache().find(ahead) && cache().find(both));
+  // Once the next step has taken them, they go when nothing holds them any more; what was
+  // never taken waits through two releases.
+  ASSERT_TRUE(cache().load(ahead) && cache().load(both));
+  held = nullptr;
+  EXPECT_EQ(cache().releaseUnused(), 3u);
+  EXPECT_TRUE(cache().find(never));
+  EXPECT_EQ(cache().releaseUnused(), 1u);
+  EXPECT_EQ(cache().size(), 0u);
+}
+
 }  // namespace
 }  // namespace engine
