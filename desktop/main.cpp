@@ -31,6 +31,16 @@
 
 namespace {
 
+// From here on, large blocks (pictures being decoded, the driver's textures) are mapped and
+// unmapped on their own at a fixed threshold, so that the pictures of a step that has ended go
+// back to the system: glibc's sliding threshold would serve the next ones from a heap that then
+// never shrinks. Two arenas for the program's few threads. Called once the first frame is out:
+// fresh mappings cost page faults that the first frame need not pay.
+void mapLargeBlocksApart() {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_ARENA_MAX, 2);
+}
+
 int runHeadless(desktop::Automation& automation) {
   engine::Director* director = engine::Director::getInstance();
   // Software rendering costs most of a headless run: only a run that takes pictures draws.
@@ -67,6 +77,7 @@ int runHeadless(desktop::Automation& automation) {
     status = 1;
   } else {
     automation.openServer();
+    mapLargeBlocksApart();
     while (!automation.finished(director->getTotalTime())) {
       loop.step();
       automation.framePresented(director->getRenderer()->getFrameStats());
@@ -120,6 +131,7 @@ int runWindowed(desktop::Automation& automation) {
     // which the driver's shader compiler waits for: they open once the first step (the
     // splash picture) is on the screen.
     std::unique_ptr<engine::AudioDeviceOpener> audioDevice;
+    mapLargeBlocksApart();
     while (!automation.finished(director->getTotalTime()) && loop.step()) {
       if (!audioDevice) {
         audioDevice = engine::startAudioDevice();
@@ -160,12 +172,6 @@ int learningOutput(const desktop::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Large blocks (pictures being decoded, the driver's textures) are mapped and unmapped on
-  // their own at a fixed threshold, so that the pictures of a step that has ended go back to
-  // the system: glibc's sliding threshold would serve the next ones from a heap that then never
-  // shrinks. Two arenas for the program's few threads.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_ARENA_MAX, 2);
   desktop::Options options;
   std::string error;
   if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

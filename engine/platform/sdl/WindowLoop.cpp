@@ -34,10 +34,6 @@ struct WindowLoop::State {
   void present(const std::function<void()>& presented) {
     if (!renderer->framePresented()) return;
     SDL_GL_SwapWindow(window);
-    // Drawn before the next frame is made, in the time the loop would wait anyway: presenting
-    // to an offscreen surface does not wait for the drawing, and a rasteriser with threads of
-    // its own (llvmpipe) would queue frame after frame, each holding its binned triangles.
-    renderer->finish();
     if (presented) presented();
   }
 };
@@ -149,6 +145,11 @@ bool WindowLoop::step() {
   Director* director = Director::getInstance();
   if (!_state || director->isEnded()) return false;
   State& s = *_state;
+  // The frame presented last is drawn before the next one is made (its drawing had the wait
+  // between the two): presenting to an offscreen surface does not wait for the drawing, and a
+  // rasteriser with threads of its own (llvmpipe) would queue frame after frame, each holding
+  // its binned triangles.
+  s.renderer->finish();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
