@@ -9,3 +9,8 @@ if(TARGET hangul AND TARGET hangul-server)
                    --server $<TARGET_FILE:hangul-server>)
   set_tests_properties(browser_story PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1500 LABELS web)
 endif()
+
+# The page's packs repeat byte for byte from the same asset folder (no new page version per
+# build). Skipped where emscripten's packer is missing.
+add_test(NAME web_pack_repeats COMMAND ${HANGUL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/web/pack_test.py)
+set_tests_properties(web_pack_repeats PROPERTIES SKIP_RETURN_CODE 77 LABELS web)

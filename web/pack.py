@@ -24,12 +24,14 @@ import re
 import shutil
 import subprocess
 import sys
+import uuid
 
 import brotli
 
 COMPRESSED = (".data", ".js", ".wasm", ".html", ".css")
 PART_BYTES = 2 * 1024 * 1024
 PART_NAME = re.compile(r"rest-\d+\.data$")
+PACKAGE_ID = re.compile(r'"package_uuid": "[0-9a-f-]{36}"')
 
 
 def same_content(asset_dir, excluded):
@@ -63,6 +65,24 @@ def remove(path):
             os.remove(name)
 
 
+def settle_package_id(js_path, data_path):
+    """The packer names each package with a fresh random id, so every build would be a new
+    version of the page for its service worker; the id is made from the package's bytes
+    instead (the loader reads it only for a cache the page does not use)."""
+    digest = hashlib.sha256()
+    with open(data_path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    package_id = uuid.UUID(bytes=digest.digest()[:16], version=4)
+    with open(js_path, encoding="utf-8") as f:
+        script = f.read()
+    script, found = PACKAGE_ID.subn('"package_uuid": "%s"' % package_id, script)
+    if found != 1:
+        sys.exit("pack.py: %s: no package id where the packer writes one" % js_path)
+    with open(js_path, "w", encoding="utf-8") as f:
+        f.write(script)
+
+
 def pack(page_dir, asset_dir, packager, first):
     asset_dir = os.path.abspath(asset_dir)
     missing = [f for f in first if not os.path.exists(os.path.join(asset_dir, f))]
@@ -80,17 +100,20 @@ def pack(page_dir, asset_dir, packager, first):
     patterns += [glob.escape(e) + os.sep + "*" for e in excluded if os.path.isdir(e)]
     patterns += [glob.escape(copy) for copy, _ in links]
     first_js = os.path.join(page_dir, "assets-first.js")
-    subprocess.run(run + [os.path.join(page_dir, "first.data"), "--preload"] + first_args +
-                   ["--js-output=" + first_js], check=True)
+    first_data = os.path.join(page_dir, "first.data")
+    subprocess.run(run + [first_data, "--preload"] + first_args + ["--js-output=" + first_js],
+                   check=True)
+    settle_package_id(first_js, first_data)
     # A dot folder: no file of the page. The packer's loader asks the page for the pack by
     # this name (getPreloadedPackage).
     work = os.path.join(page_dir, ".rest")
     os.makedirs(work, exist_ok=True)
     try:
         whole = os.path.join(work, "rest.data")
+        rest_js = os.path.join(page_dir, "assets-rest.js")
         subprocess.run(run + [whole, "--preload", asset_dir + "@/assets", "--exclude"] +
-                       patterns + ["--js-output=" + os.path.join(page_dir, "assets-rest.js")],
-                       check=True)
+                       patterns + ["--js-output=" + rest_js], check=True)
+        settle_package_id(rest_js, whole)
         parts = []
         with open(whole, "rb") as f:
             for data in iter(lambda: f.read(PART_BYTES), b""):
