@@ -109,21 +109,16 @@ Texture* TextureCache::load(const std::string& file) {
   return texture.get();
 }
 
-void TextureCache::preload(const std::vector<std::string>& files) {
-  FileUtils& fileUtils = FileUtils::getInstance();
-  for (const std::string& file : files) {
-    const std::string key = fileUtils.fullPath(file);
-    _awaited[key] = 0;
-    if (!_textures.count(key)) _preloader.request(key, file);
-  }
-}
+void TextureCache::preload(const std::vector<std::string>& files) { request(files, false); }
 
-void TextureCache::preloadFirst(const std::vector<std::string>& files) {
+void TextureCache::preloadFirst(const std::vector<std::string>& files) { request(files, true); }
+
+void TextureCache::request(const std::vector<std::string>& files, bool first) {
   FileUtils& fileUtils = FileUtils::getInstance();
   for (const std::string& file : files) {
     const std::string key = fileUtils.fullPath(file);
     _awaited[key] = 0;
-    if (!_textures.count(key)) _preloader.request(key, file, true);
+    if (!_textures.count(key)) _preloader.request(key, file, first);
   }
 }
 

@@ -93,6 +93,8 @@ class TextureCache {
   TextureCache();
   // Whether the cache may take `texture` under `key`; logs why not.
   bool fitsDownloadLimit(const std::string& key, const Texture& texture) const;
+  // Asks the worker for the files not in the cache yet, ahead of the others when `first`.
+  void request(const std::vector<std::string>& files, bool first);
   std::map<std::string, RefPtr<Texture>> _textures;  // by full path
   // Preloaded (or asked to be) and not taken by load() yet: the releases seen since.
   std::map<std::string, int> _awaited;
