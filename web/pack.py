@@ -4,11 +4,11 @@
       packs the asset folder in two: first.data (+ assets-first.js) with the files the game's
       first scene shows (the FILEs, relative to the asset folder; a folder takes what is in it),
       which the page loads before the game starts, and the rest (+ assets-rest.js), which the
-      page loads once the first frame is on the canvas. The rest holds each content once (a
-      file with the bytes of another is made a link to it when the page unpacks) and comes in
-      parts of PART_BYTES, rest-0.data, rest-1.data, ...: a broken download goes on from the
-      part it broke in. assets-first.js ends with what the page needs to know of them
-      (Module.hangulRest: the parts with their sizes, and the links).
+      page loads once the first frame is on the canvas. The rest comes in parts of PART_BYTES,
+      rest-0.data, rest-1.data, ...: a broken download goes on from the part it broke in.
+      assets-first.js ends with what the page needs to know of them (Module.hangulRest: the
+      parts with their sizes). Each content is in the folder once already (the builder's
+      links.txt, which the engine reads names through, names its copies).
   pack.py compress PAGE_DIR
       writes NAME.br and NAME.gz beside every .data, .js, .wasm, .html and .css of the page
       (brotli and gzip, best compression), which the server sends to a browser that takes
@@ -32,31 +32,6 @@ COMPRESSED = (".data", ".js", ".wasm", ".html", ".css")
 PART_BYTES = 2 * 1024 * 1024
 PART_NAME = re.compile(r"rest-\d+\.data$")
 PACKAGE_ID = re.compile(r'"package_uuid": "[0-9a-f-]{36}"')
-
-
-def same_content(asset_dir, excluded):
-    """(file, the first file with its bytes) for every file of the folder, outside `excluded`,
-    whose bytes an earlier one (in path order) has."""
-    first = {}
-    out = []
-    for root, dirs, files in os.walk(asset_dir):
-        dirs.sort()
-        if any(root == e or root.startswith(e + os.sep) for e in excluded):
-            continue
-        for name in sorted(files):
-            path = os.path.join(root, name)
-            if path in excluded:
-                continue
-            h = hashlib.sha256()
-            with open(path, "rb") as f:
-                for block in iter(lambda: f.read(1 << 20), b""):
-                    h.update(block)
-            key = (os.path.getsize(path), h.digest())
-            if key in first:
-                out.append((path, first[key]))
-            else:
-                first[key] = path
-    return out
 
 
 def remove(path):
@@ -95,10 +70,8 @@ def pack(page_dir, asset_dir, packager, first):
         source = os.path.join(asset_dir, f)
         first_args.append("%s@/assets/%s" % (source, f))
         excluded.append(source)
-    links = same_content(asset_dir, excluded)
     patterns = [glob.escape(e) for e in excluded]
     patterns += [glob.escape(e) + os.sep + "*" for e in excluded if os.path.isdir(e)]
-    patterns += [glob.escape(copy) for copy, _ in links]
     first_js = os.path.join(page_dir, "assets-first.js")
     first_data = os.path.join(page_dir, "first.data")
     subprocess.run(run + [first_data, "--preload"] + first_args + ["--js-output=" + first_js],
@@ -135,10 +108,7 @@ def pack(page_dir, asset_dir, packager, first):
     for name in os.listdir(page_dir):
         if PART_NAME.fullmatch(name) and name not in kept:
             remove(os.path.join(page_dir, name))
-    rest = {"parts": parts,
-            "links": [["/assets/" + os.path.relpath(copy, asset_dir).replace(os.sep, "/"),
-                       "/assets/" + os.path.relpath(source, asset_dir).replace(os.sep, "/")]
-                      for copy, source in links]}
+    rest = {"parts": parts}
     with open(first_js, "a", encoding="utf-8") as f:
         f.write("\nModule.hangulRest = %s;\n" % json.dumps(rest, ensure_ascii=False))
     # What older builds made: the asset folder in one package, or the rest in one file.

@@ -79,7 +79,7 @@ var Module = (function () {
   // The rest of the asset folder: its parts (Module.hangulRest, from assets-first.js) fetched
   // at once, a part that fails fetched again when the network is back, then handed whole to
   // the packer's loader, which takes the files into the page's file system and drops its run
-  // dependency; the files of the same bytes as another become links to it.
+  // dependency.
   var rest = {parts: [], loaded: 0, total: 0, failed: false, again: false, arrived: false,
               holding: false};
 
@@ -107,10 +107,6 @@ var Module = (function () {
       if (String(id).indexOf("rest.data") < 0) return;
       Module.removeRunDependency = drop;
       Module.getPreloadedPackage = null;
-      Module.hangulRest.links.forEach(function (link) {
-        FS.mkdirTree(link[0].slice(0, link[0].lastIndexOf("/")));
-        FS.symlink(link[1], link[0]);
-      });
       rest.arrived = true;
       hangulPage.timings.rest = performance.now();
       loading.classList.add("hidden");
